@@ -1,0 +1,149 @@
+// The device record, the command request and the drive table entry shared by every
+// drive-access routine. Plain records: the routines that act on them take them first.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+using TDeviceHandle = intptr_t;
+constexpr TDeviceHandle InvalidDeviceHandle = -1;
+
+constexpr int MaxDrives = 26;
+constexpr int DriveNameSize = 128;
+constexpr int DevicePathSize = 260;
+constexpr uint32_t IOBufferSize = 131072;
+constexpr int ThroughputSlots = 64;
+constexpr uint32_t PassThroughTimeoutSeconds = 12000;
+
+// ASPI request codes and status values kept in TSCSIRequest.
+constexpr uint8_t SC_EXEC_SCSI_CMD = 2;
+constexpr uint8_t SS_PENDING = 0;
+constexpr uint8_t SS_COMP = 1;
+constexpr uint8_t SS_ERR = 4;
+
+// Request flags. Wrappers use FlagsDataIn, FlagsDataOut or FlagsNoData.
+constexpr uint8_t SRB_DIR_IN = 0x08;
+constexpr uint8_t SRB_DIR_OUT = 0x10;
+constexpr uint8_t SRB_EVENT_NOTIFY = 0x40;
+constexpr uint8_t FlagsDataIn = SRB_EVENT_NOTIFY | SRB_DIR_IN;
+constexpr uint8_t FlagsDataOut = SRB_EVENT_NOTIFY | SRB_DIR_OUT;
+constexpr uint8_t FlagsNoData = SRB_EVENT_NOTIFY;
+
+constexpr uint8_t StatusGood = 0x00;
+constexpr uint8_t StatusCheckCondition = 0x02;
+constexpr uint8_t StatusBusy = 0x08;
+
+// The command request, laid out as the ASPI for Win32 SRB_ExecSCSICmd block with a
+// 32-byte sense area. The ASPI layer reads and writes it directly, so in the 32-bit build
+// that uses ASPI the offsets are a wire format; 64-bit builds widen the two pointers.
+struct TSCSIRequest {
+    uint8_t Cmd;
+    uint8_t Status;
+    uint8_t HaId;
+    uint8_t Flags;
+    uint32_t Reserved1;
+    uint8_t Target;
+    uint8_t Lun;
+    uint16_t Reserved2;
+    uint32_t BufLen;
+    void *BufPointer;
+    uint8_t SenseLen;
+    uint8_t CDBLen;
+    uint8_t HaStat;
+    uint8_t TargStat;
+    void *PostProc;
+    uint8_t Reserved3[20];
+    uint8_t CDB[16];
+    uint8_t SenseArea[32];
+};
+
+#if INTPTR_MAX == INT32_MAX
+static_assert(sizeof(TSCSIRequest) == 96);
+static_assert(offsetof(TSCSIRequest, HaId) == 2 && offsetof(TSCSIRequest, Flags) == 3);
+static_assert(offsetof(TSCSIRequest, Target) == 8 && offsetof(TSCSIRequest, Lun) == 9);
+static_assert(offsetof(TSCSIRequest, BufLen) == 12 && offsetof(TSCSIRequest, BufPointer) == 16);
+static_assert(offsetof(TSCSIRequest, SenseLen) == 20 && offsetof(TSCSIRequest, CDBLen) == 21);
+static_assert(offsetof(TSCSIRequest, HaStat) == 22 && offsetof(TSCSIRequest, TargStat) == 23);
+static_assert(offsetof(TSCSIRequest, PostProc) == 24 && offsetof(TSCSIRequest, CDB) == 48);
+static_assert(offsetof(TSCSIRequest, SenseArea) == 64);
+#endif
+
+// One drive found by the scan. Path is the device path that the transport opens
+// ("\\.\E:" on Windows, "/dev/sr0" on Linux, "virtual:MEDIUM:FILE" for the virtual recorder).
+struct TDriveEntry {
+    char Letter;
+    uint8_t HostAdapter;
+    uint8_t Target;
+    uint8_t Lun;
+    char Name[DriveNameSize];
+    char Path[DevicePathSize];
+};
+
+// READ TRACK INFORMATION reply area; the length word and the six address fields are
+// converted to host order in place after a completed command.
+struct TTrackInfo {
+    uint16_t DataLength;
+    uint8_t Bytes2To7[6];
+    uint32_t TrackStart;
+    uint32_t NextWritable;
+    uint32_t FreeBlocks;
+    uint32_t PacketSize;
+    uint32_t TrackSize;
+    uint32_t LastRecorded;
+    uint8_t Bytes32To37[6];
+};
+static_assert(offsetof(TTrackInfo, TrackStart) == 8 && offsetof(TTrackInfo, LastRecorded) == 28);
+static_assert(offsetof(TTrackInfo, Bytes32To37) == 32);
+constexpr uint32_t TrackInfoReplySize = 38;
+
+struct TMessageQueue; // the component's hidden message window
+using TEraseDoneEvent = std::function<void(int result)>;
+
+struct TSCSIDevice {
+    TDeviceHandle Handle = 0;
+    TMessageQueue *NotifyWindow = nullptr;
+    alignas(16) uint8_t IOBuffer[IOBufferSize] = {};
+    TDriveEntry Drives[MaxDrives] = {};
+    uint8_t DriveCount = 0;
+    char DriveLetter = 0;
+    bool CloseAfterCommand = false;
+    bool Initialized = false;
+    bool UseSPTI = false;
+    uint8_t SelectedIndex = 0;
+    uint8_t HostAdapter = 0;
+    uint8_t Target = 0;
+    uint8_t Lun = 0;
+    std::atomic<uint8_t> DiscType{0};
+    uint8_t Sense[32] = {};
+    bool TargetBusy = false;
+    bool BurnProof = false;
+    std::atomic<uint16_t> LastSenseCode{0};
+    std::atomic<uint32_t> BufferLength{0};
+    std::atomic<uint32_t> BufferFree{0};
+    TTrackInfo TrackInfo = {};
+    uint8_t DiscInfo[128] = {};
+    uint8_t Configuration[116] = {};
+    uint16_t WriteSpeedReport = 0;
+    uint16_t ReadSpeedReport = 0;
+    uint8_t Capabilities[76] = {};
+    char ErrorText[256] = {};
+    TEraseDoneEvent OnEraseDone;
+    bool EraseQuick = false;
+    uint8_t WriteParams[72] = {};
+    uint16_t WriteSpeed = 0;
+    uint8_t ReadSpeed = 0;
+    std::atomic<bool> TestWrite{false};
+    std::atomic<bool> FinalizeDisc{false};
+    std::atomic<int64_t> SampleTicks[ThroughputSlots] = {};
+    std::atomic<int64_t> SampleBytes[ThroughputSlots] = {};
+    std::atomic<int32_t> SampleIndex{0};
+    double MsPerTick = 0;
+
+    // Beyond the ASPI-era record: the device path of the current drive (the transport opens
+    // it; DriveLetter stays for Windows), and whether the last command failed in the OS
+    // call itself, so that it never reached the drive and no sense came back.
+    char DevicePath[DevicePathSize] = {};
+    bool TransportFailed = false;
+    int TransportError = 0; // errno / GetLastError of that failure
+};

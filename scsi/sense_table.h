@@ -1,0 +1,53 @@
+// Sense keys and additional sense codes: the named codes the virtual recorder answers with,
+// and the texts that explain a code to a person (T10 descriptions). One table for both.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct TSenseCode {
+    uint8_t Key;
+    uint8_t Asc;
+    uint8_t Ascq;
+};
+
+namespace sense {
+inline constexpr TSenseCode NoSense{0x0, 0x00, 0x00};
+inline constexpr TSenseCode NotReady{0x2, 0x04, 0x00};
+inline constexpr TSenseCode BecomingReady{0x2, 0x04, 0x01};
+inline constexpr TSenseCode FormatInProgress{0x2, 0x04, 0x04};
+inline constexpr TSenseCode OperationInProgress{0x2, 0x04, 0x07};
+inline constexpr TSenseCode LongWriteInProgress{0x2, 0x04, 0x08};
+inline constexpr TSenseCode MediumNotPresent{0x2, 0x3A, 0x00};
+inline constexpr TSenseCode WriteError{0x3, 0x0C, 0x00};
+inline constexpr TSenseCode LossOfStreaming{0x3, 0x0C, 0x09};
+inline constexpr TSenseCode UnrecoveredReadError{0x3, 0x11, 0x00};
+inline constexpr TSenseCode EraseFailure{0x3, 0x51, 0x00};
+inline constexpr TSenseCode InternalTargetFailure{0x4, 0x44, 0x00};
+inline constexpr TSenseCode ParameterListLengthError{0x5, 0x1A, 0x00};
+inline constexpr TSenseCode InvalidOpcode{0x5, 0x20, 0x00};
+inline constexpr TSenseCode LbaOutOfRange{0x5, 0x21, 0x00};
+inline constexpr TSenseCode InvalidAddressForWrite{0x5, 0x21, 0x02};
+inline constexpr TSenseCode InvalidFieldInCdb{0x5, 0x24, 0x00};
+inline constexpr TSenseCode InvalidFieldInParameterList{0x5, 0x26, 0x00};
+inline constexpr TSenseCode CommandSequenceError{0x5, 0x2C, 0x00};
+inline constexpr TSenseCode IncompatibleMedium{0x5, 0x30, 0x00};
+inline constexpr TSenseCode CannotWriteIncompatibleFormat{0x5, 0x30, 0x05};
+inline constexpr TSenseCode CannotFormatIncompatibleMedium{0x5, 0x30, 0x06};
+inline constexpr TSenseCode SavingParametersNotSupported{0x5, 0x39, 0x00};
+inline constexpr TSenseCode MediumRemovalPrevented{0x5, 0x53, 0x02};
+inline constexpr TSenseCode EndOfUserArea{0x5, 0x63, 0x00};
+inline constexpr TSenseCode IllegalModeForTrack{0x5, 0x64, 0x00};
+inline constexpr TSenseCode SessionFixationError{0x5, 0x72, 0x00};
+inline constexpr TSenseCode IncompleteTrackInSession{0x5, 0x72, 0x03};
+inline constexpr TSenseCode NoMoreReservations{0x5, 0x72, 0x05};
+inline constexpr TSenseCode MediumMayHaveChanged{0x6, 0x28, 0x00};
+inline constexpr TSenseCode PowerOnReset{0x6, 0x29, 0x00};
+inline constexpr TSenseCode WriteProtected{0x7, 0x27, 0x00};
+} // namespace sense
+
+// "NOT READY", "ILLEGAL REQUEST", ...; "UNKNOWN SENSE KEY" past 0Fh.
+const char *SenseKeyName(uint8_t key);
+// The T10 text of an ASC/ASCQ pair, or nullptr when the table does not know it.
+const char *AdditionalSenseText(uint8_t asc, uint8_t ascq);
+// One line for a person: "NOT READY: medium not present (sense 02/3a/00)".
+std::string ExplainSense(uint8_t key, uint8_t asc, uint8_t ascq);

@@ -1,0 +1,112 @@
+// The virtual recorder: an emulated MMC drive that keeps its disc in a file.
+//
+// A recorder is named by a spec "virtual:MEDIUM:FILE". FILE holds the disc's sectors (2048
+// bytes each, from LBA 0); "FILE.state" beside it holds the rest of the disc (medium,
+// capacity, sessions, tracks, status). One recorder object exists per spec for the life of
+// the process; the transport reaches it through VirtualOpen/VirtualSend/VirtualClose, and
+// tests reach the same object through Attach/Find to configure it, inject faults and read
+// its command trace.
+#pragma once
+#include "scsi/sense_table.h"
+#include "scsi/transport.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vdrive {
+
+enum class Medium : uint8_t {
+    CDR,
+    CDRW,
+    DVDR,
+    DVDRW,   // sequential recording
+    DVDRWRO, // restricted overwrite
+    DVDPlusR,
+    DVDPlusRDL,
+    DVDPlusRW,
+    DVDRAM,
+    BDR,
+    BDRE,
+    CDROM,
+    DVDROM,
+    BDROM,
+};
+
+// "cd-r", "dvd+rw", ... as the drive spec writes them.
+const char *MediumName(Medium m);
+bool ParseMedium(const std::string &name, Medium *m);
+// The MMC profile number of a medium (0009h for CD-R, ...).
+uint16_t ProfileOf(Medium m);
+bool IsReadOnly(Medium m);
+
+// Splits "virtual:MEDIUM:FILE"; False with a one-line reason when it is malformed
+// ("unknown medium 'xyz'", ...).
+bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::string *error);
+
+// The spec of the scan's virtual recorder: PLIVANTO_VIRTUAL_DRIVE when set (empty string
+// for "none"), else a DVD+RW in a disc file under the user's state directory, or under a
+// temporary directory when there is no home.
+std::string DefaultSpec();
+
+struct TOptions {
+    uint32_t CapacitySectors = 0;     // 0: the medium's usual capacity
+    bool HasGetConfiguration = true;  // False: GET CONFIGURATION is an unknown command
+    uint32_t BufferBytes = 4u << 20;  // drive buffer that writes fill and the speed drains
+    uint32_t NotReadyMs = 1500;       // how long blanking and formatting keep it not ready
+    uint16_t MaxWriteSpeedKBs = 0;    // 0: the medium's usual maximum
+    bool Throttle = true;             // write no faster than the chosen speed
+    bool UnderrunProtection = true;   // offered in page 2Ah byte 4 bit 7
+};
+
+// An injected fault: the next Count commands matching Opcode (-1: any) and, for commands
+// that carry an LBA, Lba (-1: any) get Status with Sense instead of their normal answer.
+struct TFault {
+    int Opcode = -1;
+    int64_t Lba = -1;
+    int Count = 1;
+    uint8_t Status = StatusCheckCondition; // or StatusBusy (no sense)
+    TSenseCode Sense = {};
+};
+
+struct TTraceEntry {
+    std::vector<uint8_t> Cdb;
+    TDataDirection Direction = TDataDirection::None;
+    uint32_t Length = 0;
+    uint8_t Status = 0;
+    TSenseCode Sense = {};
+};
+
+class Recorder;
+
+// Creates the recorder of a spec, or returns the one that exists; options apply to a new
+// recorder only (use Reconfigure on an existing one). nullptr with a reason when the spec
+// is malformed or a ROM medium's FILE is missing.
+std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error = nullptr,
+                                 const TOptions &options = {});
+std::shared_ptr<Recorder> Find(const std::string &spec);
+// Drops a recorder so that the next Attach reads its files afresh (tests).
+void Forget(const std::string &spec);
+
+class Recorder {
+  public:
+    virtual ~Recorder() = default;
+    virtual void Execute(TTransportCall &call) = 0;
+    virtual void Reconfigure(const TOptions &options) = 0;
+    virtual TOptions Options() const = 0;
+    virtual void InjectFault(const TFault &fault) = 0;
+    virtual void ClearFaults() = 0;
+    virtual std::vector<TTraceEntry> Trace() const = 0;
+    virtual void ClearTrace() = 0;
+    virtual Medium GetMedium() const = 0;
+    virtual std::string DiscFile() const = 0;
+};
+
+} // namespace vdrive
+
+// The transport backend of the virtual recorder.
+bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError);
+void VirtualSend(TDeviceHandle handle, TTransportCall &call);
+bool VirtualClose(TDeviceHandle handle);
