@@ -1,0 +1,13 @@
+// A line per command sent, for front ends that show what reaches the drive:
+//   scsi: <CDB bytes> <in|out|none> <transfer length> -> <good | check SK/ASC/ASCQ | failed>
+#pragma once
+#include "qrxSCSIDefs.h"
+
+#include <string>
+
+using TCommandTraceSink = void (*)(const char *line);
+
+// Installs the sink (nullptr: no trace). Set it before commands run.
+void SetCommandTraceSink(TCommandTraceSink sink);
+std::string FormatCommandTrace(const TSCSIRequest &req, bool delivered);
+void TraceCommand(const TSCSIRequest &req, bool delivered);

@@ -1,0 +1,93 @@
+// The command transport: every SCSI command reaches the current drive through here.
+#include "qrxSCSILib.h"
+
+#include "command_trace.h"
+#include "transport.h"
+
+#include <cstring>
+
+namespace {
+TDataDirection DirectionOf(uint8_t flags) {
+    if (flags & SRB_DIR_IN)
+        return TDataDirection::In;
+    if (flags & SRB_DIR_OUT)
+        return TDataDirection::Out;
+    return TDataDirection::None;
+}
+
+bool HandleIsOpen(TDeviceHandle h) { return h != InvalidDeviceHandle && h != 0; }
+
+// Read-write first; read-only when that is refused (for example without write rights).
+void OpenCurrentDevice(TSCSIDevice &dev, int *osError) {
+    TDeviceHandle h = InvalidDeviceHandle;
+    if (!TransportOpen(dev.DevicePath, true, &h, osError) &&
+        !TransportOpen(dev.DevicePath, false, &h, osError))
+        h = InvalidDeviceHandle;
+    dev.Handle = h;
+}
+} // namespace
+
+uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
+    TTransportCall call;
+    call.Cdb = req.CDB;
+    call.CdbLength = req.CDBLen;
+    call.Direction = DirectionOf(req.Flags);
+    call.Data = req.BufPointer;
+    call.DataLength = req.BufLen;
+    call.TimeoutSeconds = PassThroughTimeoutSeconds;
+
+    int openError = 0;
+    if (!HandleIsOpen(dev.Handle))
+        OpenCurrentDevice(dev, &openError);
+    if (HandleIsOpen(dev.Handle))
+        TransportSend(dev.DevicePath, dev.Handle, call);
+    else
+        call.OsError = openError;
+
+    dev.TransportFailed = !call.Delivered;
+    dev.TransportError = call.Delivered ? 0 : call.OsError;
+    if (call.Delivered && call.ScsiStatus == StatusGood) {
+        req.Status = SS_COMP;
+    } else {
+        req.Status = SS_ERR;
+        std::memcpy(req.SenseArea, call.Sense, 24);
+        req.TargStat = call.ScsiStatus;
+    }
+    if (dev.CloseAfterCommand && HandleIsOpen(dev.Handle) &&
+        TransportClose(dev.DevicePath, dev.Handle))
+        dev.Handle = InvalidDeviceHandle;
+    TraceCommand(req, call.Delivered);
+    return req.Status;
+}
+
+uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req) {
+    if (!dev.Initialized || dev.HostAdapter == 255 || dev.Target == 255) {
+        req.Status = SS_ERR;
+        return SS_ERR;
+    }
+    req.HaId = dev.HostAdapter;
+    req.Target = dev.Target;
+    req.Lun = dev.Lun;
+    req.SenseLen = 24;
+    req.Cmd = SC_EXEC_SCSI_CMD;
+
+    uint32_t result;
+    if (dev.UseSPTI) {
+        result = ExecutePassThrough(dev, req);
+    } else {
+        result = aspi::Execute(req);
+        dev.TransportFailed = false;
+        TraceCommand(req, true);
+    }
+    dev.TargetBusy = result != SS_PENDING && result != SS_COMP && req.TargStat == StatusBusy;
+    std::memcpy(dev.Sense, req.SenseArea, sizeof dev.Sense);
+    if (dev.Sense[12] != 0)
+        dev.LastSenseCode = uint16_t(dev.Sense[12] << 8 | dev.Sense[13]);
+    return req.Status;
+}
+
+void CloseDevice(TSCSIDevice &dev) {
+    if (dev.Handle != InvalidDeviceHandle && dev.Handle != 0)
+        TransportClose(dev.DevicePath, dev.Handle);
+    dev.Handle = InvalidDeviceHandle;
+}

@@ -1,0 +1,37 @@
+// The one place that knows every backend: picks the virtual recorder or the OS transport by
+// the device path.
+#include "transport.h"
+
+#include "vdrive/vdrive.h"
+
+#include <cstring>
+
+bool IsVirtualPath(const char *path) {
+    return std::strncmp(path, VirtualPathPrefix, std::strlen(VirtualPathPrefix)) == 0;
+}
+
+bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError) {
+    if (IsVirtualPath(path))
+        return VirtualOpen(path, handle, osError);
+    return os::Open(path, readWrite, handle, osError);
+}
+
+void TransportSend(const char *path, TDeviceHandle handle, TTransportCall &call) {
+    if (IsVirtualPath(path))
+        VirtualSend(handle, call);
+    else
+        os::Send(handle, call);
+}
+
+bool TransportClose(const char *path, TDeviceHandle handle) {
+    return IsVirtualPath(path) ? VirtualClose(handle) : os::Close(handle);
+}
+
+bool TransportQueryAddress(const char *path, TDeviceHandle handle, uint8_t *hostAdapter,
+                           uint8_t *target, uint8_t *lun) {
+    if (IsVirtualPath(path)) {
+        *hostAdapter = *target = *lun = 0;
+        return true;
+    }
+    return os::QueryAddress(path, handle, hostAdapter, target, lun);
+}
