@@ -53,7 +53,13 @@ int main(int argc, char **argv) {
     dev->CloseAfterCommand = true;
     dev->BurnProof = true;
     if (drives->parsed()) {
-        ScanDevices(*dev);
+        if (!driveSpec.empty()) {
+            TDriveChoice choice = OpenDrive(*dev, driveSpec);
+            if (choice.Result != TOpenResult::Ok)
+                return Report(choice);
+        } else {
+            ScanDevices(*dev);
+        }
         if (GetDeviceCount(*dev) == 0)
             std::cerr << "plivanto-cli: no drive found\n";
         PrintDrives(*dev, std::cout);
