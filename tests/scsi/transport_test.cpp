@@ -1,0 +1,154 @@
+#include "scsi/command_trace.h"
+#include "virtual_drive_fixture.h"
+
+#include <cstring>
+
+namespace {
+bool AllZero(const uint8_t *p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(Transport, CommandsBeforeAnyScanFailWithoutSideEffects) {
+    auto dev = std::make_unique<TSCSIDevice>();
+    dev->LastSenseCode = 0x3A00;
+    dev->Sense[12] = 0x24;
+    TSCSIRequest req{};
+    req.CDBLen = 6;
+    EXPECT_EQ(ExecuteCommand(*dev, req), SS_ERR);
+    EXPECT_EQ(req.Status, SS_ERR);
+    EXPECT_FALSE(TestUnitReady(*dev));
+    EXPECT_EQ(dev->LastSenseCode, 0x3A00);
+    EXPECT_EQ(dev->Sense[12], 0x24);
+}
+
+using TransportTest = VirtualDriveTest;
+
+TEST_F(TransportTest, OutOfRangeSelectionRefusesEveryCommandUntilTheNextSelection) {
+    Load("cd-r");
+    EXPECT_FALSE(SelectDevice(*Dev, GetDeviceCount(*Dev)));
+    EXPECT_EQ(Dev->HostAdapter, 255);
+    EXPECT_FALSE(TestUnitReady(*Dev));
+    EXPECT_FALSE(Inquiry(*Dev, Dev->IOBuffer));
+    EXPECT_TRUE(Trace().empty());
+
+    EXPECT_TRUE(SelectDevice(*Dev, 0));
+    Rec->ClearTrace();
+    EXPECT_TRUE(TestUnitReady(*Dev));
+    EXPECT_EQ(Trace().size(), 1u);
+}
+
+struct TSenseCase {
+    const char *Name;
+    vdrive::TFault Fault;
+    bool TargetBusy;
+    uint16_t LastSenseCode; // expected, starting from 0x1111
+};
+
+class SenseRules : public VirtualDriveTest, public ::testing::WithParamInterface<TSenseCase> {};
+
+TEST_P(SenseRules, FailedCommandsKeepTheirReasonInTheDeviceRecord) {
+    Load("cd-r");
+    Dev->LastSenseCode = 0x1111;
+    vdrive::TFault fault = GetParam().Fault;
+    fault.Opcode = 0x00;
+    Rec->InjectFault(fault);
+    EXPECT_FALSE(TestUnitReady(*Dev));
+    EXPECT_EQ(Dev->TargetBusy, GetParam().TargetBusy);
+    EXPECT_EQ(Dev->LastSenseCode, GetParam().LastSenseCode);
+    EXPECT_FALSE(Dev->TransportFailed);
+    if (fault.Status == StatusCheckCondition) {
+        EXPECT_EQ(Dev->Sense[2] & 0x0F, fault.Sense.Key);
+        EXPECT_EQ(Dev->Sense[12], fault.Sense.Asc);
+        EXPECT_EQ(Dev->Sense[13], fault.Sense.Ascq);
+    }
+
+    // The next command completes: sense all zero, the last sense code stays.
+    EXPECT_TRUE(TestUnitReady(*Dev));
+    EXPECT_TRUE(AllZero(Dev->Sense, sizeof Dev->Sense));
+    EXPECT_FALSE(Dev->TargetBusy);
+    EXPECT_EQ(Dev->LastSenseCode, GetParam().LastSenseCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, SenseRules,
+    ::testing::Values(
+        TSenseCase{"Busy", {-1, -1, 1, StatusBusy, {}}, true, 0x1111},
+        TSenseCase{"NotReady", {-1, -1, 1, StatusCheckCondition, sense::NotReady}, false, 0x0400},
+        TSenseCase{"WriteError", {-1, -1, 1, StatusCheckCondition, sense::WriteError}, false,
+                   0x0C00},
+        TSenseCase{"AscZero", {-1, -1, 1, StatusCheckCondition, {0x5, 0x00, 0x00}}, false,
+                   0x1111},
+        TSenseCase{"MediumNotPresent",
+                   {-1, -1, 1, StatusCheckCondition, sense::MediumNotPresent}, false, 0x3A00}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(TransportTest, HandleStaysOpenOnlyWhenCloseAfterCommandIsOff) {
+    Load("dvd+rw");
+    Dev->CloseAfterCommand = false;
+    ASSERT_TRUE(TestUnitReady(*Dev));
+    TDeviceHandle first = Dev->Handle;
+    EXPECT_NE(first, InvalidDeviceHandle);
+    ASSERT_TRUE(TestUnitReady(*Dev));
+    EXPECT_EQ(Dev->Handle, first);
+
+    Dev->CloseAfterCommand = true;
+    ASSERT_TRUE(TestUnitReady(*Dev));
+    EXPECT_EQ(Dev->Handle, InvalidDeviceHandle);
+    ASSERT_TRUE(TestUnitReady(*Dev));
+    EXPECT_EQ(Dev->Handle, InvalidDeviceHandle);
+    CloseDevice(*Dev);
+    EXPECT_EQ(Dev->Handle, InvalidDeviceHandle);
+}
+
+TEST_F(TransportTest, DeviceThatCannotBeOpenedFailsWithEmptySense) {
+    Load("cd-r");
+    std::snprintf(Dev->DevicePath, sizeof Dev->DevicePath, "%s",
+                  (Dir / "no-such-device").string().c_str());
+    Dev->Handle = InvalidDeviceHandle;
+    Dev->Sense[12] = 0x24;
+    EXPECT_FALSE(TestUnitReady(*Dev));
+    EXPECT_TRUE(Dev->TransportFailed);
+    EXPECT_NE(Dev->TransportError, 0);
+    EXPECT_TRUE(AllZero(Dev->Sense, sizeof Dev->Sense));
+    EXPECT_FALSE(Dev->TargetBusy);
+    EXPECT_EQ(Dev->Handle, InvalidDeviceHandle);
+}
+
+namespace {
+std::vector<std::string> TraceLines;
+void CollectTrace(const char *line) { TraceLines.emplace_back(line); }
+} // namespace
+
+TEST_F(TransportTest, TraceShowsEveryCommandWithItsOutcome) {
+    Load("cd-r");
+    TraceLines.clear();
+    SetCommandTraceSink(CollectTrace);
+    GetConfiguration(*Dev, Dev->Configuration, 114, 0);
+    uint8_t sector[2048] = {};
+    Write10(*Dev, 100, 1, sector, sizeof sector); // not the next writable address
+    Rec->InjectFault({0x00, -1, 1, StatusBusy, {}});
+    TestUnitReady(*Dev);
+    SetCommandTraceSink(nullptr);
+    TestUnitReady(*Dev);
+
+    ASSERT_EQ(TraceLines.size(), 3u);
+    EXPECT_EQ(TraceLines[0], "scsi: 46 02 00 00 00 00 00 00 72 00 in 114 -> good");
+    EXPECT_EQ(TraceLines[1], "scsi: 2a 00 00 00 00 64 00 00 01 00 out 2048 -> check 05/21/02");
+    EXPECT_EQ(TraceLines[2], "scsi: 00 00 00 00 00 00 none 0 -> failed");
+}
+
+TEST(CommandTrace, FormatsDescriptorSenseAndUndeliveredCommands) {
+    TSCSIRequest req{};
+    req.CDBLen = 6;
+    req.Flags = FlagsNoData;
+    req.Status = SS_ERR;
+    req.TargStat = StatusCheckCondition;
+    const uint8_t descriptor[] = {0x72, 0x02, 0x3A, 0x00};
+    std::memcpy(req.SenseArea, descriptor, sizeof descriptor);
+    EXPECT_EQ(FormatCommandTrace(req, true), "scsi: 00 00 00 00 00 00 none 0 -> check 02/3a/00");
+    EXPECT_EQ(FormatCommandTrace(req, false), "scsi: 00 00 00 00 00 00 none 0 -> failed");
+}

@@ -1,0 +1,77 @@
+// A device record whose only drive is a virtual recorder holding a fresh disc of the
+// chosen medium, in a temporary directory of its own.
+#pragma once
+#include "scsi/qrxSCSILib.h"
+#include "vdrive/vdrive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VirtualDriveTest : public ::testing::Test {
+  protected:
+    std::filesystem::path Dir;
+    std::string Spec;
+    std::unique_ptr<TSCSIDevice> Dev = std::make_unique<TSCSIDevice>();
+    std::shared_ptr<vdrive::Recorder> Rec;
+
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char &c : name)
+            if (c == '/')
+                c = '-';
+        Dir = std::filesystem::temp_directory_path() / ("plivanto-" + name);
+        std::filesystem::remove_all(Dir);
+        std::filesystem::create_directories(Dir);
+    }
+
+    void TearDown() override {
+        if (!Spec.empty())
+            vdrive::Forget(Spec);
+        ResetScanVirtualDrive();
+        std::filesystem::remove_all(Dir);
+    }
+
+    std::string SpecFor(const std::string &medium, const std::string &file = "disc.img") {
+        return "virtual:" + medium + ":" + (Dir / file).string();
+    }
+
+    // Attaches a recorder with these options, scans and selects it; the trace starts empty.
+    void Load(const std::string &medium, const vdrive::TOptions &options = {}) {
+        Spec = SpecFor(medium);
+        std::string error;
+        Rec = vdrive::Attach(Spec, &error, options);
+        ASSERT_TRUE(Rec) << error;
+        SetScanVirtualDrive(Spec.c_str());
+        ASSERT_TRUE(ScanDevices(*Dev));
+        Dev->CloseAfterCommand = true;
+        ASSERT_TRUE(SelectDevice(*Dev, 0));
+        Rec->ClearTrace();
+    }
+
+    std::vector<vdrive::TTraceEntry> Trace() const { return Rec->Trace(); }
+
+    std::vector<uint8_t> Opcodes() const {
+        std::vector<uint8_t> ops;
+        for (const auto &e : Rec->Trace())
+            ops.push_back(e.Cdb.empty() ? 0xFF : e.Cdb[0]);
+        return ops;
+    }
+};
+
+// "2a 00 00 ..." for a byte sequence, as the trace prints it.
+inline std::string Hex(const std::vector<uint8_t> &bytes) {
+    std::string s;
+    char b[4];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, "%02x", v);
+        if (!s.empty())
+            s += ' ';
+        s += b;
+    }
+    return s;
+}
