@@ -1,0 +1,158 @@
+#include "vdrive_test_util.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace vtest {
+
+fs::path TestDir() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    fs::path dir = fs::path(::testing::TempDir()) / "plivanto-vdrive" / name;
+    fs::remove_all(dir);
+    return dir;
+}
+
+vdrive::TOptions TDrive::QuickOptions() {
+    vdrive::TOptions o;
+    o.NotReadyMs = 50;
+    o.Throttle = false;
+    return o;
+}
+
+TDrive::TDrive(const std::string &medium, const fs::path &file, const vdrive::TOptions &options)
+    : Spec("virtual:" + medium + ":" + file.string()), File(file) {
+    vdrive::Forget(Spec);
+    Open(options);
+}
+
+TDrive::~TDrive() {
+    if (Handle != InvalidDeviceHandle)
+        VirtualClose(Handle);
+    vdrive::Forget(Spec);
+}
+
+void TDrive::Open(const vdrive::TOptions &options) {
+    std::string error;
+    Recorder = vdrive::Attach(Spec, &error, options);
+    if (!Recorder)
+        ADD_FAILURE() << "attach " << Spec << ": " << error;
+    int osError = 0;
+    if (!VirtualOpen(Spec.c_str(), &Handle, &osError))
+        ADD_FAILURE() << "open " << Spec << ": " << osError;
+}
+
+void TDrive::Reattach(const vdrive::TOptions &options) {
+    VirtualClose(Handle);
+    Recorder.reset();
+    vdrive::Forget(Spec);
+    Open(options);
+}
+
+TReply TDrive::Send(std::vector<uint8_t> cdb, TDataDirection dir, uint32_t length,
+                    const uint8_t *out) {
+    std::vector<uint8_t> buffer(length, 0xEE);
+    if (out)
+        std::copy(out, out + length, buffer.begin());
+    TTransportCall call;
+    call.Cdb = cdb.data();
+    call.CdbLength = uint8_t(cdb.size());
+    call.Direction = dir;
+    call.Data = length ? buffer.data() : nullptr;
+    call.DataLength = length;
+    VirtualSend(Handle, call);
+    TReply r;
+    r.Delivered = call.Delivered;
+    r.Status = call.ScsiStatus;
+    r.SenseBytes.assign(call.Sense, call.Sense + call.SenseLength);
+    if (call.SenseLength >= 14)
+        r.Sense = {uint8_t(call.Sense[2] & 0x0F), call.Sense[12], call.Sense[13]};
+    r.Residual = call.Residual;
+    if (dir == TDataDirection::In)
+        r.Data.assign(buffer.begin(), buffer.begin() + (length - call.Residual));
+    return r;
+}
+
+TReply TDrive::In(std::vector<uint8_t> cdb, uint32_t length) {
+    return Send(std::move(cdb), TDataDirection::In, length, nullptr);
+}
+
+TReply TDrive::Out(std::vector<uint8_t> cdb, const std::vector<uint8_t> &data) {
+    return Send(std::move(cdb), TDataDirection::Out, uint32_t(data.size()), data.data());
+}
+
+TReply TDrive::None(std::vector<uint8_t> cdb) {
+    return Send(std::move(cdb), TDataDirection::None, 0, nullptr);
+}
+
+TReply TDrive::Write(uint32_t lba, uint32_t blocks, uint8_t fill) {
+    std::vector<uint8_t> cdb(10, 0);
+    cdb[0] = 0x2A;
+    PutBE32(&cdb[2], lba);
+    PutBE16(&cdb[7], uint16_t(blocks));
+    return Out(cdb, std::vector<uint8_t>(size_t(blocks) * 2048, fill));
+}
+
+TReply TDrive::Read(uint32_t lba, uint32_t blocks) {
+    std::vector<uint8_t> cdb(10, 0);
+    cdb[0] = 0x28;
+    PutBE32(&cdb[2], lba);
+    PutBE16(&cdb[7], uint16_t(blocks));
+    return In(cdb, blocks * 2048);
+}
+
+TReply TDrive::DiscInfo(uint16_t alloc) {
+    return In({0x51, 0, 0, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0}, alloc);
+}
+
+TReply TDrive::TrackInfo(uint8_t type, uint32_t number, uint16_t alloc) {
+    std::vector<uint8_t> cdb{0x52, type, 0, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0};
+    PutBE32(&cdb[2], number);
+    return In(cdb, alloc);
+}
+
+TReply TDrive::Close(uint8_t function, uint16_t track) {
+    return None({0x5B, 0, function, 0, uint8_t(track >> 8), uint8_t(track), 0, 0, 0, 0});
+}
+
+TReply TDrive::SyncCache(bool immediate) {
+    return None({0x35, uint8_t(immediate ? 0x02 : 0), 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+TReply TDrive::ModeSense(uint8_t pageAndControl, uint16_t alloc) {
+    return In({0x5A, 0, pageAndControl, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0},
+              alloc);
+}
+
+TReply TDrive::SetMultiSession(uint8_t multi, bool testWrite) {
+    return EditWritePage([&](uint8_t *page) {
+        page[3] = uint8_t((page[3] & 0x3F) | multi << 6);
+        page[2] = uint8_t((page[2] & ~0x10) | (testWrite ? 0x10 : 0));
+    });
+}
+
+TReply TDrive::WaitReady() {
+    TReply r;
+    for (int i = 0; i < 2000; ++i) {
+        r = None({0, 0, 0, 0, 0, 0});
+        if (r.Good() || r.Sense.Asc != 0x04)
+            return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return r;
+}
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace vtest

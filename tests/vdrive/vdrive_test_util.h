@@ -1,0 +1,86 @@
+// Sends raw CDBs to a virtual recorder through the transport backend, as a drive sees them.
+#pragma once
+#include "scsi/bytes.h"
+#include "vdrive/vdrive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+struct TReply {
+    bool Delivered = false;
+    uint8_t Status = 0;
+    TSenseCode Sense{};
+    std::vector<uint8_t> SenseBytes;
+    std::vector<uint8_t> Data;
+    uint32_t Residual = 0;
+    bool Good() const { return Delivered && Status == StatusGood; }
+};
+
+// A fresh directory for one test, removed afterwards.
+std::filesystem::path TestDir();
+
+class TDrive {
+  public:
+    // Attaches "virtual:MEDIUM:FILE" with the options and opens a handle to it.
+    TDrive(const std::string &medium, const std::filesystem::path &file,
+           const vdrive::TOptions &options = QuickOptions());
+    ~TDrive();
+    TDrive(const TDrive &) = delete;
+    TDrive &operator=(const TDrive &) = delete;
+
+    static vdrive::TOptions QuickOptions(); // short not-ready period, no throttling
+
+    TReply In(std::vector<uint8_t> cdb, uint32_t length);
+    TReply Out(std::vector<uint8_t> cdb, const std::vector<uint8_t> &data);
+    TReply None(std::vector<uint8_t> cdb);
+
+    // Common commands, built byte by byte as the engine builds them.
+    TReply Write(uint32_t lba, uint32_t blocks, uint8_t fill = 0xA5);
+    TReply Read(uint32_t lba, uint32_t blocks);
+    TReply DiscInfo(uint16_t alloc = 34);
+    TReply TrackInfo(uint8_t type, uint32_t number, uint16_t alloc = 48);
+    TReply Close(uint8_t function, uint16_t track = 0);
+    TReply SyncCache(bool immediate = false);
+    TReply ModeSense(uint8_t pageAndControl, uint16_t alloc = 255);
+    // Reads page 05h, lets the caller edit it, and sends it back with MODE SELECT.
+    template <typename Edit> TReply EditWritePage(Edit edit) {
+        TReply sensed = ModeSense(0x05);
+        std::vector<uint8_t> page = sensed.Data;
+        edit(page.data() + 8);
+        return Out({0x55, 0x10, 0, 0, 0, 0, 0, uint8_t(page.size() >> 8), uint8_t(page.size()), 0},
+                   page);
+    }
+    TReply SetMultiSession(uint8_t multi, bool testWrite = false);
+    // Polls TEST UNIT READY until the unit is ready (blank and format run in the drive).
+    TReply WaitReady();
+
+    void Reattach(const vdrive::TOptions &options = QuickOptions()); // Forget, then Attach again
+    std::shared_ptr<vdrive::Recorder> Recorder;
+    std::string Spec;
+    std::filesystem::path File;
+
+  private:
+    TReply Send(std::vector<uint8_t> cdb, TDataDirection dir, uint32_t length,
+                const uint8_t *out);
+    void Open(const vdrive::TOptions &options);
+    TDeviceHandle Handle = InvalidDeviceHandle;
+};
+
+std::string ReadFile(const std::filesystem::path &path);
+
+} // namespace vtest
+
+#define EXPECT_SENSE(reply, code)                                                              \
+    do {                                                                                       \
+        const auto &r_ = (reply);                                                              \
+        const TSenseCode c_ = (code);                                                          \
+        EXPECT_EQ(r_.Status, StatusCheckCondition);                                            \
+        EXPECT_EQ(r_.Sense.Key, c_.Key);                                                       \
+        EXPECT_EQ(r_.Sense.Asc, c_.Asc);                                                       \
+        EXPECT_EQ(r_.Sense.Ascq, c_.Ascq);                                                     \
+    } while (0)

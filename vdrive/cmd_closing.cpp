@@ -1,0 +1,199 @@
+// CLOSE TRACK/SESSION, RESERVE TRACK, BLANK, FORMAT UNIT, SEND DISC STRUCTURE.
+#include "vdrive/drive.h"
+
+namespace vdrive {
+namespace {
+
+bool Any(Medium m, std::initializer_list<Medium> list) {
+    for (Medium x : list)
+        if (x == m)
+            return true;
+    return false;
+}
+
+// Which FORMAT UNIT format types (MMC-5 6.5.4.2) each medium takes.
+bool FormatTypeAllowed(Medium m, uint8_t type) {
+    switch (m) {
+    case Medium::DVDPlusRW:
+        return type == 0x26;
+    case Medium::DVDRW:
+        return type == 0x00 || type == 0x10 || type == 0x15;
+    case Medium::DVDRWRO:
+        return type == 0x00 || type == 0x10 || type == 0x13 || type == 0x15;
+    case Medium::DVDRAM:
+        return type == 0x00 || type == 0x01;
+    case Medium::BDRE:
+        return type == 0x00 || type == 0x30 || type == 0x31;
+    case Medium::BDR:
+        return type == 0x00 || type == 0x32;
+    default:
+        return false;
+    }
+}
+
+void ChangeMedium(TDrive &d, Medium m) {
+    if (d.Disc.Kind == m)
+        return;
+    d.Disc.Kind = m;
+    d.WritePage = DefaultWritePage(m);
+}
+
+// Overwritable media have no tracks to close; finalizing and stopping a format are no-ops.
+TSenseCode CloseOverwritable(Medium m, uint8_t function) {
+    if (m == Medium::DVDPlusRW && function <= 3)
+        return sense::NoSense;
+    if (m == Medium::DVDRWRO && function >= 1 && function <= 3)
+        return sense::NoSense;
+    return sense::InvalidFieldInCdb;
+}
+
+TSenseCode CloseSequential(TDrive &d, TDisc &disc, uint8_t function, uint32_t track) {
+    Medium m = disc.Kind;
+    bool plusR = m == Medium::DVDPlusR || m == Medium::DVDPlusRDL;
+    // Multi-session field of page 05h: 11b leaves the disc open for a next session. DVD+R
+    // DL keeps it open on 010b whatever the page says; 101b/110b finalize it.
+    bool keepOpen = (d.WritePage[3] >> 6) == 3 || m == Medium::DVDPlusRDL;
+    switch (function) {
+    case 1:
+        return CloseTrack(disc, track);
+    case 2:
+        return CloseSession(disc, keepOpen);
+    case 4:
+        return m == Medium::DVDPlusRDL ? CloseSession(disc, true) : sense::InvalidFieldInCdb;
+    case 5:
+        return plusR ? Finalize(disc) : sense::InvalidFieldInCdb;
+    case 6:
+        return plusR || m == Medium::BDR ? Finalize(disc) : sense::InvalidFieldInCdb;
+    default:
+        return sense::InvalidFieldInCdb;
+    }
+}
+
+} // namespace
+
+void CloseTrackSession(TDrive &d, TCommand &c) {
+    uint8_t function = c.Cdb[2] & 0x07;
+    uint32_t track = GetBE16(c.Cdb + 4);
+    const auto &info = d.Info();
+    TSenseCode s;
+    if (info.ReadOnly)
+        s = sense::CannotWriteIncompatibleFormat;
+    else if (!info.Sequential)
+        s = CloseOverwritable(d.Disc.Kind, function);
+    else
+        s = CloseSequential(d, d.Target(), function, track);
+    if (s.Key) {
+        Fail(c, s);
+        return;
+    }
+    if (d.TestWrite()) {
+        if (function != 1)
+            d.Simulated.reset(); // the simulation ends; nothing was recorded
+    } else {
+        d.Changed(true);
+    }
+}
+
+void ReserveTrack(TDrive &d, TCommand &c) {
+    const auto &info = d.Info();
+    TSenseCode s = sense::NoSense;
+    if (info.ReadOnly)
+        s = sense::CannotWriteIncompatibleFormat;
+    else if (!info.Sequential)
+        s = sense::IncompatibleMedium;
+    else if (c.Cdb[1] & 0x01) // ARSV: reservation by LBA is not offered
+        s = sense::InvalidFieldInCdb;
+    else
+        s = ReserveTrack(d.Target(), GetBE32(c.Cdb + 5));
+    if (s.Key) {
+        Fail(c, s);
+        return;
+    }
+    if (!d.TestWrite())
+        d.Changed(true);
+}
+
+// Blanking types 000b (whole disc) and 001b (minimal); the unit then stays NOT READY,
+// OPERATION IN PROGRESS, for the configured time.
+void Blank(TDrive &d, TCommand &c) {
+    uint8_t type = c.Cdb[1] & 0x07;
+    Medium m = d.Disc.Kind;
+    if (!Any(m, {Medium::CDRW, Medium::DVDRW, Medium::DVDRWRO})) {
+        Fail(c, IsReadOnly(m) ? sense::CannotWriteIncompatibleFormat : sense::IncompatibleMedium);
+        return;
+    }
+    if (type > 1) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    BlankDisc(d.Disc);
+    ChangeMedium(d, m == Medium::DVDRWRO ? Medium::DVDRW : m);
+    d.Sectors.Erase();
+    d.Simulated.reset();
+    d.Changed(true);
+    d.StartLongOperation(sense::OperationInProgress);
+    if (!(c.Cdb[1] & 0x10))
+        c.ReturnAt = d.BusyUntil;
+}
+
+// FORMAT UNIT with FmtData and format code 001b: a 4-byte header (byte 1 bit 1 Immed,
+// descriptor length 8) and one format descriptor (number of blocks, type << 2 | sub-type).
+void FormatUnit(TDrive &d, TCommand &c) {
+    Medium m = d.Disc.Kind;
+    if ((c.Cdb[1] & 0x17) != 0x11) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    if (!Any(m, {Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM,
+                 Medium::BDRE, Medium::BDR})) {
+        Fail(c, sense::CannotFormatIncompatibleMedium);
+        return;
+    }
+    if (c.OutLength < 12) {
+        Fail(c, sense::ParameterListLengthError);
+        return;
+    }
+    const uint8_t *p = c.Out;
+    uint8_t type = p[8] >> 2;
+    if (GetBE16(p + 2) != 8 || !FormatTypeAllowed(m, type)) {
+        Fail(c, sense::InvalidFieldInParameterList);
+        return;
+    }
+    if (m == Medium::BDR) {
+        if (!d.Disc.Sessions.empty()) {
+            Fail(c, sense::CannotFormatIncompatibleMedium); // only a blank BD-R
+            return;
+        }
+        d.Disc.Formatted = true;
+    } else {
+        BlankDisc(d.Disc);
+        ChangeMedium(d, m == Medium::DVDRW ? Medium::DVDRWRO : m);
+        d.Sectors.Erase();
+    }
+    d.Simulated.reset();
+    d.Changed(true);
+    d.StartLongOperation(sense::FormatInProgress);
+    if (!(p[1] & 0x02))
+        c.ReturnAt = d.BusyUntil;
+}
+
+// SEND DISC STRUCTURE for DVD: 0Fh time stamp (DVD-R/-RW), 20h layer boundary (DVD+R DL).
+void SendDvdStructure(TDrive &d, TCommand &c) {
+    uint8_t format = c.Cdb[7];
+    uint32_t length = GetBE16(c.Cdb + 8);
+    Medium m = d.Disc.Kind;
+    if (d.Info().Fam != Family::DVD) {
+        Fail(c, sense::IncompatibleMedium);
+        return;
+    }
+    if (c.OutLength < length || (length && length < 4)) {
+        Fail(c, sense::ParameterListLengthError);
+        return;
+    }
+    bool ok = (format == 0x0F && Any(m, {Medium::DVDR, Medium::DVDRW, Medium::DVDRWRO})) ||
+              (format == 0x20 && m == Medium::DVDPlusRDL);
+    if (!ok)
+        Fail(c, sense::InvalidFieldInCdb);
+}
+
+} // namespace vdrive

@@ -1,0 +1,108 @@
+// GET CONFIGURATION (MMC-5 6.6): the profile list and the features of the medium loaded.
+#include "vdrive/drive.h"
+
+namespace vdrive {
+namespace {
+
+struct TFeature {
+    uint16_t Code;
+    uint8_t Version;
+    bool Persistent;
+    bool Current;
+    std::vector<uint8_t> Data; // bytes 4..n of the descriptor, a multiple of 4 long
+};
+
+// Every profile this recorder can hold, the more capable first.
+constexpr uint16_t Profiles[] = {0x0043, 0x0041, 0x0040, 0x002B, 0x001B, 0x001A, 0x0014,
+                                 0x0013, 0x0012, 0x0011, 0x0010, 0x000A, 0x0009, 0x0008};
+
+TFeature ProfileList(Medium m) {
+    TFeature f{0x0000, 0, true, true, {}};
+    for (uint16_t p : Profiles) {
+        bool current = p == ProfileOf(m);
+        f.Data.insert(f.Data.end(), {uint8_t(p >> 8), uint8_t(p), uint8_t(current), 0});
+    }
+    return f;
+}
+
+std::vector<uint8_t> Be32(uint32_t v) {
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+std::vector<TFeature> Features(const TDrive &d) {
+    Medium m = d.Disc.Kind;
+    Family fam = d.Info().Fam;
+    auto is = [m](std::initializer_list<Medium> list) {
+        for (Medium x : list)
+            if (x == m)
+                return true;
+        return false;
+    };
+    bool cd = fam == Family::CD, dvd = fam == Family::DVD, bd = fam == Family::BD;
+    uint8_t blocking = dvd ? 16 : bd ? 32 : 1;
+    uint8_t link = cd ? 7 : 16;
+    std::vector<uint8_t> randomWritable = Be32(d.Disc.Capacity ? d.Disc.Capacity - 1 : 0);
+    auto tail = Be32(2048);
+    randomWritable.insert(randomWritable.end(), tail.begin(), tail.end());
+    randomWritable.insert(randomWritable.end(), {0, blocking, 1, 0});
+
+    std::vector<TFeature> list{
+        ProfileList(m),
+        {0x0001, 2, true, true, {0, 0, 0, 2, 1, 0, 0, 0}}, // Core: ATAPI, DBE
+        {0x0002, 1, true, true, {0x02, 0, 0, 0}},          // Morphing: OCEvent
+        {0x0003, 0, true, true, {0x29, 0, 0, 0}},          // Removable: tray, eject, lock
+        {0x0010, 0, false, true, {0, 0, 8, 0, 0, blocking, 1, 0}},
+        {0x001D, 0, false, cd, {}},
+        {0x001E, 2, false, cd, {0, 0, 0, 0}},
+        {0x001F, 1, false, dvd, {0, 0, 0, 0}},
+        {0x0020, 0, false, is({Medium::DVDRAM, Medium::BDRE}), randomWritable},
+        {0x0021, 1, false, is({Medium::CDR, Medium::CDRW, Medium::DVDR, Medium::DVDRW}),
+         {0x01, 0x00, 0x01, 1, link, 0, 0, 0}},
+        {0x0023, 0, false,
+         is({Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM, Medium::BDRE,
+             Medium::BDR}),
+         {0, 0, 0, 0, 0, 0, 0, 0}},
+        {0x0024, 0, false, is({Medium::DVDRAM, Medium::BDRE}), {0x80, 0, 0, 0}},
+        {0x0026, 0, false, m == Medium::DVDRWRO, {}},
+        {0x002A, 1, false, m == Medium::DVDPlusRW, {0x01, 0, 0, 0}},
+        {0x002B, 0, false, m == Medium::DVDPlusR, {0x01, 0, 0, 0}},
+        {0x002C, 1, false, m == Medium::DVDRWRO, {0x0D, 0, 0, 0}},
+        {0x002D, 2, false, is({Medium::CDR, Medium::CDRW}), {0x46, 0, 0x00, 0x01}},
+        {0x002E, 1, false, is({Medium::CDR, Medium::CDRW}), {0x6E, 0x00, 0xFF, 0xFF}},
+        {0x002F, 1, false, is({Medium::DVDR, Medium::DVDRW}), {0x46, 0, 0, 0}},
+        {0x003B, 0, false, m == Medium::DVDPlusRDL, {0x01, 0, 0, 0}},
+        {0x0040, 0, false, bd, {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2,
+                                0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
+        {0x0041, 1, false, is({Medium::BDR, Medium::BDRE}),
+         {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
+        {0x0107, 3, false, true, {0x1F, 0, 0, 0}}, // Real Time Streaming
+    };
+    return list;
+}
+
+} // namespace
+
+void GetConfiguration(TDrive &d, TCommand &c) {
+    uint8_t rt = c.Cdb[1] & 0x03;
+    uint16_t start = GetBE16(c.Cdb + 2);
+    c.Alloc = GetBE16(c.Cdb + 7);
+    if (rt == 3) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    c.Reply.assign(8, 0);
+    PutBE16(c.Reply.data() + 6, ProfileOf(d.Disc.Kind));
+    for (const TFeature &f : Features(d)) {
+        bool wanted = rt == 2 ? f.Code == start : f.Code >= start && (rt == 0 || f.Current);
+        if (!wanted)
+            continue;
+        c.Reply.insert(c.Reply.end(),
+                       {uint8_t(f.Code >> 8), uint8_t(f.Code),
+                        uint8_t(f.Version << 2 | f.Persistent << 1 | f.Current),
+                        uint8_t(f.Data.size())});
+        c.Reply.insert(c.Reply.end(), f.Data.begin(), f.Data.end());
+    }
+    PutBE32(c.Reply.data(), uint32_t(c.Reply.size() - 4));
+}
+
+} // namespace vdrive

@@ -1,0 +1,183 @@
+// READ DISC INFORMATION (MMC-5 6.22), READ TRACK INFORMATION (6.27), READ TOC/PMA/ATIP (6.26).
+#include "vdrive/drive.h"
+
+namespace vdrive {
+namespace {
+
+// An address as 00 M S F (MMC-5 4.2.3.4): LBA 0 is 00:02:00; lead-in addresses wrap.
+void PutMsf(uint8_t *p, int64_t lba) {
+    int64_t x = lba >= -150 ? lba + 150 : lba + 450150;
+    p[0] = 0;
+    p[1] = uint8_t(x / 4500);
+    p[2] = uint8_t(x / 75 % 60);
+    p[3] = uint8_t(x % 75);
+}
+
+void PutAddress(uint8_t *p, int64_t lba, bool msf) {
+    if (msf)
+        PutMsf(p, lba);
+    else
+        PutBE32(p, uint32_t(lba));
+}
+
+constexpr int64_t CdLeadInStart = -11634; // 97:26:66, where a blank disc's lead-in begins
+constexpr int64_t CdLeadInLength = 4650;  // lead-in and the first pre-gap
+
+void PutDescriptor(std::vector<uint8_t> &r, uint8_t track, int64_t lba, bool msf) {
+    size_t at = r.size();
+    r.resize(at + 8, 0);
+    r[at + 1] = 0x14; // ADR 1, data track
+    r[at + 2] = track;
+    PutAddress(&r[at + 4], lba, msf);
+}
+
+void Toc(TDrive &d, TCommand &c, bool msf, uint8_t first) {
+    uint32_t leadOut = 0;
+    auto toc = TocTracks(d.Disc, &leadOut);
+    if (toc.empty() || (first > toc.back().Number && first != 0xAA)) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    c.Reply.assign(4, 0);
+    c.Reply[2] = uint8_t(toc.front().Number);
+    c.Reply[3] = uint8_t(toc.back().Number);
+    for (const auto &t : toc)
+        if (first != 0xAA && t.Number >= first)
+            PutDescriptor(c.Reply, uint8_t(t.Number), t.Start, msf);
+    PutDescriptor(c.Reply, 0xAA, leadOut, msf);
+    PutBE16(c.Reply.data(), uint16_t(c.Reply.size() - 2));
+}
+
+void SessionInfo(TDrive &d, TCommand &c, bool msf) {
+    uint32_t leadOut = 0;
+    auto toc = TocTracks(d.Disc, &leadOut);
+    if (toc.empty()) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    uint32_t last = toc.back().Session;
+    const TTrackView *firstOfLast = &toc.back();
+    for (const auto &t : toc)
+        if (t.Session == last) {
+            firstOfLast = &t;
+            break;
+        }
+    c.Reply.assign(4, 0);
+    c.Reply[2] = 1;
+    c.Reply[3] = uint8_t(last);
+    PutDescriptor(c.Reply, uint8_t(firstOfLast->Number), firstOfLast->Start, msf);
+    PutBE16(c.Reply.data(), uint16_t(c.Reply.size() - 2));
+}
+
+// MMC-1 table 77 as MMC-3 keeps it: byte 6 bit 7 always set, bit 6 set for CD-RW.
+void Atip(TDrive &d, TCommand &c) {
+    bool rw = d.Disc.Kind == Medium::CDRW;
+    if (d.Disc.Kind != Medium::CDR && !rw) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    c.Reply.assign(28, 0);
+    uint8_t *r = c.Reply.data();
+    PutBE16(r, 26);
+    r[4] = uint8_t(0xD0 | (rw ? 0x01 : 0)); // writing power 5; reference speed
+    r[5] = 0x40;                            // unrestricted use
+    r[6] = uint8_t(0x80 | (rw ? 0x40 : 0));
+    uint8_t msf[4];
+    PutMsf(msf, CdLeadInStart);
+    std::copy(msf + 1, msf + 4, r + 8);
+    PutMsf(msf, d.Disc.Capacity);
+    std::copy(msf + 1, msf + 4, r + 12);
+}
+
+} // namespace
+
+void ReadDiscInformation(TDrive &d, TCommand &c) {
+    c.Alloc = GetBE16(c.Cdb + 7);
+    if (c.Cdb[1] & 0x07) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    TDiscView v = Summary(d.Disc);
+    c.Reply.assign(34, 0);
+    uint8_t *r = c.Reply.data();
+    PutBE16(r, 32);
+    r[2] = uint8_t((d.Info().Erasable ? 0x10 : 0) | v.LastSession << 2 | v.Status);
+    r[3] = 1;
+    r[4] = uint8_t(v.Sessions);
+    r[5] = uint8_t(v.FirstTrackOfLast);
+    r[6] = uint8_t(v.LastTrackOfLast);
+    r[7] = uint8_t(0x20 | (d.Disc.Kind == Medium::DVDPlusRW ? 0x03 : 0)); // URU; BG format done
+    r[9] = uint8_t(v.Sessions >> 8);
+    r[10] = uint8_t(v.FirstTrackOfLast >> 8);
+    r[11] = uint8_t(v.LastTrackOfLast >> 8);
+    if (v.Status == 2 && d.Info().Sequential) {
+        PutBE32(r + 16, 0xFFFFFFFF);
+        PutBE32(r + 20, 0xFFFFFFFF);
+    } else if (d.Info().Fam == Family::CD) {
+        int64_t next = Tracks(d.Disc).back().Start;
+        PutMsf(r + 16, v.Status == 0 ? CdLeadInStart : next - CdLeadInLength);
+        PutMsf(r + 20, d.Disc.Capacity);
+    } else {
+        PutBE32(r + 20, d.Disc.Capacity);
+    }
+}
+
+void ReadTrackInformation(TDrive &d, TCommand &c) {
+    c.Alloc = GetBE16(c.Cdb + 7);
+    uint8_t type = c.Cdb[1] & 0x03;
+    uint32_t value = GetBE32(c.Cdb + 2);
+    auto tracks = Tracks(d.Disc);
+    const TTrackView *t = nullptr;
+    for (const auto &v : tracks) {
+        bool match = type == 0   ? value >= v.Start && value - v.Start < v.Size
+                     : type == 1 ? v.Number == value
+                     : type == 2 ? v.Session == value
+                                 : false;
+        if (match && !t)
+            t = &v;
+    }
+    if (type == 1 && value == 0xFF && tracks.back().NwaValid)
+        t = &tracks.back(); // the invisible or incomplete track
+    if (!t) {
+        Fail(c, type == 0 ? sense::LbaOutOfRange : sense::InvalidFieldInCdb);
+        return;
+    }
+    bool cd = d.Info().Fam == Family::CD, seq = d.Info().Sequential;
+    c.Reply.assign(48, 0);
+    uint8_t *r = c.Reply.data();
+    PutBE16(r, 46);
+    r[2] = uint8_t(t->Number);
+    r[3] = uint8_t(t->Session);
+    r[5] = cd ? 0x04 : 0x05;
+    r[6] = uint8_t((t->Reserved ? 0x80 : 0) | (t->Blank ? 0x40 : 0) | (seq ? 0x20 : 0) |
+                   (t->Blank ? 0x0F : 0x01));
+    r[7] = uint8_t((t->Recorded ? 0x02 : 0) | (t->NwaValid ? 0x01 : 0));
+    PutBE32(r + 8, t->Start);
+    PutBE32(r + 12, t->Nwa);
+    PutBE32(r + 16, t->Free);
+    PutBE32(r + 20, seq && !cd ? 16 : 0);
+    PutBE32(r + 24, t->Size);
+    PutBE32(r + 28, t->LastRecorded);
+    r[32] = uint8_t(t->Number >> 8);
+    r[33] = uint8_t(t->Session >> 8);
+}
+
+void ReadTocPmaAtip(TDrive &d, TCommand &c) {
+    c.Alloc = GetBE16(c.Cdb + 7);
+    bool msf = c.Cdb[1] & 0x02;
+    switch (c.Cdb[2] & 0x0F) {
+    case 0:
+        Toc(d, c, msf, c.Cdb[6]);
+        break;
+    case 1:
+        SessionInfo(d, c, msf);
+        break;
+    case 4:
+        Atip(d, c);
+        break;
+    default:
+        Fail(c, sense::InvalidFieldInCdb);
+    }
+}
+
+} // namespace vdrive

@@ -1,0 +1,68 @@
+// READ (10), WRITE (10), SYNCHRONIZE CACHE, READ CAPACITY.
+#include "vdrive/drive.h"
+
+namespace vdrive {
+
+constexpr uint32_t BlockSize = 2048;
+
+void Read10(TDrive &d, TCommand &c) {
+    uint32_t lba = GetBE32(c.Cdb + 2);
+    uint32_t blocks = GetBE16(c.Cdb + 7);
+    TSenseCode s = CheckRead(d.Disc, lba, blocks);
+    if (s.Key) {
+        Fail(c, s);
+        return;
+    }
+    c.Reply.resize(size_t(blocks) * BlockSize);
+    if (blocks && !d.Sectors.Read(lba, blocks, c.Reply.data()))
+        Fail(c, sense::UnrecoveredReadError);
+}
+
+void Write10(TDrive &d, TCommand &c) {
+    uint32_t lba = GetBE32(c.Cdb + 2);
+    uint32_t blocks = GetBE16(c.Cdb + 7);
+    uint64_t bytes = uint64_t(blocks) * BlockSize;
+    if (c.OutLength < bytes) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    TDisc &target = d.Target();
+    TSenseCode s = CheckWrite(target, lba, blocks);
+    if (s.Key) {
+        Fail(c, s);
+        return;
+    }
+    if (blocks == 0)
+        return;
+    if (!d.TestWrite()) {
+        if (!d.Sectors.Write(lba, blocks, c.Out)) {
+            Fail(c, sense::WriteError);
+            return;
+        }
+        ApplyWrite(target, lba, blocks);
+        d.Changed(false);
+    } else {
+        ApplyWrite(target, lba, blocks);
+    }
+    c.ReturnAt = d.FillBuffer(bytes, Clock::now());
+}
+
+// Without Immed the command returns once the buffer is written out. On CD track at once it
+// also ends the track being written (run-out), as recorders do.
+void SynchronizeCache(TDrive &d, TCommand &c) {
+    if (!IsReadOnly(d.Disc.Kind)) {
+        FinishCdTrack(d.Target());
+        if (!d.TestWrite())
+            d.Changed(true);
+    }
+    if (!(c.Cdb[1] & 0x02))
+        c.ReturnAt = d.BufferEmptyAt;
+}
+
+void ReadCapacity(TDrive &d, TCommand &c) {
+    c.Reply.assign(8, 0);
+    PutBE32(c.Reply.data(), LastReadableBlock(d.Disc));
+    PutBE32(c.Reply.data() + 4, BlockSize);
+}
+
+} // namespace vdrive

@@ -1,0 +1,73 @@
+// The disc itself: sessions and tracks of sequential media, the formatted area of
+// overwritable media, and the rules for writing, reading, closing, blanking and formatting.
+#pragma once
+#include "scsi/sense_table.h"
+#include "vdrive/media.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vdrive {
+
+struct TTrack {
+    uint32_t Start = 0;
+    uint32_t Written = 0;  // blocks recorded from Start
+    uint32_t Size = 0;     // reserved size, or the recorded size once closed
+    bool Reserved = false;
+    bool Closed = false;
+    uint64_t End() const { return uint64_t(Start) + (Closed || Reserved ? Size : Written); }
+    uint64_t Nwa() const { return uint64_t(Start) + Written; }
+};
+
+struct TSession {
+    std::vector<TTrack> Tracks;
+    bool Closed = false;
+};
+
+struct TDisc {
+    Medium Kind = Medium::DVDPlusRW;
+    uint32_t Capacity = 0;
+    bool Formatted = true;  // BD-R: formatted with spare areas
+    bool Finalized = false; // no further session can be added
+    bool Written = false;   // overwritable media: something was recorded
+    std::vector<TSession> Sessions; // sequential media; an open session is always last
+};
+
+// How READ DISC INFORMATION / READ TRACK INFORMATION see the disc.
+struct TTrackView {
+    uint32_t Number = 0, Session = 0;
+    uint32_t Start = 0, Size = 0, Nwa = 0, Free = 0, LastRecorded = 0;
+    bool NwaValid = false, Blank = false, Reserved = false, Recorded = false;
+};
+
+struct TDiscView {
+    uint8_t Status = 0;        // 00b blank, 01b appendable, 10b complete
+    uint8_t LastSession = 0;   // 00b empty, 01b incomplete, 11b complete
+    uint32_t Sessions = 1, FirstTrackOfLast = 1, LastTrackOfLast = 1;
+};
+
+// A new blank disc (or, for read-only media, a pressed one of the given size).
+TDisc NewDisc(Medium m, uint32_t capacity);
+
+TDiscView Summary(const TDisc &d);
+// Every track in number order, including the invisible one at the end of an appendable disc.
+std::vector<TTrackView> Tracks(const TDisc &d);
+// Tracks of closed sessions (what the TOC lists) with the lead-out after them.
+std::vector<TTrackView> TocTracks(const TDisc &d, uint32_t *leadOut);
+// The last block a READ CAPACITY reports (0 on a blank sequential disc).
+uint32_t LastReadableBlock(const TDisc &d);
+
+TSenseCode CheckWrite(const TDisc &d, uint32_t lba, uint32_t blocks);
+void ApplyWrite(TDisc &d, uint32_t lba, uint32_t blocks);
+TSenseCode CheckRead(const TDisc &d, uint32_t lba, uint32_t blocks);
+
+// CD track at once: SYNCHRONIZE CACHE writes the run-out of the track being written.
+void FinishCdTrack(TDisc &d);
+TSenseCode CloseTrack(TDisc &d, uint32_t number);
+// keepOpen: the disc stays appendable after the session is closed.
+TSenseCode CloseSession(TDisc &d, bool keepOpen);
+TSenseCode Finalize(TDisc &d);
+TSenseCode ReserveTrack(TDisc &d, uint32_t blocks);
+void BlankDisc(TDisc &d);
+
+} // namespace vdrive

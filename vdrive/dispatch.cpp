@@ -1,0 +1,211 @@
+// The command table and the one path every command takes: fault injection, the NOT READY
+// and open-tray gates, the handler, then status, sense, data and trace set together.
+#include "vdrive/recorder.h"
+
+#include <array>
+#include <cstring>
+#include <thread>
+
+namespace vdrive {
+namespace {
+
+struct TCommandSpec {
+    uint8_t Opcode;
+    uint8_t CdbLength;
+    bool NeedsDisc; // refused while the tray is open or a blank/format runs
+    THandler Handler;
+};
+
+constexpr TCommandSpec Commands[] = {
+    {0x00, 6, true, TestUnitReady},
+    {0x01, 6, true, RezeroUnit},
+    {0x03, 6, false, RequestSense},
+    {0x04, 6, true, FormatUnit},
+    {0x12, 6, false, Inquiry},
+    {0x1B, 6, false, StartStopUnit},
+    {0x1E, 6, false, PreventAllowRemoval},
+    {0x25, 10, true, ReadCapacity},
+    {0x28, 10, true, Read10},
+    {0x2A, 10, true, Write10},
+    {0x35, 10, true, SynchronizeCache},
+    {0x43, 10, true, ReadTocPmaAtip},
+    {0x46, 10, false, GetConfiguration},
+    {0x51, 10, true, ReadDiscInformation},
+    {0x52, 10, true, ReadTrackInformation},
+    {0x53, 10, true, ReserveTrack},
+    {0x55, 10, false, ModeSelect10},
+    {0x5A, 10, false, ModeSense10},
+    {0x5B, 10, true, CloseTrackSession},
+    {0x5C, 10, false, ReadBufferCapacity},
+    {0xA1, 12, true, Blank},
+    {0xB6, 12, false, SetStreaming},
+    {0xBB, 12, false, SetCdSpeed},
+    {0xBF, 12, true, SendDvdStructure},
+};
+
+const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
+    if (opcode == 0x46 && !hasGetConfiguration)
+        return nullptr;
+    for (const auto &spec : Commands)
+        if (spec.Opcode == opcode)
+            return &spec;
+    return nullptr;
+}
+
+bool CarriesLba(uint8_t opcode) { return opcode == 0x28 || opcode == 0x2A; }
+
+constexpr size_t TraceLimit = 200000;
+
+} // namespace
+
+void TRecorder::Execute(TTransportCall &call) {
+    TCommand c;
+    c.Cdb = call.Cdb;
+    c.CdbLength = call.Cdb ? call.CdbLength : 0;
+    if (call.Direction == TDataDirection::Out) {
+        c.Out = static_cast<const uint8_t *>(call.Data);
+        c.OutLength = call.Data ? call.DataLength : 0;
+    }
+    Clock::time_point returnAt;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Run(c, Clock::now());
+        Finish(call, c);
+        returnAt = c.ReturnAt;
+    }
+    // Throttling and long operations without Immed: wait outside the lock, so that another
+    // thread can still ask the drive (READ BUFFER CAPACITY, TEST UNIT READY).
+    if (returnAt > Clock::now())
+        std::this_thread::sleep_until(returnAt);
+}
+
+void TRecorder::Run(TCommand &c, Clock::time_point now) {
+    if (c.CdbLength == 0) {
+        Fail(c, sense::InvalidOpcode);
+        return;
+    }
+    if (TakeFault(c))
+        return;
+    const TCommandSpec *spec = Lookup(c.Cdb[0], Drive.Options.HasGetConfiguration);
+    if (!spec) {
+        Fail(c, sense::InvalidOpcode);
+    } else if (c.CdbLength < spec->CdbLength) {
+        Fail(c, sense::InvalidFieldInCdb);
+    } else if (spec->NeedsDisc && Drive.Busy(now)) {
+        Fail(c, Drive.BusySense);
+        c.Progress = Drive.BusyProgress(now);
+    } else if (spec->NeedsDisc && Drive.TrayIsOpen(now)) {
+        Fail(c, sense::MediumNotPresentTrayOpen);
+    } else {
+        spec->Handler(Drive, c);
+    }
+}
+
+bool TRecorder::TakeFault(TCommand &c) {
+    uint8_t opcode = c.Cdb[0];
+    for (auto it = Faults.begin(); it != Faults.end(); ++it) {
+        if (it->Opcode >= 0 && it->Opcode != opcode)
+            continue;
+        if (it->Lba >= 0) {
+            if (!CarriesLba(opcode) || c.CdbLength < 10)
+                continue;
+            int64_t lba = GetBE32(c.Cdb + 2);
+            int64_t blocks = std::max<int64_t>(GetBE16(c.Cdb + 7), 1);
+            if (it->Lba < lba || it->Lba >= lba + blocks)
+                continue;
+        }
+        c.Status = it->Status;
+        c.Sense = it->Status == StatusCheckCondition ? it->Sense : TSenseCode{};
+        if (--it->Count <= 0)
+            Faults.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void TRecorder::Finish(TTransportCall &call, TCommand &c) {
+    call.Delivered = true;
+    call.OsError = 0;
+    call.ScsiStatus = c.Status;
+    std::memset(call.Sense, 0, sizeof call.Sense);
+    call.SenseLength = 0;
+    call.Residual = 0;
+    if (c.Status == StatusCheckCondition) { // fixed format, SPC-3 4.5.3
+        call.Sense[0] = 0x70;
+        call.Sense[2] = c.Sense.Key;
+        call.Sense[7] = 10;
+        call.Sense[12] = c.Sense.Asc;
+        call.Sense[13] = c.Sense.Ascq;
+        if (c.Progress >= 0) {
+            call.Sense[15] = 0x80;
+            PutBE16(call.Sense + 16, uint16_t(c.Progress));
+        }
+        call.SenseLength = 18;
+    }
+    if (call.Direction == TDataDirection::In) {
+        size_t n = std::min<size_t>({c.Reply.size(), c.Alloc, call.Data ? call.DataLength : 0});
+        if (n)
+            std::memcpy(call.Data, c.Reply.data(), n);
+        call.Residual = call.DataLength - uint32_t(n);
+    }
+    if (Log.size() >= TraceLimit)
+        Log.erase(Log.begin(), Log.begin() + TraceLimit / 2);
+    TTraceEntry entry;
+    entry.Cdb.assign(c.Cdb, c.Cdb + c.CdbLength);
+    entry.Direction = call.Direction;
+    entry.Length = call.DataLength;
+    entry.Status = c.Status;
+    entry.Sense = c.Status == StatusCheckCondition ? c.Sense : TSenseCode{};
+    Log.push_back(std::move(entry));
+}
+
+void TRecorder::Flush() {
+    std::lock_guard<std::mutex> hold(Lock);
+    Drive.Save();
+}
+
+void TRecorder::Reconfigure(const TOptions &options) {
+    std::lock_guard<std::mutex> hold(Lock);
+    bool speeds = options.MaxWriteSpeedKBs != Drive.Options.MaxWriteSpeedKBs;
+    Drive.Options = options;
+    if (speeds)
+        Drive.ResetSpeeds();
+}
+
+TOptions TRecorder::Options() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Drive.Options;
+}
+
+void TRecorder::InjectFault(const TFault &fault) {
+    std::lock_guard<std::mutex> hold(Lock);
+    if (fault.Count > 0)
+        Faults.push_back(fault);
+}
+
+void TRecorder::ClearFaults() {
+    std::lock_guard<std::mutex> hold(Lock);
+    Faults.clear();
+}
+
+std::vector<TTraceEntry> TRecorder::Trace() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Log;
+}
+
+void TRecorder::ClearTrace() {
+    std::lock_guard<std::mutex> hold(Lock);
+    Log.clear();
+}
+
+Medium TRecorder::GetMedium() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Drive.Disc.Kind;
+}
+
+std::string TRecorder::DiscFile() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Drive.File;
+}
+
+} // namespace vdrive

@@ -1,0 +1,156 @@
+#include "vdrive/drive.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace vdrive {
+
+void Fail(TCommand &c, TSenseCode s) {
+    c.Status = StatusCheckCondition;
+    c.Sense = s;
+    c.Reply.clear();
+}
+
+TDrive::TDrive(const std::string &file, const TOptions &options) : Options(options), File(file) {}
+
+bool TDrive::Load(Medium m, std::string *error) {
+    bool readOnly = IsReadOnly(m);
+    Sectors.Reset(File, readOnly);
+    std::error_code ec;
+    if (readOnly) {
+        auto size = fs::file_size(File, ec);
+        if (ec || !std::ifstream(File, std::ios::binary)) {
+            std::string why = ec ? ec.message() : "cannot be read";
+            *error = "cannot open ISO image '" + File + "': " + why;
+            return false;
+        }
+        Disc = NewDisc(m, uint32_t((size + 2047) / 2048));
+    } else {
+        uint32_t capacity = Options.CapacitySectors ? Options.CapacitySectors : InfoOf(m).Capacity;
+        Disc = NewDisc(m, capacity);
+        bool exists = false;
+        if (!LoadState(File, &Disc, &exists, error))
+            return false;
+        if (!SameFamily(Disc.Kind, m)) {
+            *error = "disc file '" + File + "' holds a " + MediumName(Disc.Kind) + " disc, not " +
+                     MediumName(m);
+            return false;
+        }
+        if (!exists && !InfoOf(m).Sequential)
+            Disc.Written = fs::file_size(File, ec) > 0 && !ec;
+    }
+    WritePage = DefaultWritePage(Disc.Kind);
+    ResetSpeeds();
+    return true;
+}
+
+TDisc &TDrive::Target() {
+    if (!TestWrite()) {
+        Simulated.reset();
+        return Disc;
+    }
+    if (!Simulated)
+        Simulated = Disc;
+    return *Simulated;
+}
+
+std::vector<uint16_t> TDrive::WriteSteps() const {
+    std::vector<uint16_t> steps = Info().WriteSteps;
+    uint16_t cap = Options.MaxWriteSpeedKBs;
+    if (cap && !steps.empty()) {
+        std::erase_if(steps, [cap](uint16_t s) { return s > cap; });
+        if (steps.empty() || steps.back() != cap)
+            steps.push_back(cap);
+    }
+    return steps;
+}
+
+uint16_t TDrive::MaxWriteKBs() const {
+    auto steps = WriteSteps();
+    return steps.empty() ? 0 : steps.back();
+}
+
+void TDrive::ResetSpeeds() {
+    ReadKBs = Info().MaxReadKBs;
+    SelectWriteSpeed(0xFFFF, true);
+}
+
+void TDrive::SelectWriteSpeed(uint32_t kbs, bool atMax) {
+    auto now = Clock::now();
+    uint32_t used = BufferUsed(now);
+    auto steps = WriteSteps();
+    uint16_t chosen = steps.empty() ? 0 : steps.front();
+    for (uint16_t s : steps)
+        if (s <= kbs)
+            chosen = s;
+    WriteKBs = chosen;
+    FullSpeed = atMax || chosen == MaxWriteKBs();
+    BufferEmptyAt = now;
+    FillBuffer(used, now); // what is in the buffer drains at the new speed
+}
+
+uint32_t TDrive::BufferUsed(Clock::time_point now) const {
+    if (now >= BufferEmptyAt || WriteKBs == 0)
+        return 0;
+    double seconds = std::chrono::duration<double>(BufferEmptyAt - now).count();
+    double bytes = seconds * WriteKBs * 1000.0;
+    return uint32_t(std::min<double>(bytes, Options.BufferBytes));
+}
+
+Clock::time_point TDrive::FillBuffer(uint64_t bytes, Clock::time_point now) {
+    if (!Options.Throttle || FullSpeed || WriteKBs == 0) {
+        BufferEmptyAt = now;
+        return now;
+    }
+    double rate = WriteKBs * 1000.0;
+    auto start = std::max(now, BufferEmptyAt);
+    auto span = std::chrono::duration<double>(double(bytes) / rate);
+    BufferEmptyAt = start + std::chrono::duration_cast<Clock::duration>(span);
+    auto full = std::chrono::duration<double>(Options.BufferBytes / rate);
+    auto ready = BufferEmptyAt - std::chrono::duration_cast<Clock::duration>(full);
+    return std::max(now, ready);
+}
+
+void TDrive::StartLongOperation(TSenseCode s) {
+    BusyFrom = Clock::now();
+    BusyUntil = BusyFrom + std::chrono::milliseconds(Options.NotReadyMs);
+    BusySense = s;
+}
+
+int TDrive::BusyProgress(Clock::time_point now) const {
+    double total = std::chrono::duration<double>(BusyUntil - BusyFrom).count();
+    double done = std::chrono::duration<double>(now - BusyFrom).count();
+    if (total <= 0)
+        return 0;
+    return std::clamp(int(done / total * 65536.0), 0, 65535);
+}
+
+bool TDrive::TrayIsOpen(Clock::time_point now) {
+    if (TrayOpen && Options.TrayOpenMs &&
+        now - TrayOpenedAt >= std::chrono::milliseconds(Options.TrayOpenMs))
+        TrayOpen = false;
+    return TrayOpen;
+}
+
+void TDrive::Changed(bool saveNow) {
+    if (IsReadOnly(Disc.Kind))
+        return;
+    Dirty = true;
+    if (saveNow || Clock::now() - SavedAt >= std::chrono::seconds(1))
+        Save();
+}
+
+bool TDrive::Save() {
+    if (!Dirty)
+        return true;
+    Sectors.Flush();
+    if (!SaveState(File, Disc, &LastError))
+        return false;
+    Dirty = false;
+    SavedAt = Clock::now();
+    return true;
+}
+
+} // namespace vdrive

@@ -1,0 +1,120 @@
+// The recorder's inside: the drive state that command handlers work on, the command as a
+// handler sees it, and the handlers, grouped by command family.
+#pragma once
+#include "scsi/bytes.h"
+#include "vdrive/disc_file.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vdrive {
+
+using Clock = std::chrono::steady_clock;
+
+struct TCommand {
+    const uint8_t *Cdb = nullptr;
+    uint8_t CdbLength = 0;
+    const uint8_t *Out = nullptr; // parameter data from the host
+    uint32_t OutLength = 0;
+    std::vector<uint8_t> Reply;    // data for the host, cut to Alloc and the host's buffer
+    uint32_t Alloc = UINT32_MAX;   // allocation length of the CDB
+    uint8_t Status = StatusGood;
+    TSenseCode Sense{};
+    int Progress = -1;             // sense-key-specific progress indication, 0..65535
+    Clock::time_point ReturnAt{};  // the command completes no earlier than this
+};
+
+// CHECK CONDITION with this sense.
+void Fail(TCommand &c, TSenseCode s);
+
+constexpr size_t WritePageSize = 52; // page 05h with page length 32h
+
+class TDrive {
+  public:
+    TDrive(const std::string &file, const TOptions &options);
+    bool Load(Medium m, std::string *error);
+
+    TOptions Options;
+    std::string File;
+    TDisc Disc;
+    std::optional<TDisc> Simulated; // a test write records into this copy only
+    TSectorFile Sectors;
+    std::array<uint8_t, WritePageSize> WritePage{};
+
+    uint16_t WriteKBs = 0, ReadKBs = 0;
+    bool FullSpeed = true;       // at the maximum: as fast as the host allows
+    Clock::time_point BufferEmptyAt{};
+
+    bool TrayOpen = false, Prevented = false;
+    Clock::time_point TrayOpenedAt{};
+    Clock::time_point BusyFrom{}, BusyUntil{};
+    TSenseCode BusySense{};
+
+    const TMediumInfo &Info() const { return InfoOf(Disc.Kind); }
+    bool TestWrite() const { return WritePage[2] & 0x10; }
+    TDisc &Target(); // what writes and closing change: the disc, or its test-write copy
+
+    std::vector<uint16_t> WriteSteps() const; // ascending, kB/s
+    uint16_t MaxWriteKBs() const;
+    void ResetSpeeds();
+    void SelectWriteSpeed(uint32_t kbs, bool atMax);
+
+    uint32_t BufferUsed(Clock::time_point now) const;
+    // Accepts a write of this many bytes into the buffer; returns when it may complete.
+    Clock::time_point FillBuffer(uint64_t bytes, Clock::time_point now);
+
+    // Blanking, formatting: NOT READY with this sense for the configured time.
+    void StartLongOperation(TSenseCode s);
+    bool Busy(Clock::time_point now) const { return now < BusyUntil; }
+    int BusyProgress(Clock::time_point now) const;
+    bool TrayIsOpen(Clock::time_point now);
+
+    // The disc changed: save FILE.state now, or (throttled) at most once a second.
+    void Changed(bool saveNow = true);
+    bool Save();
+    bool Dirty = false;
+    std::string LastError;
+
+  private:
+    Clock::time_point SavedAt{};
+};
+
+using THandler = void (*)(TDrive &, TCommand &);
+
+// Identification and unit control (cmd_identify.cpp).
+void Inquiry(TDrive &, TCommand &);
+void RequestSense(TDrive &, TCommand &);
+void TestUnitReady(TDrive &, TCommand &);
+void RezeroUnit(TDrive &, TCommand &);
+void StartStopUnit(TDrive &, TCommand &);
+void PreventAllowRemoval(TDrive &, TCommand &);
+// Features and profiles (cmd_config.cpp).
+void GetConfiguration(TDrive &, TCommand &);
+// Data transfer (cmd_readwrite.cpp).
+void Read10(TDrive &, TCommand &);
+void Write10(TDrive &, TCommand &);
+void SynchronizeCache(TDrive &, TCommand &);
+void ReadCapacity(TDrive &, TCommand &);
+// Mode pages 05h and 2Ah (cmd_mode.cpp).
+void ModeSense10(TDrive &, TCommand &);
+void ModeSelect10(TDrive &, TCommand &);
+std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m);
+// Disc, track and TOC information (cmd_discinfo.cpp).
+void ReadDiscInformation(TDrive &, TCommand &);
+void ReadTrackInformation(TDrive &, TCommand &);
+void ReadTocPmaAtip(TDrive &, TCommand &);
+// Closing, reserving, blanking, formatting (cmd_closing.cpp).
+void CloseTrackSession(TDrive &, TCommand &);
+void ReserveTrack(TDrive &, TCommand &);
+void Blank(TDrive &, TCommand &);
+void FormatUnit(TDrive &, TCommand &);
+void SendDvdStructure(TDrive &, TCommand &);
+// Speed, streaming and the drive buffer (cmd_speed.cpp).
+void SetCdSpeed(TDrive &, TCommand &);
+void SetStreaming(TDrive &, TCommand &);
+void ReadBufferCapacity(TDrive &, TCommand &);
+
+} // namespace vdrive

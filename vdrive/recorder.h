@@ -1,0 +1,39 @@
+// The recorder object behind a spec: one drive state, guarded by one lock, with its fault
+// list and command trace.
+#pragma once
+#include "vdrive/drive.h"
+
+#include <mutex>
+
+namespace vdrive {
+
+class TRecorder final : public Recorder {
+  public:
+    TRecorder(const std::string &file, const TOptions &options) : Drive(file, options) {}
+    ~TRecorder() override { Flush(); }
+    bool Load(Medium m, std::string *error) { return Drive.Load(m, error); }
+    // Writes what the state file does not hold yet.
+    void Flush();
+
+    void Execute(TTransportCall &call) override;
+    void Reconfigure(const TOptions &options) override;
+    TOptions Options() const override;
+    void InjectFault(const TFault &fault) override;
+    void ClearFaults() override;
+    std::vector<TTraceEntry> Trace() const override;
+    void ClearTrace() override;
+    Medium GetMedium() const override;
+    std::string DiscFile() const override;
+
+  private:
+    void Run(TCommand &c, Clock::time_point now);
+    bool TakeFault(TCommand &c);
+    void Finish(TTransportCall &call, TCommand &c);
+
+    mutable std::mutex Lock;
+    TDrive Drive;
+    std::vector<TFault> Faults;
+    std::vector<TTraceEntry> Log;
+};
+
+} // namespace vdrive

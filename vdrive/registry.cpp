@@ -1,0 +1,113 @@
+// One recorder per spec for the life of the process, and the transport backend over them.
+#include "vdrive/recorder.h"
+
+#include <map>
+#include <system_error>
+
+namespace vdrive {
+namespace {
+
+struct TRegistry {
+    std::mutex Lock;
+    std::map<std::string, std::shared_ptr<Recorder>> BySpec;
+    std::map<TDeviceHandle, std::shared_ptr<Recorder>> ByHandle;
+    TDeviceHandle NextHandle = 1;
+};
+
+TRegistry &Registry() {
+    static TRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error,
+                                 const TOptions &options) {
+    std::string reason, file;
+    Medium medium;
+    if (!ParseSpec(spec, &medium, &file, &reason)) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    TRegistry &r = Registry();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    if (auto it = r.BySpec.find(spec); it != r.BySpec.end())
+        return it->second;
+    auto recorder = std::make_shared<TRecorder>(file, options);
+    if (!recorder->Load(medium, &reason)) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    r.BySpec[spec] = recorder;
+    return recorder;
+}
+
+std::shared_ptr<Recorder> Find(const std::string &spec) {
+    TRegistry &r = Registry();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    auto it = r.BySpec.find(spec);
+    return it == r.BySpec.end() ? nullptr : it->second;
+}
+
+void Forget(const std::string &spec) {
+    std::shared_ptr<Recorder> dropped;
+    {
+        TRegistry &r = Registry();
+        std::lock_guard<std::mutex> hold(r.Lock);
+        auto it = r.BySpec.find(spec);
+        if (it == r.BySpec.end())
+            return;
+        dropped = it->second;
+        r.BySpec.erase(it);
+    }
+    // A handle may keep the old object alive: its disc must be on file before a new Attach.
+    static_cast<TRecorder &>(*dropped).Flush();
+}
+
+} // namespace vdrive
+
+bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError) {
+    std::string error, file;
+    vdrive::Medium medium;
+    bool wellFormed = spec && vdrive::ParseSpec(spec, &medium, &file, &error);
+    auto recorder = wellFormed ? vdrive::Attach(spec, &error) : nullptr;
+    if (!recorder) {
+        *handle = InvalidDeviceHandle;
+        if (osError)
+            *osError = int(wellFormed ? std::errc::no_such_file_or_directory
+                                      : std::errc::invalid_argument);
+        return false;
+    }
+    auto &r = vdrive::Registry();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    *handle = r.NextHandle++;
+    r.ByHandle[*handle] = recorder;
+    if (osError)
+        *osError = 0;
+    return true;
+}
+
+void VirtualSend(TDeviceHandle handle, TTransportCall &call) {
+    std::shared_ptr<vdrive::Recorder> recorder;
+    {
+        auto &r = vdrive::Registry();
+        std::lock_guard<std::mutex> hold(r.Lock);
+        auto it = r.ByHandle.find(handle);
+        if (it != r.ByHandle.end())
+            recorder = it->second;
+    }
+    if (!recorder) {
+        call.Delivered = false;
+        call.OsError = int(std::errc::bad_file_descriptor);
+        return;
+    }
+    recorder->Execute(call);
+}
+
+bool VirtualClose(TDeviceHandle handle) {
+    auto &r = vdrive::Registry();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    return r.ByHandle.erase(handle) > 0;
+}

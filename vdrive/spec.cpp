@@ -1,0 +1,50 @@
+// Drive specs: "virtual:MEDIUM:FILE", and the spec of the scan's own virtual recorder.
+#include "vdrive/vdrive.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace vdrive {
+namespace {
+
+constexpr const char *MediumList = "cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r, dvd+r-dl, "
+                                   "dvd+rw, dvd-ram, bd-r, bd-re, cd-rom, dvd-rom, bd-rom";
+
+std::string Env(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::string *error) {
+    const std::string prefix = VirtualPathPrefix;
+    size_t colon = spec.find(':', prefix.size());
+    if (spec.rfind(prefix, 0) != 0 || colon == std::string::npos || colon + 1 >= spec.size()) {
+        *error = "a virtual drive is virtual:MEDIUM:FILE";
+        return false;
+    }
+    std::string name = spec.substr(prefix.size(), colon - prefix.size());
+    if (!ParseMedium(name, medium)) {
+        *error = "unknown medium '" + name + "' (one of " + MediumList + ")";
+        return false;
+    }
+    *file = spec.substr(colon + 1);
+    return true;
+}
+
+std::string DefaultSpec() {
+    if (const char *value = std::getenv("PLIVANTO_VIRTUAL_DRIVE"))
+        return std::string(value) == "none" ? "" : value;
+    std::filesystem::path dir = Env("XDG_STATE_HOME");
+    if (dir.empty() && !Env("HOME").empty())
+        dir = std::filesystem::path(Env("HOME")) / ".local" / "state";
+    if (dir.empty()) {
+        std::error_code ec;
+        dir = std::filesystem::temp_directory_path(ec);
+    }
+    return std::string(VirtualPathPrefix) + "dvd+rw:" +
+           (dir / "plivanto" / "virtual-dvd+rw.img").string();
+}
+
+} // namespace vdrive
