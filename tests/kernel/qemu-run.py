@@ -254,6 +254,9 @@ def build_initramfs(target, modules, files, command, env, drive_count):
             name = os.path.basename(path).split(".ko")[0]
             cpio.file("lib/modules/%03d-%s.ko" % (i, name), read_module(path))
         for source, guest in files:
+            if is_dynamic_elf(source):
+                print("qemu-run: warning: %s is dynamically linked; the guest has no libc" %
+                      source, file=sys.stderr)
             for d in parents(guest):
                 if d not in made:
                     cpio.directory(d)
@@ -342,7 +345,8 @@ def report(logs, problem, drive_count, verbose):
         return int(status["exit"][0])
     print("qemu-run: the VM failed%s; last console lines:" % (": " + problem if problem else ""),
           file=sys.stderr)
-    for line in read_text(logs["console"]).splitlines()[-25:]:
+    console = read_text(logs["console"]).splitlines()[-25:]
+    for line in console or ["(nothing: the kernel printed no message)"]:
         print("  " + line, file=sys.stderr)
     return None
 
@@ -359,8 +363,8 @@ def parse_drive(text):
 
 
 def parse_file(text):
-    source, _, guest = text.rpartition(":")
-    if not guest.startswith("/"):
+    source, colon, guest = text.rpartition(":")
+    if not colon or not guest.startswith("/"):
         source, guest = text, ""
     if not os.path.isfile(source):
         raise argparse.ArgumentTypeError("no such file: " + source)
