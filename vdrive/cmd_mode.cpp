@@ -89,9 +89,9 @@ std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m) {
         p[3] = 0xE5; // next session allowed, fixed packets, track mode 5
         p[5] = 16;
         PutBE32(&p[10], 16);
-    } else {
+    } else { // page 05h hardly applies; closing a session leaves the disc appendable
         p[2] = 0x02;
-        p[3] = 0x05;
+        p[3] = 0xC5;
     }
     return p;
 }

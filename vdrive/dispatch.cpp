@@ -168,6 +168,8 @@ void TRecorder::Reconfigure(const TOptions &options) {
     std::lock_guard<std::mutex> hold(Lock);
     bool speeds = options.MaxWriteSpeedKBs != Drive.Options.MaxWriteSpeedKBs;
     Drive.Options = options;
+    auto limit = Drive.BusyFrom + std::chrono::milliseconds(options.NotReadyMs);
+    Drive.BusyUntil = std::min(Drive.BusyUntil, limit); // a shorter wait applies at once
     if (speeds)
         Drive.ResetSpeeds();
 }

@@ -1,5 +1,6 @@
 #include "vdrive_test_util.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -148,11 +149,34 @@ TReply TDrive::WaitReady() {
     return r;
 }
 
+std::string Name(std::string medium) {
+    std::string out;
+    for (char ch : medium)
+        out += ch == '+' ? std::string("plus") : std::string(1, isalnum(ch) ? ch : '_');
+    return out;
+}
+
 std::string ReadFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+::testing::AssertionResult HasSense(const TReply &reply, TSenseCode code) {
+    auto hex = [](unsigned v) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02x", v);
+        return std::string(text);
+    };
+    std::string got = "status " + hex(reply.Status) + ", sense " + hex(reply.Sense.Key) + "/" +
+                      hex(reply.Sense.Asc) + "/" + hex(reply.Sense.Ascq);
+    if (reply.Delivered && reply.Status == StatusCheckCondition && reply.Sense.Key == code.Key &&
+        reply.Sense.Asc == code.Asc && reply.Sense.Ascq == code.Ascq)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected sense " << hex(code.Key) << "/"
+                                         << hex(code.Asc) << "/" << hex(code.Ascq) << ", got "
+                                         << got;
 }
 
 } // namespace vtest

@@ -71,16 +71,12 @@ class TDrive {
     TDeviceHandle Handle = InvalidDeviceHandle;
 };
 
+// A test name for a medium name: "dvd+r-dl" -> "dvdplusr_dl".
+std::string Name(std::string medium);
 std::string ReadFile(const std::filesystem::path &path);
+::testing::AssertionResult HasSense(const TReply &reply, TSenseCode code);
 
 } // namespace vtest
 
-#define EXPECT_SENSE(reply, code)                                                              \
-    do {                                                                                       \
-        const auto &r_ = (reply);                                                              \
-        const TSenseCode c_ = (code);                                                          \
-        EXPECT_EQ(r_.Status, StatusCheckCondition);                                            \
-        EXPECT_EQ(r_.Sense.Key, c_.Key);                                                       \
-        EXPECT_EQ(r_.Sense.Asc, c_.Asc);                                                       \
-        EXPECT_EQ(r_.Sense.Ascq, c_.Ascq);                                                     \
-    } while (0)
+// CHECK CONDITION with exactly this sense key, ASC and ASCQ.
+#define EXPECT_SENSE(reply, code) EXPECT_TRUE(vtest::HasSense((reply), (code)))

@@ -1,0 +1,106 @@
+// Drive specs, the default spec of the scan, and the registry behind the transport backend.
+#include "vdrive_test_util.h"
+
+#include <cstdlib>
+
+namespace {
+
+TEST(ParseSpec, AcceptsEveryMediumNameAndNothingElse) {
+    const char *names[] = {"cd-r",  "cd-rw",    "dvd-r",  "dvd-rw",  "dvd-rw-ro",
+                           "dvd+r", "dvd+r-dl", "dvd+rw", "dvd-ram", "bd-r",
+                           "bd-re", "cd-rom",   "dvd-rom", "bd-rom"};
+    for (const char *name : names) {
+        vdrive::Medium m;
+        std::string file, error;
+        ASSERT_TRUE(vdrive::ParseSpec(std::string("virtual:") + name + ":C:/x/d.img", &m, &file,
+                                      &error))
+            << name;
+        EXPECT_STREQ(vdrive::MediumName(m), name);
+        EXPECT_EQ(file, "C:/x/d.img");
+    }
+    struct {
+        const char *Spec;
+        const char *Error;
+    } bad[] = {
+        {"virtual:xyz:/tmp/d.img",
+         "unknown medium 'xyz' (one of cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r, dvd+r-dl, "
+         "dvd+rw, dvd-ram, bd-r, bd-re, cd-rom, dvd-rom, bd-rom)"},
+        {"virtual:dvd+rw", "a virtual drive is virtual:MEDIUM:FILE"},
+        {"virtual:dvd+rw:", "a virtual drive is virtual:MEDIUM:FILE"},
+        {"/dev/sr0", "a virtual drive is virtual:MEDIUM:FILE"},
+        {"virtual:DVD+RW:/tmp/d.img", nullptr},
+    };
+    for (const auto &c : bad) {
+        vdrive::Medium m;
+        std::string file, error;
+        EXPECT_FALSE(vdrive::ParseSpec(c.Spec, &m, &file, &error)) << c.Spec;
+        if (c.Error) {
+            EXPECT_EQ(error, c.Error);
+        }
+        EXPECT_EQ(vdrive::Attach(c.Spec, &error), nullptr);
+    }
+}
+
+class DefaultSpec : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char *name : {"PLIVANTO_VIRTUAL_DRIVE", "XDG_STATE_HOME", "HOME"}) {
+            const char *value = std::getenv(name);
+            Saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto &[name, value] : Saved)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+};
+
+TEST_F(DefaultSpec, FollowsTheVariableThenTheStateDirectory) {
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:/home/u/.local/state/plivanto/virtual-dvd+rw.img");
+    setenv("XDG_STATE_HOME", "/var/st", 1);
+    EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:/var/st/plivanto/virtual-dvd+rw.img");
+    setenv("PLIVANTO_VIRTUAL_DRIVE", "virtual:cd-r:/tmp/x.img", 1);
+    EXPECT_EQ(vdrive::DefaultSpec(), "virtual:cd-r:/tmp/x.img");
+    setenv("PLIVANTO_VIRTUAL_DRIVE", "none", 1);
+    EXPECT_EQ(vdrive::DefaultSpec(), "");
+}
+
+TEST_F(DefaultSpec, WithoutAHomeUsesTheTemporaryDirectory) {
+    auto expected = std::filesystem::temp_directory_path() / "plivanto" / "virtual-dvd+rw.img";
+    EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:" + expected.string());
+}
+
+TEST(Registry, OneRecorderPerSpecUntilForgotten) {
+    auto file = vtest::TestDir() / "disc.img";
+    std::string spec = "virtual:bd-r:" + file.string();
+    auto a = vdrive::Attach(spec);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(vdrive::Attach(spec), a);
+    EXPECT_EQ(vdrive::Find(spec), a);
+    EXPECT_EQ(a->GetMedium(), vdrive::Medium::BDR);
+    EXPECT_EQ(a->DiscFile(), file.string());
+    vdrive::Forget(spec);
+    EXPECT_EQ(vdrive::Find(spec), nullptr);
+
+    TDeviceHandle handle = InvalidDeviceHandle;
+    int osError = -1;
+    ASSERT_TRUE(VirtualOpen(spec.c_str(), &handle, &osError));
+    EXPECT_NE(vdrive::Find(spec), a) << "read afresh";
+    EXPECT_TRUE(VirtualClose(handle));
+    EXPECT_FALSE(VirtualClose(handle));
+    TTransportCall call;
+    uint8_t cdb[6] = {};
+    call.Cdb = cdb;
+    call.CdbLength = 6;
+    VirtualSend(handle, call);
+    EXPECT_FALSE(call.Delivered) << "a closed handle reaches no drive";
+    vdrive::Forget(spec);
+}
+
+} // namespace
