@@ -1,12 +1,16 @@
 #include "drive_spec.h"
 
-#include "scsi/transport.h"
 #include "vdrive/vdrive.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 bool IsIndex(const std::string &s) {
@@ -16,14 +20,15 @@ bool IsIndex(const std::string &s) {
 
 TDriveChoice Fail(TOpenResult result, std::string error) { return {result, std::move(error)}; }
 
-TDriveChoice SelectIndex(TSCSIDevice &dev, int index) {
-    if (index >= GetDeviceCount(dev))
+TDriveChoice SelectIndex(TZavBurnerPro &burner, int index) {
+    int count = burner.GetDeviceCount();
+    if (index >= count)
         return Fail(TOpenResult::BadUsage, "no drive " + std::to_string(index) + " (" +
-                                               std::to_string(GetDeviceCount(dev)) +
-                                               " drives found)");
-    if (!SelectDevice(dev, uint8_t(index)))
+                                               std::to_string(count) + " drives found)");
+    if (!burner.SelectDevice(uint8_t(index)))
         return Fail(TOpenResult::Failed,
-                    std::string("drive does not answer: ") + dev.Drives[index].Path);
+                    std::string("the drive does not answer: ") +
+                        burner.Device().Drives[index].Path);
     return {};
 }
 
@@ -33,49 +38,54 @@ std::string Canonical(const std::string &path) {
     return ec ? path : p.string();
 }
 
-// Why a device path is not in the drive table: the OS's reason when it cannot be opened.
+// Why a device path is not among the drives: the system's reason when it cannot be opened.
 std::string WhyNotListed(const std::string &path) {
-    TDeviceHandle h = InvalidDeviceHandle;
-    int err = 0;
-    if (!os::Open(path.c_str(), false, &h, &err))
-        return "cannot open " + path + ": " + os::ErrorText(err);
-    os::Close(h);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::string reason = std::strerror(errno);
+        if (!reason.empty())
+            reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+        return "cannot open " + path + ": " + reason;
+    }
+    ::close(fd);
     return path + " is not an optical drive";
 }
 
-TDriveChoice SelectPath(TSCSIDevice &dev, const std::string &path) {
+TDriveChoice SelectPath(TZavBurnerPro &burner, const std::string &path) {
     std::string wanted = Canonical(path);
-    for (int i = 0; i < GetDeviceCount(dev); ++i)
-        if (Canonical(dev.Drives[i].Path) == wanted)
-            return SelectIndex(dev, i);
+    for (int i = 0; i < burner.GetDeviceCount(); ++i)
+        if (Canonical(burner.Device().Drives[i].Path) == wanted)
+            return SelectIndex(burner, i);
     return Fail(TOpenResult::Failed, WhyNotListed(path));
 }
 
-TDriveChoice OpenVirtual(TSCSIDevice &dev, const std::string &spec) {
+// The scan lists the virtual recorder that the environment names; the recorder's own check
+// gives the reason when its disc cannot be used.
+TDriveChoice OpenVirtual(TZavBurnerPro &burner, const std::string &spec) {
     vdrive::Medium medium;
     std::string file, error;
     if (!vdrive::ParseSpec(spec, &medium, &file, &error))
         return Fail(TOpenResult::BadUsage, error);
     if (!vdrive::Attach(spec, &error))
         return Fail(TOpenResult::Failed, error);
-    SetScanVirtualDrive(spec.c_str());
-    ScanDevices(dev);
-    return SelectIndex(dev, 0);
+    setenv("PLIVANTO_VIRTUAL_DRIVE", spec.c_str(), 1);
+    burner.ScanDevices();
+    return SelectIndex(burner, 0);
 }
 } // namespace
 
-TDriveChoice OpenDrive(TSCSIDevice &dev, const std::string &spec) {
-    if (IsVirtualPath(spec.c_str()))
-        return OpenVirtual(dev, spec);
-    ScanDevices(dev);
+TDriveChoice OpenDrive(TZavBurnerPro &burner, const std::string &spec) {
+    if (spec.rfind("virtual:", 0) == 0)
+        return OpenVirtual(burner, spec);
+    burner.ScanDevices();
     if (spec.empty()) {
-        if (GetDeviceCount(dev) == 0)
+        if (burner.GetDeviceCount() == 0)
             return Fail(TOpenResult::Failed, "no drive found");
-        return SelectIndex(dev, GetDeviceCount(dev) - 1);
+        return SelectIndex(burner, burner.GetDeviceCount() - 1);
     }
     if (IsIndex(spec))
-        return SelectIndex(dev, std::stoi(spec));
-    return SelectPath(dev, spec);
+        return SelectIndex(burner, std::stoi(spec));
+    return SelectPath(burner, spec);
 }
 
 std::string TidyDriveName(const std::string &name) {

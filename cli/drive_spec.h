@@ -1,7 +1,7 @@
 // Opening the drive that a --drive SPEC names: an index from `drives`, a device path, or
 // virtual:MEDIUM:FILE; without a spec, the drive the window would select (the last one).
 #pragma once
-#include "scsi/qrxSCSILib.h"
+#include "component/qrxZavBPro.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ struct TDriveChoice {
 };
 
 // Scans and selects the drive. On failure the error names the reason.
-TDriveChoice OpenDrive(TSCSIDevice &dev, const std::string &spec);
+TDriveChoice OpenDrive(TZavBurnerPro &burner, const std::string &spec);
 
 // The window's tidying of a display name: drops a single-digit "H:T:L," prefix and trims,
 // then turns each pair of spaces into one in a single left-to-right pass.

@@ -1,7 +1,7 @@
 #include "info_command.h"
 
+#include "component/speed_rules.h"
 #include "drive_spec.h"
-#include "scsi/transport.h"
 
 #include <string>
 
@@ -15,27 +15,33 @@ std::string TrimRight(std::string s) {
 }
 } // namespace
 
-void PrintDrives(TSCSIDevice &dev, std::ostream &out) {
-    int count = GetDeviceCount(dev);
+void PrintDrives(TZavBurnerPro &burner, std::ostream &out) {
+    int count = burner.GetDeviceCount();
     for (int i = 0; i < count; ++i) {
-        const TDriveEntry &e = dev.Drives[i];
-        out << i << (i == count - 1 ? "* " : "  ") << TrimRight(e.Name);
-        if (IsVirtualPath(e.Path))
+        const TDriveEntry &e = burner.Device().Drives[i];
+        out << i << (i == count - 1 ? "* " : "  ") << TrimRight(burner.GetDeviceName(uint8_t(i)));
+        if (std::string(e.Path).rfind("virtual:", 0) == 0)
             out << "  [" << e.Path << "]";
         out << '\n';
     }
 }
 
-void PrintInfo(TSCSIDevice &dev, std::ostream &out) {
-    uint8_t type = GetDiscType(dev);
-    out << "drive: " << TidyDriveName(dev.Drives[dev.SelectedIndex].Name) << '\n';
+void PrintInfo(TZavBurnerPro &burner, std::ostream &out) {
+    const TSCSIDevice &dev = burner.Device();
+    uint8_t type = burner.GetDiscType();
+    out << "drive: " << TidyDriveName(burner.GetDeviceName(dev.SelectedIndex)) << '\n';
     out << "disc type: " << int(type) << " (" << DiscTypeName(type) << ")\n";
-    out << "erasable: " << YesNo(IsDiscErasable(dev)) << '\n';
-    out << "sessions: " << int(GetSessionCount(dev)) << '\n';
-    out << "last track: " << int(GetLastTrackNumber(dev)) << '\n';
-    out << "max write speed: " << GetMaxWriteSpeed(dev) << " KB/s\n";
-    out << "current write speed: " << GetCurrentWriteSpeed(dev) << " KB/s\n";
-    out << "current read speed: " << GetCurrentReadSpeed(dev) << " KB/s\n";
-    out << "can write: " << YesNo(CanWrite(dev)) << '\n';
-    out << "underrun protection: " << YesNo(OffersUnderrunProtection(dev)) << '\n';
+    out << "erasable: " << YesNo(burner.IsDiscErasable()) << '\n';
+    out << "sessions: " << int(burner.GetSessionCount()) << '\n';
+    out << "last track: " << int(burner.GetLastTrackNumber()) << '\n';
+    out << "max write speed: " << burner.GetMaxWriteSpeed() << " KB/s\n";
+    out << "current write speed: " << burner.GetCurrentWriteSpeed() << " KB/s\n";
+    out << "current read speed: " << burner.GetCurrentReadSpeed() << " KB/s\n";
+    out << "can write: " << YesNo(burner.CanWrite()) << '\n';
+    out << "underrun protection: " << YesNo(burner.OffersUnderrunProtection()) << '\n';
+}
+
+void PrintSpeeds(TZavBurnerPro &burner, std::ostream &out) {
+    for (const std::string &entry : BuildSpeedList(burner))
+        out << entry << '\n';
 }

@@ -1,9 +1,11 @@
 #pragma once
-#include "scsi/qrxSCSILib.h"
+#include "component/qrxZavBPro.h"
 
 #include <ostream>
 
-// `drives`: one line per drive of the table, the default one marked.
-void PrintDrives(TSCSIDevice &dev, std::ostream &out);
+// `drives`: one line per drive, the default one marked with *.
+void PrintDrives(TZavBurnerPro &burner, std::ostream &out);
 // `info`: what the current drive and its disc are, one "key: value" line each.
-void PrintInfo(TSCSIDevice &dev, std::ostream &out);
+void PrintInfo(TZavBurnerPro &burner, std::ostream &out);
+// `speeds`: the speed list the window offers, one entry a line.
+void PrintSpeeds(TZavBurnerPro &burner, std::ostream &out);

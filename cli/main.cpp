@@ -1,5 +1,7 @@
 // plivanto-cli: the burner's command-line front end. Results go to stdout; errors and the
 // command trace to stderr. Exit codes: 0 success, 1 failure, 2 bad usage.
+#include "burn_command.h"
+#include "component/speed_rules.h"
 #include "drive_spec.h"
 #include "info_command.h"
 
@@ -21,11 +23,58 @@ int Report(const TDriveChoice &choice) {
     std::cerr << "plivanto-cli: " << choice.Error << '\n';
     return choice.Result == TOpenResult::BadUsage ? ExitUsage : ExitFailure;
 }
+
+struct TBurnSettings {
+    TBurnOptions Options;
+    std::string Speed = "max";
+    bool TestWrite = false;
+    bool Finalize = false;
+    bool NoUnderrunProtection = false;
+    int CacheMB = -1;
+};
+
+void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
+    burn->add_option("image", s.Options.Image, "The ISO image to write")->required();
+    burn->add_option("--speed", s.Speed, "Write speed: Nx (a multiple of the disc's 1x) or max")
+        ->check([](const std::string &v) {
+            return MultipleOfEntry(v) < 0 ? std::string("expected Nx or max, got '") + v + "'"
+                                          : std::string();
+        });
+    burn->add_flag("--test-write", s.TestWrite, "Simulate: the laser stays off");
+    burn->add_flag("--finalize", s.Finalize, "Close the disc: no further session");
+    burn->add_flag("--no-underrun-protection", s.NoUnderrunProtection,
+                   "Do not ask the drive for buffer-underrun protection");
+    burn->add_option("--cache", s.CacheMB, "Read-ahead cache in MB (at least 2)")
+        ->check(CLI::Range(0, 9999));
+}
+
+// The burn settings apply after the scan and the selection, since a scan resets some.
+void ApplyBurnSettings(TZavBurnerPro &burner, TBurnSettings &s) {
+    burner.SetTestWrite(s.TestWrite);
+    burner.SetFinalizeDisc(s.Finalize);
+    burner.SetBurnProof(!s.NoUnderrunProtection);
+    if (s.CacheMB >= 0)
+        burner.SetCacheSize(uint32_t(s.CacheMB));
+    s.Options.SpeedMultiple = MultipleOfEntry(s.Speed);
+}
+
+int ListDrives(TZavBurnerPro &burner, const std::string &spec) {
+    if (!spec.empty()) {
+        TDriveChoice choice = OpenDrive(burner, spec);
+        if (choice.Result != TOpenResult::Ok)
+            return Report(choice);
+    } else {
+        burner.ScanDevices();
+    }
+    if (burner.GetDeviceCount() == 0)
+        std::cerr << "plivanto-cli: no drive found\n";
+    PrintDrives(burner, std::cout);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders",
-                 "plivanto-cli"};
+    CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);
     std::string driveSpec;
     bool trace = false;
@@ -35,6 +84,11 @@ int main(int argc, char **argv) {
     app.add_flag("--trace", trace, "Print every command sent to the drive on stderr");
     CLI::App *drives = app.add_subcommand("drives", "List the drives");
     CLI::App *info = app.add_subcommand("info", "Show the drive and its disc");
+    CLI::App *speeds = app.add_subcommand("speeds", "List the write speeds the drive takes");
+    CLI::App *eject = app.add_subcommand("eject", "Eject the disc");
+    CLI::App *burn = app.add_subcommand("burn", "Write an ISO image to the disc");
+    TBurnSettings settings;
+    AddBurnOptions(burn, settings);
 
     try {
         app.parse(argc, argv);
@@ -49,27 +103,24 @@ int main(int argc, char **argv) {
     if (trace)
         SetCommandTraceSink(TraceToStderr);
 
-    auto dev = std::make_unique<TSCSIDevice>();
-    dev->CloseAfterCommand = true;
-    dev->BurnProof = true;
-    if (drives->parsed()) {
-        if (!driveSpec.empty()) {
-            TDriveChoice choice = OpenDrive(*dev, driveSpec);
-            if (choice.Result != TOpenResult::Ok)
-                return Report(choice);
-        } else {
-            ScanDevices(*dev);
-        }
-        if (GetDeviceCount(*dev) == 0)
-            std::cerr << "plivanto-cli: no drive found\n";
-        PrintDrives(*dev, std::cout);
-        return 0;
-    }
-    TDriveChoice choice = OpenDrive(*dev, driveSpec);
+    int owner = 0;
+    auto burner = std::make_unique<TZavBurnerPro>(&owner);
+    if (drives->parsed())
+        return ListDrives(*burner, driveSpec);
+    TDriveChoice choice = OpenDrive(*burner, driveSpec);
     if (choice.Result != TOpenResult::Ok)
         return Report(choice);
     if (info->parsed())
-        PrintInfo(*dev, std::cout);
-    CloseDevice(*dev);
+        PrintInfo(*burner, std::cout);
+    if (speeds->parsed())
+        PrintSpeeds(*burner, std::cout);
+    if (eject->parsed()) {
+        burner->SynchronizeCache();
+        burner->EjectDisc(true);
+    }
+    if (burn->parsed()) {
+        ApplyBurnSettings(*burner, settings);
+        return RunBurn(*burner, settings.Options);
+    }
     return 0;
 }

@@ -229,7 +229,7 @@ bool SendTimestamp(TSCSIDevice &dev, std::time_t utc) {
 #else
     gmtime_r(&utc, &t);
 #endif
-    char digits[16];
+    char digits[64];
     std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", (t.tm_year + 1900) % 10000,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     std::memcpy(d + 8, digits, 14);

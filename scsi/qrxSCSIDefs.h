@@ -98,7 +98,7 @@ static_assert(offsetof(TTrackInfo, Bytes32To37) == 32);
 constexpr uint32_t TrackInfoReplySize = 38;
 
 struct TMessageQueue; // the component's hidden message window
-using TEraseDoneEvent = std::function<void(int result)>;
+using TEraseDoneEvent = std::function<void(void *sender, uint8_t deviceId, bool eraseFailed)>;
 
 struct TSCSIDevice {
     TDeviceHandle Handle = 0;

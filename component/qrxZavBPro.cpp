@@ -1,0 +1,176 @@
+#include "qrxZavBPro.h"
+
+#include "engine/image_file.h"
+#include "engine/qrxCDBurner.h"
+#include "fs/qrxTree.h"
+#include "text_conversion.h"
+
+#include <cmath>
+
+namespace {
+constexpr uint32_t MiB = 1048576;
+constexpr uint32_t MaxCacheMegabytes = 2047; // the largest whose byte count fits 32 bits
+constexpr size_t MaxBootImagePath = 2047;
+constexpr size_t MaxVolumeIDWide = 31;
+
+bool IsBootImageSize(int64_t size) {
+    return size == 2048 || size == 1228800 || size == 1474560 || size == 2949120;
+}
+
+int64_t FileSizeOf(const std::string &path) {
+    std::FILE *f = OpenImageFile(path.c_str());
+    if (!f)
+        return -1;
+    int64_t size = ImageFileSize(f);
+    CloseImageFile(f);
+    return size;
+}
+
+uint16_t ReportSpeed(const TSCSIDevice &dev, uint16_t &memo) {
+    auto now = uint16_t(std::ceil(GetThroughput(dev) / 1024.0));
+    uint16_t previous = memo;
+    memo = now;
+    return previous;
+}
+} // namespace
+
+TZavBurnerPro::TZavBurnerPro(void *owner)
+    : Ctx(std::make_unique<TBurnContext>()), Dev(std::make_unique<TSCSIDevice>()),
+      Lock(std::make_unique<std::mutex>()) {
+    Ctx->Lock = Lock.get();
+    Ctx->Sender = this;
+    SetBurnProof(true);
+    SetTestWrite(false);
+    SetFinalizeDisc(false);
+    SetReplaceFile(false);
+    SetCacheSize(32);
+    SetJolietFileSystem(true);
+    SetUDFBridge(false);
+    SetBootImage("");
+    if (owner) {
+        Window = std::make_unique<TMessageQueue>();
+        Ctx->MessageWindow = Window.get();
+        Dev->NotifyWindow = Window.get();
+    }
+    Dev->CloseAfterCommand = true;
+    ResetTree(Ctx->Tree);
+}
+
+TZavBurnerPro::~TZavBurnerPro() {
+    if (Ctx->Threads.Cache.joinable() || Ctx->Threads.Write.joinable()) {
+        if (Ctx->State != bsIdle)
+            Abort();
+        Ctx->Threads.Join();
+    }
+    CloseDevice(*Dev);
+    FreeTree(Ctx->Tree);
+}
+
+bool TZavBurnerPro::GetBurnProof() const { return Dev->BurnProof; }
+void TZavBurnerPro::SetBurnProof(bool value) { Dev->BurnProof = value; }
+bool TZavBurnerPro::GetTestWrite() const { return Dev->TestWrite; }
+void TZavBurnerPro::SetTestWrite(bool value) { Dev->TestWrite = value; }
+bool TZavBurnerPro::GetFinalizeDisc() const { return Dev->FinalizeDisc; }
+void TZavBurnerPro::SetFinalizeDisc(bool value) { Dev->FinalizeDisc = value; }
+bool TZavBurnerPro::GetReplaceFile() const { return Ctx->ReplaceFile; }
+void TZavBurnerPro::SetReplaceFile(bool value) { Ctx->ReplaceFile = value; }
+bool TZavBurnerPro::GetJolietFileSystem() const { return Ctx->JolietFileSystem; }
+void TZavBurnerPro::SetJolietFileSystem(bool value) { Ctx->JolietFileSystem = value; }
+bool TZavBurnerPro::GetISO9660v1999FS() const { return Ctx->ISO9660v1999FS; }
+void TZavBurnerPro::SetISO9660v1999FS(bool value) { Ctx->ISO9660v1999FS = value; }
+bool TZavBurnerPro::GetUDFBridge() const { return Ctx->UDFBridge; }
+void TZavBurnerPro::SetUDFBridge(bool value) { Ctx->UDFBridge = value; }
+std::string TZavBurnerPro::GetVersion() const { return "1.21(RC2), built 20081020"; }
+
+std::string TZavBurnerPro::GetVolumeID() const { return Ctx->VolumeID; }
+void TZavBurnerPro::SetVolumeID(const std::string &value) {
+    Ctx->VolumeID = value;
+    Ctx->VolumeIDWide = AnsiToWide(value).substr(0, MaxVolumeIDWide);
+}
+
+// Sizes whose byte count would not fit 32 bits are held at the largest that does.
+uint32_t TZavBurnerPro::GetCacheSize() const { return uint32_t(Ctx->CacheBytes) >> 20; }
+void TZavBurnerPro::SetCacheSize(uint32_t megabytes) {
+    if (megabytes > MaxCacheMegabytes)
+        megabytes = MaxCacheMegabytes;
+    SetCacheBytes(*Ctx, int32_t(megabytes * MiB));
+}
+
+std::string TZavBurnerPro::GetBootImage() const { return Ctx->BootImagePath; }
+void TZavBurnerPro::SetBootImage(const std::string &path) {
+    if (path.empty() || path.size() > MaxBootImagePath || !IsBootImageSize(FileSizeOf(path)))
+        return;
+    int64_t size = FileSizeOf(path);
+    bool keep = IsBootImageSize(size);
+    Ctx->BootImagePath = keep ? path : std::string();
+    Ctx->BootImageSize = keep ? size : 0;
+}
+
+bool TZavBurnerPro::ScanDevices() { return ::ScanDevices(*Dev); }
+uint8_t TZavBurnerPro::GetDeviceCount() { return ::GetDeviceCount(*Dev); }
+std::string TZavBurnerPro::GetDeviceName(uint8_t index) {
+    const char *name = ::GetDeviceName(*Dev, index);
+    return name ? name : "";
+}
+bool TZavBurnerPro::SelectDevice(uint8_t index) { return ::SelectDevice(*Dev, index); }
+bool TZavBurnerPro::IsDeviceReady() { return TestUnitReady(*Dev); }
+bool TZavBurnerPro::CanWrite() { return ::CanWrite(*Dev); }
+uint8_t TZavBurnerPro::GetDiscType() { return ::GetDiscType(*Dev); }
+bool TZavBurnerPro::IsDiscErasable() { return ::IsDiscErasable(*Dev); }
+uint16_t TZavBurnerPro::GetMaxWriteSpeed() { return ::GetMaxWriteSpeed(*Dev); }
+uint16_t TZavBurnerPro::GetCurrentWriteSpeed() { return ::GetCurrentWriteSpeed(*Dev); }
+bool TZavBurnerPro::SetSpeed(uint8_t readSpeed, uint16_t writeSpeed) {
+    return ::SetSpeed(*Dev, readSpeed, writeSpeed);
+}
+bool TZavBurnerPro::SynchronizeCache() { return ::SynchronizeCache(*Dev, true); }
+bool TZavBurnerPro::EjectDisc(bool immediate) { return EjectMedium(*Dev, immediate); }
+uint8_t TZavBurnerPro::GetSessionCount() { return ::GetSessionCount(*Dev); }
+uint8_t TZavBurnerPro::GetLastTrackNumber() { return ::GetLastTrackNumber(*Dev); }
+uint16_t TZavBurnerPro::GetCurrentReadSpeed() { return ::GetCurrentReadSpeed(*Dev); }
+bool TZavBurnerPro::OffersUnderrunProtection() { return ::OffersUnderrunProtection(*Dev); }
+
+uint16_t TZavBurnerPro::GetState() { return Ctx->State; }
+int32_t TZavBurnerPro::GetTotalSectors() { return Ctx->TotalSectors; }
+int32_t TZavBurnerPro::GetWrittenSectors() { return Ctx->WrittenSectors; }
+uint16_t TZavBurnerPro::GetWriteSpeed() { return ReportSpeed(*Dev, Dev->WriteSpeedReport); }
+int32_t TZavBurnerPro::GetVerifyTotalSectors() { return Ctx->VerifyTotalSectors; }
+int32_t TZavBurnerPro::GetVerifiedSectors() { return Ctx->VerifiedSectors; }
+uint16_t TZavBurnerPro::GetVerifySpeed() { return ReportSpeed(*Dev, Dev->ReadSpeedReport); }
+std::string TZavBurnerPro::GetErrorText() { return BuildErrorText(*Ctx, *Dev); }
+
+bool TZavBurnerPro::BurnISOImage(const std::string &fileName) {
+    return StartImageBurn(*Ctx, *Dev, fileName.c_str(), OnWriteDone);
+}
+
+void TZavBurnerPro::Abort() {
+    Ctx->ErrorCode = beAborted;
+    Ctx->State = bsAborting;
+    Ctx->AbortRequested = true;
+}
+
+void TZavBurnerPro::ProcessMessages() {
+    if (!Window)
+        return;
+    TMessage message;
+    while (Window->Take(&message))
+        WndProc(message);
+}
+
+void TZavBurnerPro::WndProc(const TMessage &m) {
+    switch (m.Msg) {
+    case MsgEraseDone:
+        if (OnEraseDone)
+            OnEraseDone(this, 0, m.LParam != 0);
+        break;
+    case MsgWriteDone:
+        if (OnWriteDone)
+            OnWriteDone(this, 0, m.LParam != 0);
+        break;
+    case MsgVerifyDone:
+        if (OnVerifyDone)
+            OnVerifyDone(this, 0, int(m.WParam), m.LParam != 0);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,97 @@
+// TZavBurnerPro: the burning engine's public face. It keeps the write settings, owns the
+// burn context and the device record, forwards the drive queries, starts and stops jobs,
+// and turns the jobs' completion messages into events on its owner's thread.
+#pragma once
+#include "engine/qrxCDBurner.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TZavBurnerPro {
+  public:
+    // The hidden message window exists only when the component has an owner.
+    explicit TZavBurnerPro(void *owner);
+    // Aborts a running job and waits for its threads before the records go away.
+    ~TZavBurnerPro();
+    TZavBurnerPro(const TZavBurnerPro &) = delete;
+    TZavBurnerPro &operator=(const TZavBurnerPro &) = delete;
+
+    // Published properties.
+    bool GetBurnProof() const;
+    void SetBurnProof(bool value);
+    bool GetTestWrite() const;
+    void SetTestWrite(bool value);
+    bool GetFinalizeDisc() const;
+    void SetFinalizeDisc(bool value);
+    bool GetReplaceFile() const;
+    void SetReplaceFile(bool value);
+    std::string GetVolumeID() const;
+    void SetVolumeID(const std::string &value);
+    uint32_t GetCacheSize() const;
+    void SetCacheSize(uint32_t megabytes);
+    bool GetJolietFileSystem() const;
+    void SetJolietFileSystem(bool value);
+    bool GetISO9660v1999FS() const;
+    void SetISO9660v1999FS(bool value);
+    bool GetUDFBridge() const;
+    void SetUDFBridge(bool value);
+    std::string GetVersion() const;
+    std::string GetBootImage() const;
+    void SetBootImage(const std::string &path);
+
+    // Events, raised by WndProc on the thread that pumps the message window.
+    TEraseDoneEvent OnEraseDone;
+    TWriteDoneEvent OnWriteDone;
+    TVerifyDoneEvent OnVerifyDone;
+
+    // Drives and media.
+    bool ScanDevices();
+    uint8_t GetDeviceCount();
+    std::string GetDeviceName(uint8_t index);
+    bool SelectDevice(uint8_t index);
+    bool IsDeviceReady();
+    bool CanWrite();
+    uint8_t GetDiscType();
+    bool IsDiscErasable();
+    uint16_t GetMaxWriteSpeed();
+    uint16_t GetCurrentWriteSpeed();
+    bool SetSpeed(uint8_t readSpeed, uint16_t writeSpeed);
+    bool SynchronizeCache();
+    bool EjectDisc(bool immediate);
+    // Beyond the window's needs, for front ends that describe the disc and the drive.
+    uint8_t GetSessionCount();
+    uint8_t GetLastTrackNumber();
+    uint16_t GetCurrentReadSpeed();
+    bool OffersUnderrunProtection();
+
+    // Progress.
+    uint16_t GetState();
+    int32_t GetTotalSectors();
+    int32_t GetWrittenSectors();
+    uint16_t GetWriteSpeed();
+    int32_t GetVerifyTotalSectors();
+    int32_t GetVerifiedSectors();
+    uint16_t GetVerifySpeed();
+    std::string GetErrorText();
+
+    // Jobs.
+    bool BurnISOImage(const std::string &fileName);
+    void Abort();
+
+    // The hidden message window: jobs post to it; the owner pumps it on its own thread.
+    TMessageQueue *MessageWindow() { return Window.get(); }
+    // Takes every waiting message and passes it to WndProc.
+    void ProcessMessages();
+    void WndProc(const TMessage &message);
+
+    // Read access for front ends that show more than the getters (drive buffer, paths).
+    const TSCSIDevice &Device() const { return *Dev; }
+    const TBurnContext &Context() const { return *Ctx; }
+
+  private:
+    std::unique_ptr<TBurnContext> Ctx;
+    std::unique_ptr<TSCSIDevice> Dev;
+    std::unique_ptr<std::mutex> Lock;
+    std::unique_ptr<TMessageQueue> Window;
+};

@@ -1,0 +1,46 @@
+#include "burn_status.h"
+
+#include "qrxCDBurner.h"
+
+#include <cstdio>
+
+namespace {
+constexpr const char *Labels[StateCount] = {
+    " IDLE ",          " WRITING ",           " ERASING ",  " BACKGROUND FORMAT ",
+    " CLOSING TRACK ", " CLOSING DISC ",      " PREPARING ", " ABORTING ",
+    " IMPORTING SESSION ", " BURN ERROR: ABORTING ", " VERIFYING ", " GEN. SM. REF ",
+};
+} // namespace
+
+const char *StateLabel(uint16_t state) { return state < StateCount ? Labels[state] : ""; }
+
+void SetBurnError(TBurnContext &ctx, int32_t code, const std::string &detail) {
+    ctx.ErrorDetail = detail;
+    ctx.ErrorCode = code;
+}
+
+int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev) {
+    if (int32_t code = ctx.ErrorCode.exchange(0))
+        return code;
+    return dev.LastSenseCode.exchange(0);
+}
+
+const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
+    int32_t code = TakeErrorCode(ctx, dev);
+    const char *text = nullptr;
+    switch (code) {
+    case beNone: text = "Unknown/No Error!"; break;
+    case beOpenFile: text = "Error opening file"; break;
+    case beReadFile: text = "Error reading image file"; break;
+    case beAborted: text = "Aborted by user"; break;
+    case beDriveLost: text = "The drive could not be reached"; break;
+    default: break;
+    }
+    if (text)
+        std::snprintf(dev.ErrorText, sizeof dev.ErrorText, "%s", text);
+    else if (code >= beNoDisc && code <= beNoTestWrite)
+        std::snprintf(dev.ErrorText, sizeof dev.ErrorText, "%s", ctx.ErrorDetail.c_str());
+    else
+        std::snprintf(dev.ErrorText, sizeof dev.ErrorText, "Hardware Error %u", unsigned(code));
+    return dev.ErrorText;
+}

@@ -1,0 +1,46 @@
+// Job state codes with their labels, pending error codes and their texts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct TBurnContext;
+struct TSCSIDevice;
+
+enum TBurnState : uint16_t {
+    bsIdle = 0,
+    bsWriting = 1,
+    bsErasing = 2,
+    bsBackgroundFormat = 3,
+    bsClosingTrack = 4,
+    bsClosingDisc = 5,
+    bsPreparing = 6,
+    bsAborting = 7,
+    bsImportingSession = 8,
+    bsBurnError = 9,
+    bsVerifying = 10,
+    bsGenSmRef = 11,
+};
+constexpr int StateCount = 12;
+
+// " IDLE ", " WRITING ", ...: what the window shows for a state code.
+const char *StateLabel(uint16_t state);
+
+// Codes kept in ErrorCode. The drive's last sense code (ASC x 256 + ASCQ, never below 256)
+// is the second source and never collides with them.
+enum TBurnError : int32_t {
+    beNone = 0,
+    beOpenFile = 2,
+    beReadFile = 3,     // the image could not be read while burning
+    beAborted = 4,
+    beDriveLost = 5,    // a command never reached the drive
+    beNoDisc = 20,      // the checks before a burn: BuildErrorText gives their detail text
+    beNotWritable = 21,
+    beNotBlank = 22,
+    beNoSpace = 23,
+    beNoTestWrite = 24,
+};
+
+// Sets a pending code with the one-line text that explains it (codes 20 and up).
+void SetBurnError(TBurnContext &ctx, int32_t code, const std::string &detail = {});
+int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev);
+const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev);

@@ -1,0 +1,19 @@
+#include "job_timing.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+std::atomic<double> Scale{1.0};
+}
+
+void SetJobTimeScale(double scale) { Scale.store(scale); }
+double JobTimeScale() { return Scale.load(); }
+
+void JobSleep(int ms) {
+    if (ms <= 0)
+        return;
+    auto us = static_cast<long long>(ms * 1000.0 * Scale.load());
+    std::this_thread::sleep_for(std::chrono::microseconds(us < 1000 ? 1000 : us));
+}

@@ -1,0 +1,3 @@
+#pragma once
+// One step below normal for the calling thread, where the platform allows it.
+void LowerThreadPriority();

@@ -1,0 +1,173 @@
+#include "write_thread.h"
+
+#include "job_timing.h"
+#include "qrxCache.h"
+#include "scsi/transport.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+bool UsesStreaming(uint8_t t) {
+    switch (t) {
+    case dtDVDR: case dtDVDRWOverwrite: case dtDVDRWSequential: case dtDVDPlusRW:
+    case dtDVDPlusR: case dtDVDPlusRDL: case dtBDRSequential: case dtBDRRandom: case dtBDRE:
+    case dtHDDVDR: case dtHDDVDRAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Busy, not ready (a long write in progress, for instance) and "no sense" are passing
+// conditions: the same block is sent again.
+bool WorthRetrying(const TSCSIDevice &dev) {
+    return dev.TargetBusy || dev.Sense[12] == 0x04 || dev.Sense[12] == 0x00;
+}
+
+constexpr int BufferFullPercent = 90;
+} // namespace
+
+void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
+    auto *thread = new TWriteThread(ctx, dev);
+    ctx.Threads.Write = std::thread([thread] {
+        thread->Execute();
+        delete thread;
+    });
+}
+
+void TWriteThread::Execute() {
+    Failed = false;
+    Context.State = bsWriting;
+    Device.BufferLength = 0;
+    Device.BufferFree = 0;
+    Type = Device.DiscType;
+    PrepareDrive();
+    WriteBlocks();
+    Device.CloseAfterCommand = true;
+    RunClosingSequence(Device, Type, Sessions);
+    if (Type != dtDVDRAM)
+        WaitWhileNotReady(Device, false);
+    FinishDrive();
+    Complete();
+}
+
+// The results of the preparation are not checked: a drive that refuses a step is still
+// asked to write.
+void TWriteThread::PrepareDrive() {
+    TSCSIDevice &d = Device;
+    SynchronizeCache(d, false);
+    RezeroUnit(d);
+    SetWriteParameters(d, d.TestWrite, d.BurnProof, Type, false);
+    ReadDiscInformation(d, d.DiscInfo, 64);
+    ReadBufferCapacity(d);
+    Lba = 0;
+    SetWriteParameters(d, d.TestWrite, d.BurnProof, Type,
+                       Type == dtDVDPlusR ? !d.FinalizeDisc : false);
+    SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
+    if (UsesStreaming(Type))
+        SetStreamingForDisc();
+    Sessions = GetSessionCount(d);
+    if (Type == dtDVDR) {
+        SendTimestamp(d, std::time(nullptr));
+        ReserveTrack(d, uint32_t(Context.TotalSectors.load()));
+    }
+    d.CloseAfterCommand = false;
+}
+
+void TWriteThread::SetStreamingForDisc() {
+    TSCSIDevice &d = Device;
+    uint16_t w = GetCurrentWriteSpeed(d);
+    uint16_t r = GetCurrentReadSpeed(d);
+    if (!ReadTrackInformation(d, GetLastTrackNumber(d)))
+        d.TrackInfo.TrackSize = uint32_t(Context.TotalSectors.load()) + Lba;
+    SetStreamingSpeed(d, d.TrackInfo.TrackSize, r, 1000, w, 1000);
+}
+
+void TWriteThread::WriteBlocks() {
+    Context.WrittenSectors = 0;
+    int32_t n = TakeBlock(Context);
+    while (n != 0) {
+        TBlockResult result = n > 0 ? WriteBlock(n) : TBlockResult::Written;
+        if (result == TBlockResult::Fatal)
+            return; // State stays at "burn error"
+        if (result == TBlockResult::Abandoned)
+            break;
+        n = TakeBlock(Context);
+        if (n == -1)
+            JobSleep(waits::WriterIdleMs);
+    }
+    Context.State = bsClosingTrack;
+}
+
+TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
+    uint16_t blocks = uint16_t(n / SectorSize);
+    for (int attempt = 0;; ++attempt) {
+        if (Write10(Device, Lba, blocks, Context.WriteBuffer, uint32_t(n)))
+            break;
+        if (Device.TransportFailed) {
+            // The command never reached the drive: nothing to wait for.
+            int32_t none = beNone;
+            if (Context.ErrorCode.compare_exchange_strong(none, beDriveLost))
+                Context.ErrorDetail = os::ErrorText(Device.TransportError);
+            Fail();
+            return TBlockResult::Fatal;
+        }
+        if (!WorthRetrying(Device) || attempt + 1 >= waits::WriteRetries) {
+            Fail();
+            return TBlockResult::Fatal;
+        }
+        if (Context.AbortRequested)
+            return TBlockResult::Abandoned; // no point waiting for a drive the user gave up on
+        JobSleep(waits::PollMs);
+    }
+    if (--Countdown < 0) {
+        ReadBufferCapacity(Device);
+        NoteBufferFill();
+        Countdown = 5;
+    }
+    Lba += blocks;
+    Context.WrittenSectors += blocks;
+    return TBlockResult::Written;
+}
+
+void TWriteThread::Fail() {
+    Context.FailedSense = {uint8_t(Device.Sense[2] & 0x0F), Device.Sense[12], Device.Sense[13]};
+    Context.AbortRequested = true;
+    JobSleep(waits::PollMs);
+    Context.State = bsBurnError;
+    Failed = true;
+}
+
+// The lowest fill the drive's buffer showed once it had first filled up.
+void TWriteThread::NoteBufferFill() {
+    uint32_t length = Device.BufferLength, free = Device.BufferFree;
+    if (length == 0 || free > length)
+        return;
+    int32_t fill = int32_t(uint64_t(length - free) * 100 / length);
+    BufferFilled = BufferFilled || fill >= BufferFullPercent;
+    if (!BufferFilled)
+        return;
+    int32_t min = Context.MinBufferFill;
+    if (min < 0 || fill < min)
+        Context.MinBufferFill = fill;
+}
+
+void TWriteThread::FinishDrive() {
+    AllowMediumRemoval(Device);
+    LoadMedium(Device, false);
+    RezeroUnit(Device);
+    TestUnitReady(Device);
+    while (!Context.CacheFinished)
+        JobSleep(waits::PollMs);
+}
+
+void TWriteThread::Complete() {
+    WriteDoneHandler = Context.WriteDoneHandler;
+    std::lock_guard<std::mutex> guard(*Context.Lock);
+    if (Context.ErrorCode != beNone)
+        Failed = true;
+    Context.State = bsIdle;
+    if (WriteDoneHandler && Context.MessageWindow)
+        Context.MessageWindow->Post(MsgWriteDone, 0, Failed ? 1 : 0);
+}

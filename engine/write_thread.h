@@ -1,0 +1,38 @@
+// The write job: prepares the drive, writes the cached blocks from sector 0 upward, closes
+// the disc the way its type needs, and reports the end with message 1126.
+#pragma once
+#include "qrxCDBurner.h"
+
+class TWriteThread {
+  public:
+    // Starts the job on a thread of its own (kept in ctx.Threads.Write).
+    static void Create(TBurnContext &ctx, TSCSIDevice &dev);
+
+  private:
+    TWriteThread(TBurnContext &ctx, TSCSIDevice &dev) : Context(ctx), Device(dev) {}
+    void Execute();
+    void PrepareDrive();
+    void SetStreamingForDisc();
+    void WriteBlocks();
+    enum class TBlockResult { Written, Abandoned, Fatal };
+    TBlockResult WriteBlock(int32_t n);
+    void Fail();
+    void NoteBufferFill();
+    void FinishDrive();
+    void Complete();
+
+    bool Failed = false;
+    bool BufferFilled = false;
+    TWriteDoneEvent WriteDoneHandler;
+    TBurnContext &Context;
+    TSCSIDevice &Device;
+    uint8_t Type = 0;
+    uint32_t Lba = 0;
+    uint8_t Sessions = 0;
+    int Countdown = 2;
+};
+
+// The closing sequence of a disc type; s is the number of sessions the disc had before.
+void RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s);
+// Repeats READ DISC INFORMATION (42 bytes) while the drive answers "not ready" (ASC 04h).
+void WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst);
