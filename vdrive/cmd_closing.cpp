@@ -144,8 +144,8 @@ void FormatUnit(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
-    if (!Any(m, {Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM,
-                 Medium::BDRE, Medium::BDR})) {
+    if (!Any(m, {Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM, Medium::BDRE,
+                 Medium::BDR})) {
         Fail(c, sense::CannotFormatIncompatibleMedium);
         return;
     }

@@ -56,9 +56,14 @@ std::vector<TFeature> Features(const TDrive &d) {
         {0x001E, 2, false, cd, {0, 0, 0, 0}},
         {0x001F, 1, false, dvd, {0, 0, 0, 0}},
         {0x0020, 0, false, is({Medium::DVDRAM, Medium::BDRE}), randomWritable},
-        {0x0021, 1, false, is({Medium::CDR, Medium::CDRW, Medium::DVDR, Medium::DVDRW}),
+        {0x0021,
+         1,
+         false,
+         is({Medium::CDR, Medium::CDRW, Medium::DVDR, Medium::DVDRW}),
          {0x01, 0x00, 0x01, 1, link, 0, 0, 0}},
-        {0x0023, 0, false,
+        {0x0023,
+         0,
+         false,
          is({Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM, Medium::BDRE,
              Medium::BDR}),
          {0, 0, 0, 0, 0, 0, 0, 0}},
@@ -73,8 +78,8 @@ std::vector<TFeature> Features(const TDrive &d) {
         {0x003B, 0, false, m == Medium::DVDPlusRDL, {0x01, 0, 0, 0}},
         {0x0040, 0, false, bd, {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2,
                                 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
-        {0x0041, 1, false, is({Medium::BDR, Medium::BDRE}),
-         {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
+        {0x0041, 1, false, is({Medium::BDR, Medium::BDRE}), {0, 0, 0, 0, 0, 4, 0, 0, 0, 0,
+                                                             0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
         {0x0107, 3, false, true, {0x1F, 0, 0, 0}}, // Real Time Streaming
     };
     return list;
@@ -96,10 +101,9 @@ void GetConfiguration(TDrive &d, TCommand &c) {
         bool wanted = rt == 2 ? f.Code == start : f.Code >= start && (rt == 0 || f.Current);
         if (!wanted)
             continue;
-        c.Reply.insert(c.Reply.end(),
-                       {uint8_t(f.Code >> 8), uint8_t(f.Code),
-                        uint8_t(f.Version << 2 | f.Persistent << 1 | f.Current),
-                        uint8_t(f.Data.size())});
+        c.Reply.insert(c.Reply.end(), {uint8_t(f.Code >> 8), uint8_t(f.Code),
+                                       uint8_t(f.Version << 2 | f.Persistent << 1 | f.Current),
+                                       uint8_t(f.Data.size())});
         c.Reply.insert(c.Reply.end(), f.Data.begin(), f.Data.end());
     }
     PutBE32(c.Reply.data(), uint32_t(c.Reply.size() - 4));

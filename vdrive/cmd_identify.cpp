@@ -78,6 +78,8 @@ void StartStopUnit(TDrive &d, TCommand &c) {
     d.TrayOpenedAt = Clock::now();
 }
 
-void PreventAllowRemoval(TDrive &d, TCommand &c) { d.Prevented = c.Cdb[4] & 0x01; }
+void PreventAllowRemoval(TDrive &d, TCommand &c) {
+    d.Prevented = c.Cdb[4] & 0x01;
+}
 
 } // namespace vdrive

@@ -54,7 +54,9 @@ std::vector<uint8_t> CapabilitiesPageOf(const TDrive &d, uint8_t pc) {
     return p;
 }
 
-bool ValidDataBlockType(uint8_t t) { return t <= 3 || (t >= 8 && t <= 13); }
+bool ValidDataBlockType(uint8_t t) {
+    return t <= 3 || (t >= 8 && t <= 13);
+}
 
 TSenseCode CheckWritePage(const TDrive &d, const uint8_t *p, uint8_t length) {
     if (length < 14)

@@ -11,8 +11,8 @@ namespace vdrive {
 
 struct TTrack {
     uint32_t Start = 0;
-    uint32_t Written = 0;  // blocks recorded from Start
-    uint32_t Size = 0;     // reserved size, or the recorded size once closed
+    uint32_t Written = 0; // blocks recorded from Start
+    uint32_t Size = 0;    // reserved size, or the recorded size once closed
     bool Reserved = false;
     bool Closed = false;
     uint64_t End() const { return uint64_t(Start) + (Closed || Reserved ? Size : Written); }
@@ -27,9 +27,9 @@ struct TSession {
 struct TDisc {
     Medium Kind = Medium::DVDPlusRW;
     uint32_t Capacity = 0;
-    bool Formatted = true;  // BD-R: formatted with spare areas
-    bool Finalized = false; // no further session can be added
-    bool Written = false;   // overwritable media: something was recorded
+    bool Formatted = true;          // BD-R: formatted with spare areas
+    bool Finalized = false;         // no further session can be added
+    bool Written = false;           // overwritable media: something was recorded
     std::vector<TSession> Sessions; // sequential media; an open session is always last
 };
 
@@ -41,8 +41,8 @@ struct TTrackView {
 };
 
 struct TDiscView {
-    uint8_t Status = 0;        // 00b blank, 01b appendable, 10b complete
-    uint8_t LastSession = 0;   // 00b empty, 01b incomplete, 11b complete
+    uint8_t Status = 0;      // 00b blank, 01b appendable, 10b complete
+    uint8_t LastSession = 0; // 00b empty, 01b incomplete, 11b complete
     uint32_t Sessions = 1, FirstTrackOfLast = 1, LastTrackOfLast = 1;
 };
 

@@ -52,7 +52,9 @@ const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
     return nullptr;
 }
 
-bool CarriesLba(uint8_t opcode) { return opcode == 0x28 || opcode == 0x2A; }
+bool CarriesLba(uint8_t opcode) {
+    return opcode == 0x28 || opcode == 0x2A;
+}
 
 constexpr size_t TraceLimit = 200000;
 

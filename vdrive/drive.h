@@ -19,12 +19,12 @@ struct TCommand {
     uint8_t CdbLength = 0;
     const uint8_t *Out = nullptr; // parameter data from the host
     uint32_t OutLength = 0;
-    std::vector<uint8_t> Reply;    // data for the host, cut to Alloc and the host's buffer
-    uint32_t Alloc = UINT32_MAX;   // allocation length of the CDB
+    std::vector<uint8_t> Reply;  // data for the host, cut to Alloc and the host's buffer
+    uint32_t Alloc = UINT32_MAX; // allocation length of the CDB
     uint8_t Status = StatusGood;
     TSenseCode Sense{};
-    int Progress = -1;             // sense-key-specific progress indication, 0..65535
-    Clock::time_point ReturnAt{};  // the command completes no earlier than this
+    int Progress = -1;            // sense-key-specific progress indication, 0..65535
+    Clock::time_point ReturnAt{}; // the command completes no earlier than this
 };
 
 // CHECK CONDITION with this sense.
@@ -45,7 +45,7 @@ class TDrive {
     std::array<uint8_t, WritePageSize> WritePage{};
 
     uint16_t WriteKBs = 0, ReadKBs = 0;
-    bool FullSpeed = true;       // at the maximum: as fast as the host allows
+    bool FullSpeed = true; // at the maximum: as fast as the host allows
     Clock::time_point BufferEmptyAt{};
 
     bool TrayOpen = false, Prevented = false;

@@ -22,44 +22,48 @@ constexpr uint16_t CdRead = 8467, DvdRead = 22160, BdRead = 35960;
 const std::array<TMediumInfo, 14> Table{{
     {Medium::CDR, "cd-r", "VIRTUAL CD-R", 0x0009, Family::CD, 359849, false, true, false, true, 1,
      CdRead, CdrSteps},
-    {Medium::CDRW, "cd-rw", "VIRTUAL CD-RW", 0x000A, Family::CD, 359849, false, true, true, true,
-     1, CdRead, CdrwSteps},
-    {Medium::DVDR, "dvd-r", "VIRTUAL DVD-R", 0x0011, Family::DVD, 2295104, false, true, false,
-     true, 16, DvdRead, DvdrSteps},
+    {Medium::CDRW, "cd-rw", "VIRTUAL CD-RW", 0x000A, Family::CD, 359849, false, true, true, true, 1,
+     CdRead, CdrwSteps},
+    {Medium::DVDR, "dvd-r", "VIRTUAL DVD-R", 0x0011, Family::DVD, 2295104, false, true, false, true,
+     16, DvdRead, DvdrSteps},
     {Medium::DVDRW, "dvd-rw", "VIRTUAL DVD-RW", 0x0014, Family::DVD, 2295104, false, true, true,
      true, 16, DvdRead, DvdrwSteps},
-    {Medium::DVDRWRO, "dvd-rw-ro", "VIRTUAL DVD-RW", 0x0013, Family::DVD, 2295104, false,
-     false, true, false, 16, DvdRead, DvdrwSteps},
+    {Medium::DVDRWRO, "dvd-rw-ro", "VIRTUAL DVD-RW", 0x0013, Family::DVD, 2295104, false, false,
+     true, false, 16, DvdRead, DvdrwSteps},
     {Medium::DVDPlusR, "dvd+r", "VIRTUAL DVD+R", 0x001B, Family::DVD, 2295104, false, true, false,
      false, 16, DvdRead, DvdrSteps},
-    {Medium::DVDPlusRDL, "dvd+r-dl", "VIRTUAL DVD+R DL", 0x002B, Family::DVD, 4173824, false,
-     true, false, false, 16, DvdRead, DvdDlSteps},
+    {Medium::DVDPlusRDL, "dvd+r-dl", "VIRTUAL DVD+R DL", 0x002B, Family::DVD, 4173824, false, true,
+     false, false, 16, DvdRead, DvdDlSteps},
     {Medium::DVDPlusRW, "dvd+rw", "VIRTUAL DVD+RW", 0x001A, Family::DVD, 2295104, false, false,
      true, false, 1, DvdRead, DvdPlusRwSteps},
-    {Medium::DVDRAM, "dvd-ram", "VIRTUAL DVD-RAM", 0x0012, Family::DVD, 2236704, false, false,
-     true, false, 1, DvdRead, DvdRamSteps},
+    {Medium::DVDRAM, "dvd-ram", "VIRTUAL DVD-RAM", 0x0012, Family::DVD, 2236704, false, false, true,
+     false, 1, DvdRead, DvdRamSteps},
     {Medium::BDR, "bd-r", "VIRTUAL BD-R", 0x0041, Family::BD, 12219392, false, true, false, false,
      32, BdRead, BdrSteps},
     {Medium::BDRE, "bd-re", "VIRTUAL BD-RE", 0x0043, Family::BD, 12219392, false, false, true,
      false, 1, BdRead, BdreSteps},
-    {Medium::CDROM, "cd-rom", "VIRTUAL CD-ROM", 0x0008, Family::CD, 0, true, false, false, false,
-     1, CdRead, None},
+    {Medium::CDROM, "cd-rom", "VIRTUAL CD-ROM", 0x0008, Family::CD, 0, true, false, false, false, 1,
+     CdRead, None},
     {Medium::DVDROM, "dvd-rom", "VIRTUAL DVD-ROM", 0x0010, Family::DVD, 0, true, false, false,
      false, 1, DvdRead, None},
-    {Medium::BDROM, "bd-rom", "VIRTUAL BD-ROM", 0x0040, Family::BD, 0, true, false, false, false,
-     1, BdRead, None},
+    {Medium::BDROM, "bd-rom", "VIRTUAL BD-ROM", 0x0040, Family::BD, 0, true, false, false, false, 1,
+     BdRead, None},
 }};
 
 } // namespace
 
-const TMediumInfo &InfoOf(Medium m) { return Table[static_cast<size_t>(m)]; }
+const TMediumInfo &InfoOf(Medium m) {
+    return Table[static_cast<size_t>(m)];
+}
 
 bool SameFamily(Medium a, Medium b) {
     auto rw = [](Medium m) { return m == Medium::DVDRW || m == Medium::DVDRWRO; };
     return a == b || (rw(a) && rw(b));
 }
 
-const char *MediumName(Medium m) { return InfoOf(m).Name; }
+const char *MediumName(Medium m) {
+    return InfoOf(m).Name;
+}
 
 bool ParseMedium(const std::string &name, Medium *m) {
     for (const auto &info : Table)
@@ -70,8 +74,12 @@ bool ParseMedium(const std::string &name, Medium *m) {
     return false;
 }
 
-uint16_t ProfileOf(Medium m) { return InfoOf(m).Profile; }
+uint16_t ProfileOf(Medium m) {
+    return InfoOf(m).Profile;
+}
 
-bool IsReadOnly(Medium m) { return InfoOf(m).ReadOnly; }
+bool IsReadOnly(Medium m) {
+    return InfoOf(m).ReadOnly;
+}
 
 } // namespace vdrive

@@ -15,12 +15,12 @@ struct TMediumInfo {
     const char *Product; // INQUIRY product identification, 16 characters at most
     uint16_t Profile;
     Family Fam;
-    uint32_t Capacity;   // 2048-byte sectors
+    uint32_t Capacity; // 2048-byte sectors
     bool ReadOnly;
-    bool Sequential;     // write-once style: tracks, sessions, a next writable address
-    bool Erasable;       // the Erasable bit of READ DISC INFORMATION
-    bool TestWrite;      // simulation allowed (page 05h Test Write bit)
-    uint32_t Align;      // write unit of sequential recording, in blocks
+    bool Sequential; // write-once style: tracks, sessions, a next writable address
+    bool Erasable;   // the Erasable bit of READ DISC INFORMATION
+    bool TestWrite;  // simulation allowed (page 05h Test Write bit)
+    uint32_t Align;  // write unit of sequential recording, in blocks
     uint16_t MaxReadKBs;
     std::vector<uint16_t> WriteSteps; // kB/s, ascending; empty for read-only media
 };

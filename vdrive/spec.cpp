@@ -43,8 +43,8 @@ std::string DefaultSpec() {
         std::error_code ec;
         dir = std::filesystem::temp_directory_path(ec);
     }
-    return std::string(VirtualPathPrefix) + "dvd+rw:" +
-           (dir / "plivanto" / "virtual-dvd+rw.img").string();
+    return std::string(VirtualPathPrefix) +
+           "dvd+rw:" + (dir / "plivanto" / "virtual-dvd+rw.img").string();
 }
 
 } // namespace vdrive

@@ -52,14 +52,14 @@ bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::
 std::string DefaultSpec();
 
 struct TOptions {
-    uint32_t CapacitySectors = 0;     // 0: the medium's usual capacity
-    bool HasGetConfiguration = true;  // False: GET CONFIGURATION is an unknown command
-    uint32_t BufferBytes = 4u << 20;  // drive buffer that writes fill and the speed drains
-    uint32_t NotReadyMs = 1500;       // how long blanking and formatting keep it not ready
-    uint16_t MaxWriteSpeedKBs = 0;    // 0: the medium's usual maximum
-    bool Throttle = true;             // write no faster than the chosen speed
-    bool UnderrunProtection = true;   // offered in page 2Ah byte 4 bit 7
-    uint32_t TrayOpenMs = 3000;       // an ejected tray closes again after this (0: on load)
+    uint32_t CapacitySectors = 0;    // 0: the medium's usual capacity
+    bool HasGetConfiguration = true; // False: GET CONFIGURATION is an unknown command
+    uint32_t BufferBytes = 4u << 20; // drive buffer that writes fill and the speed drains
+    uint32_t NotReadyMs = 1500;      // how long blanking and formatting keep it not ready
+    uint16_t MaxWriteSpeedKBs = 0;   // 0: the medium's usual maximum
+    bool Throttle = true;            // write no faster than the chosen speed
+    bool UnderrunProtection = true;  // offered in page 2Ah byte 4 bit 7
+    uint32_t TrayOpenMs = 3000;      // an ejected tray closes again after this (0: on load)
 };
 
 // An injected fault: the next Count commands matching Opcode (-1: any) and, for commands

@@ -159,8 +159,8 @@ TEST_P(RomMedium, ReadsAnIsoFileAndNeverWritesIt) {
     std::vector<uint8_t> bytes(40 * 2048 + 100);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7);
-    std::ofstream(iso, std::ios::binary).write(reinterpret_cast<char *>(bytes.data()),
-                                               std::streamsize(bytes.size()));
+    std::ofstream(iso, std::ios::binary)
+        .write(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
     TDrive d(GetParam().Name, iso);
     auto config = d.In({0x46, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114);
     EXPECT_EQ(GetBE16(&config.Data[6]), GetParam().Profile);

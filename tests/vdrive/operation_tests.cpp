@@ -56,8 +56,7 @@ TEST(Blank, LeavesTheUnitNotReadyWithProgressThenABlankDisc) {
 TEST(Blank, OnlyRewritableCdAndDvdMinusRwBlank) {
     for (const char *medium : {"cd-r", "dvd+rw", "bd-re"}) {
         TDrive d(medium, vtest::TestDir() / (std::string(medium) + ".img"));
-        EXPECT_SENSE(d.None({0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-                     sense::IncompatibleMedium)
+        EXPECT_SENSE(d.None({0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), sense::IncompatibleMedium)
             << medium;
     }
     TDrive d("dvd-rw-ro", vtest::TestDir() / "ro.img");
@@ -105,7 +104,8 @@ TEST(Format, RefusesMediaAndTypesThatDoNotFormat) {
     EXPECT_SENSE(cd.Out({0x04, 0x11, 0, 0, 0, 0}, plusRw), sense::CannotFormatIncompatibleMedium);
     TDrive bd("bd-re", vtest::TestDir() / "bd.img");
     EXPECT_SENSE(bd.Out({0x04, 0x11, 0, 0, 0, 0}, plusRw), sense::InvalidFieldInParameterList);
-    EXPECT_SENSE(bd.Out({0x04, 0x11, 0, 0, 0, 0}, {0, 0x82, 0, 8}), sense::ParameterListLengthError);
+    EXPECT_SENSE(bd.Out({0x04, 0x11, 0, 0, 0, 0}, {0, 0x82, 0, 8}),
+                 sense::ParameterListLengthError);
     EXPECT_TRUE(bd.None(TestUnitReady).Good()) << "nothing started";
 }
 
@@ -262,7 +262,7 @@ TEST(AllocationLength, CutsTheReplyButNotItsLengthFields) {
         auto r = d.In(c.Cdb, 255);
         ASSERT_TRUE(r.Good());
         EXPECT_EQ(r.Data.size(), c.Expected) << int(c.Cdb[0]);
-        uint32_t length = c.LengthBytes == 4 ? GetBE32(r.Data.data())
+        uint32_t length = c.LengthBytes == 4   ? GetBE32(r.Data.data())
                           : c.LengthBytes == 2 ? GetBE16(r.Data.data())
                                                : r.Data[4];
         if (c.FullLength)

@@ -71,9 +71,9 @@ TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
 
 struct TCloseCase {
     const char *Medium;
-    uint8_t Multi;          // page 05h multi-session field before closing
-    uint8_t CloseFunction;  // after closing the track
-    uint8_t Status;         // disc status afterwards
+    uint8_t Multi;         // page 05h multi-session field before closing
+    uint8_t CloseFunction; // after closing the track
+    uint8_t Status;        // disc status afterwards
 };
 
 class WriteOnceClose : public ::testing::TestWithParam<TCloseCase> {};
@@ -110,9 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCloseCase{"dvd+r-dl", 0, 2, 1}, TCloseCase{"dvd+r-dl", 3, 6, 2},
                       TCloseCase{"bd-r", 3, 2, 1}, TCloseCase{"bd-r", 3, 6, 2}),
     [](const auto &p) {
-        std::string name = std::string(p.param.Medium) + "_multi" +
-                           std::to_string(p.param.Multi) + "_close" +
-                           std::to_string(p.param.CloseFunction);
+        std::string name = std::string(p.param.Medium) + "_multi" + std::to_string(p.param.Multi) +
+                           "_close" + std::to_string(p.param.CloseFunction);
         return vtest::Name(name);
     });
 

@@ -6,14 +6,14 @@
 namespace {
 
 TEST(ParseSpec, AcceptsEveryMediumNameAndNothingElse) {
-    const char *names[] = {"cd-r",  "cd-rw",    "dvd-r",  "dvd-rw",  "dvd-rw-ro",
-                           "dvd+r", "dvd+r-dl", "dvd+rw", "dvd-ram", "bd-r",
+    const char *names[] = {"cd-r",  "cd-rw",    "dvd-r",   "dvd-rw",  "dvd-rw-ro",
+                           "dvd+r", "dvd+r-dl", "dvd+rw",  "dvd-ram", "bd-r",
                            "bd-re", "cd-rom",   "dvd-rom", "bd-rom"};
     for (const char *name : names) {
         vdrive::Medium m;
         std::string file, error;
-        ASSERT_TRUE(vdrive::ParseSpec(std::string("virtual:") + name + ":C:/x/d.img", &m, &file,
-                                      &error))
+        ASSERT_TRUE(
+            vdrive::ParseSpec(std::string("virtual:") + name + ":C:/x/d.img", &m, &file, &error))
             << name;
         EXPECT_STREQ(vdrive::MediumName(m), name);
         EXPECT_EQ(file, "C:/x/d.img");
@@ -62,7 +62,8 @@ class DefaultSpec : public ::testing::Test {
 
 TEST_F(DefaultSpec, FollowsTheVariableThenTheStateDirectory) {
     setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:/home/u/.local/state/plivanto/virtual-dvd+rw.img");
+    EXPECT_EQ(vdrive::DefaultSpec(),
+              "virtual:dvd+rw:/home/u/.local/state/plivanto/virtual-dvd+rw.img");
     setenv("XDG_STATE_HOME", "/var/st", 1);
     EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:/var/st/plivanto/virtual-dvd+rw.img");
     setenv("PLIVANTO_VIRTUAL_DRIVE", "virtual:cd-r:/tmp/x.img", 1);

@@ -127,8 +127,7 @@ TReply TDrive::SyncCache(bool immediate) {
 }
 
 TReply TDrive::ModeSense(uint8_t pageAndControl, uint16_t alloc) {
-    return In({0x5A, 0, pageAndControl, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0},
-              alloc);
+    return In({0x5A, 0, pageAndControl, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0}, alloc);
 }
 
 TReply TDrive::SetMultiSession(uint8_t multi, bool testWrite) {
@@ -174,9 +173,9 @@ std::string ReadFile(const fs::path &path) {
     if (reply.Delivered && reply.Status == StatusCheckCondition && reply.Sense.Key == code.Key &&
         reply.Sense.Asc == code.Asc && reply.Sense.Ascq == code.Ascq)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected sense " << hex(code.Key) << "/"
-                                         << hex(code.Asc) << "/" << hex(code.Ascq) << ", got "
-                                         << got;
+    return ::testing::AssertionFailure()
+           << "expected sense " << hex(code.Key) << "/" << hex(code.Asc) << "/" << hex(code.Ascq)
+           << ", got " << got;
 }
 
 } // namespace vtest

@@ -65,8 +65,7 @@ class TDrive {
     std::filesystem::path File;
 
   private:
-    TReply Send(std::vector<uint8_t> cdb, TDataDirection dir, uint32_t length,
-                const uint8_t *out);
+    TReply Send(std::vector<uint8_t> cdb, TDataDirection dir, uint32_t length, const uint8_t *out);
     void Open(const vdrive::TOptions &options);
     TDeviceHandle Handle = InvalidDeviceHandle;
 };

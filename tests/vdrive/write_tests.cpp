@@ -100,8 +100,6 @@ TEST_P(TestWrite, AcceptsDataAndClosingAndStoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, TestWrite, ::testing::Values("cd-r", "cd-rw", "dvd-r", "dvd-rw"),
-                         [](const auto &p) {
-                             return vtest::Name(p.param);
-                         });
+                         [](const auto &p) { return vtest::Name(p.param); });
 
 } // namespace
