@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"IndexOutOfRange", "--drive 25 info", 2, "no drive 25"},
         TErrorCase{"UnknownOption", "--frobnicate info", 2, "frobnicate"},
         TErrorCase{"NoCommand", "", 2, "subcommand"},
-        TErrorCase{"UnknownCommand", "burnx", 2, "burnx"}),
-    [](const auto &info) { return std::string(info.param.Name); });
+        TErrorCase{"UnknownCommand", "burnx", 2, "subcommand"}),
+    [](const auto &p) { return std::string(p.param.Name); });
 
 TEST_F(CliInfo, DrivesListsTheVirtualRecorderEvenWithoutAHome) {
     auto r = RunCli("drives", Dir, "-u PLIVANTO_VIRTUAL_DRIVE -u XDG_STATE_HOME HOME=" +

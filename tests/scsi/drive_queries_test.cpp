@@ -40,7 +40,7 @@ TEST_P(BlankMedia, ReportTheirTypeErasabilityAndNoSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DriveQueries, BlankMedia, ::testing::ValuesIn(MediumCases),
-                         [](const auto &info) { return MediumTestName(info.param.Medium); });
+                         [](const auto &p) { return MediumTestName(p.param.Medium); });
 
 using DriveQueries = VirtualDriveTest;
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No ATIP on a DVD: the disc information decides by its Erasable bit.
                       TFallbackCase{"dvd+rw", dtCDRW, {0x46, 0x43, 0x51}},
                       TFallbackCase{"dvd-r", dtCDR, {0x46, 0x43, 0x51}}),
-    [](const auto &info) { return MediumTestName(info.param.Medium); });
+    [](const auto &p) { return MediumTestName(p.param.Medium); });
 
 TEST_F(DriveQueries, OneClosedSessionCountsOnce) {
     Load("cd-r");
@@ -169,7 +169,7 @@ TEST_P(WriteParameters, PageReachesTheDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DriveQueries, WriteParameters, ::testing::ValuesIn(PageCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+                         [](const auto &p) { return std::string(p.param.Name); });
 
 TEST_F(DriveQueries, TestWriteIsRefusedWhereTheMediumHasNone) {
     Load("dvd+r");

@@ -2,6 +2,7 @@
 
 #include "scsi/bytes.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -87,7 +88,7 @@ TEST_P(Wrappers, SendTheirCommandDescriptorBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mmc, Wrappers, ::testing::ValuesIn(WrapperCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+                         [](const auto &p) { return std::string(p.param.Name); });
 
 using MmcCommands = VirtualDriveTest;
 

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0x1111},
         TSenseCase{"MediumNotPresent",
                    {-1, -1, 1, StatusCheckCondition, sense::MediumNotPresent}, false, 0x3A00}),
-    [](const auto &info) { return std::string(info.param.Name); });
+    [](const auto &p) { return std::string(p.param.Name); });
 
 TEST_F(TransportTest, HandleStaysOpenOnlyWhenCloseAfterCommandIsOff) {
     Load("dvd+rw");
