@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 
 struct TCliResult {
@@ -41,3 +42,62 @@ inline TCliResult RunCli(const std::string &args, const std::filesystem::path &s
     r.Err = ReadAll(err);
     return r;
 }
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+// A plivanto-cli run in the background, as `plivanto-cli ... &` in a script starts it:
+// SIGINT ignored on entry, output to files.
+class TBackgroundCli {
+  public:
+    TBackgroundCli(const std::vector<std::string> &args, const std::filesystem::path &scratch)
+        : Out(scratch / "bg-stdout.txt"), Err(scratch / "bg-stderr.txt") {
+        std::vector<std::string> all{PLIVANTO_CLI};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        auto previous = std::signal(SIGINT, SIG_IGN);
+        Spawned = posix_spawn(&Pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
+        std::signal(SIGINT, previous);
+        posix_spawn_file_actions_destroy(&files);
+    }
+
+    // Waits (up to a generous bound) until stdout holds the text.
+    bool WaitForOutput(const std::string &text) {
+        for (int i = 0; i < 6000; ++i) {
+            if (ReadAll(Out).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void Interrupt() { kill(Pid, SIGINT); }
+
+    TCliResult Wait() {
+        int status = 0;
+        waitpid(Pid, &status, 0);
+        TCliResult r;
+        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = ReadAll(Out);
+        r.Err = ReadAll(Err);
+        return r;
+    }
+
+    bool Spawned = false;
+
+  private:
+    std::filesystem::path Out, Err;
+    pid_t Pid = -1;
+};
