@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace vdrive {
@@ -72,6 +73,11 @@ void TRecorder::Execute(TTransportCall &call) {
     {
         std::lock_guard<std::mutex> hold(Lock);
         Run(c, Clock::now());
+        if (c.Undelivered) {
+            call.Delivered = false;
+            call.OsError = int(std::errc::no_such_device);
+            return;
+        }
         Finish(call, c);
         returnAt = c.ReturnAt;
     }
@@ -116,6 +122,7 @@ bool TRecorder::TakeFault(TCommand &c) {
             if (it->Lba < lba || it->Lba >= lba + blocks)
                 continue;
         }
+        c.Undelivered = it->Unreachable;
         c.Status = it->Status;
         c.Sense = it->Status == StatusCheckCondition ? it->Sense : TSenseCode{};
         if (--it->Count <= 0)

@@ -25,6 +25,7 @@ struct TCommand {
     TSenseCode Sense{};
     int Progress = -1;            // sense-key-specific progress indication, 0..65535
     Clock::time_point ReturnAt{}; // the command completes no earlier than this
+    bool Undelivered = false;     // an injected fault: the transport call itself fails
 };
 
 // CHECK CONDITION with this sense.

@@ -64,12 +64,15 @@ struct TOptions {
 
 // An injected fault: the next Count commands matching Opcode (-1: any) and, for commands
 // that carry an LBA, Lba (-1: any) get Status with Sense instead of their normal answer.
+// With Unreachable they never reach the drive: the transport call fails as if the device
+// had vanished (Delivered false, OsError ENODEV), and nothing lands in the trace.
 struct TFault {
     int Opcode = -1;
     int64_t Lba = -1;
     int Count = 1;
     uint8_t Status = StatusCheckCondition; // or StatusBusy (no sense)
     TSenseCode Sense = {};
+    bool Unreachable = false;
 };
 
 struct TTraceEntry {
