@@ -1,0 +1,95 @@
+// A burn on every disc type whose closing differs: the close commands that reached the
+// drive, how the disc ends up, and that the disc holds the image.
+#include "burn_fixture.h"
+
+namespace {
+
+using TClose = std::array<uint8_t, 3>; // CLOSE TRACK/SESSION bytes 1, 2 and 5
+
+struct TClosingCase {
+    const char *Medium;
+    bool Finalize;
+    std::vector<TClose> Closes;
+    bool SyncImmediate; // the SYNCHRONIZE CACHE after the data
+    bool DiscInfoAfterClose;
+    int DiscStatus; // afterwards: 1 appendable, 2 complete
+};
+
+std::string Name(const ::testing::TestParamInfo<TClosingCase> &info) {
+    std::string name = info.param.Medium;
+    for (char &c : name)
+        if (c == '-' || c == '+')
+            c = c == '+' ? 'P' : '_';
+    return name + (info.param.Finalize ? "_finalize" : "");
+}
+
+// Track numbers follow the sessions already on the disc (none: blank). DVD-RAM and BD-RE
+// refuse to close anything, so the fallbacks are sent too.
+const TClosingCase Cases[] = {
+    {"cd-r", false, {{0x01, 0x02, 0}}, true, true, 1},
+    {"cd-r", true, {{0x01, 0x02, 0}}, true, true, 2},
+    {"cd-rw", false, {{0x01, 0x02, 0}}, true, true, 1},
+    {"dvd-r", false, {{0, 1, 1}, {0, 1, 2}, {0, 2, 3}}, false, true, 1},
+    {"dvd-rw", false, {{0, 1, 1}, {0x01, 2, 0}}, false, true, 1},
+    {"dvd+r", false, {{0, 1, 1}, {0, 2, 255}}, false, true, 1},
+    {"dvd+r", true, {{0, 1, 1}, {0, 2, 255}}, false, true, 2},
+    {"dvd+r-dl", false, {{0, 1, 1}, {0, 2, 0}}, false, true, 1},
+    {"dvd+r-dl", true, {{0, 1, 1}, {0, 6, 0}}, false, true, 2},
+    {"dvd+rw", false, {{0, 3, 255}}, false, true, 2},
+    {"dvd-ram", false, {{0, 1, 1}, {0x01, 1, 1}, {0x01, 2, 0}, {0, 2, 0}}, true, false, 2},
+    {"bd-r", false, {{0, 1, 1}, {0x01, 2, 0}}, true, true, 1},
+    {"bd-re", false, {{0, 1, 1}, {0x01, 1, 1}, {0x01, 2, 0}, {0, 2, 0}}, true, true, 2},
+};
+
+class ClosingSequence : public BurnTest, public ::testing::WithParamInterface<TClosingCase> {};
+
+TEST_P(ClosingSequence, ClosesTheDiscItsWayAndHoldsTheImage) {
+    const TClosingCase &c = GetParam();
+    Load(c.Medium);
+    Burner->SetFinalizeDisc(c.Finalize);
+    const int64_t size = 2 * 65536 + 3000;
+    ASSERT_TRUE(Burn(MakeImage(size))) << Burner->GetErrorText();
+
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(Burner->GetTotalSectors(), 66);
+    EXPECT_EQ(Burner->GetWrittenSectors(), 66);
+
+    auto trace = Trace();
+    size_t lastWrite = 0;
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (Op(trace[i]) == 0x2A)
+            lastWrite = i;
+    ASSERT_GT(lastWrite, 0u);
+    EXPECT_EQ(Closes(lastWrite), c.Closes);
+    EXPECT_EQ(Closes(0), c.Closes) << "no close before the data";
+
+    size_t sync = lastWrite + 1;
+    while (sync < trace.size() && Op(trace[sync]) != 0x35)
+        ++sync;
+    ASSERT_LT(sync, trace.size());
+    EXPECT_EQ((trace[sync].Cdb[1] & 0x02) != 0, c.SyncImmediate);
+
+    size_t lastClose = 0;
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (Op(trace[i]) == 0x5B)
+            lastClose = i;
+    bool discInfo = false;
+    for (size_t i = lastClose; i < trace.size(); ++i)
+        discInfo = discInfo || (Op(trace[i]) == 0x51 && GetBE16(&trace[i].Cdb[7]) == 42);
+    EXPECT_EQ(discInfo, c.DiscInfoAfterClose);
+
+    ASSERT_GE(trace.size(), 4u);
+    std::vector<uint8_t> tail;
+    for (size_t i = trace.size() - 4; i < trace.size(); ++i)
+        tail.push_back(Op(trace[i]));
+    EXPECT_EQ(tail, (std::vector<uint8_t>{0x1E, 0x1B, 0x01, 0x00}))
+        << "allow removal, load, rezero, test unit ready";
+
+    EXPECT_EQ(DiscStatus(), c.DiscStatus);
+    ExpectDiscHoldsImage(size);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiscTypes, ClosingSequence, ::testing::ValuesIn(Cases), Name);
+
+} // namespace

@@ -1,0 +1,159 @@
+// What the write job sends before the data and how it sends the data: the preparation in
+// its order, WRITE (10) per cache block, READ BUFFER CAPACITY between blocks, and images of
+// every awkward size.
+#include "burn_fixture.h"
+
+namespace {
+
+using TMatch = std::function<bool(const vdrive::TTraceEntry &)>;
+
+TMatch Opcode(uint8_t op) {
+    return [op](const vdrive::TTraceEntry &e) { return !e.Cdb.empty() && e.Cdb[0] == op; };
+}
+
+TMatch Where(uint8_t op, std::function<bool(const std::vector<uint8_t> &)> cdb) {
+    return [op, cdb](const vdrive::TTraceEntry &e) {
+        return !e.Cdb.empty() && e.Cdb[0] == op && cdb(e.Cdb);
+    };
+}
+
+// The index just past the last step when every step is found in this order; 0 when not.
+size_t FindInOrder(const std::vector<vdrive::TTraceEntry> &trace,
+                   const std::vector<std::pair<const char *, TMatch>> &steps, std::string *missing) {
+    size_t at = 0;
+    for (const auto &[name, match] : steps) {
+        while (at < trace.size() && !match(trace[at]))
+            ++at;
+        if (at == trace.size()) {
+            *missing = name;
+            return 0;
+        }
+        ++at;
+    }
+    return at;
+}
+
+struct TPreparationCase {
+    const char *Medium;
+    bool Streaming;
+    bool TimestampAndReserve;
+};
+
+class Preparation : public BurnTest, public ::testing::WithParamInterface<TPreparationCase> {};
+
+TEST_P(Preparation, PreparesTheDriveInOrderThenWritesBlockByBlock) {
+    const TPreparationCase &c = GetParam();
+    Load(c.Medium);
+    ASSERT_TRUE(Burner->SetSpeed(0, 2770));
+    Rec->ClearTrace();
+    const int blocks = 16;
+    ASSERT_TRUE(Burn(MakeImage(int64_t(blocks) * 65536))) << Burner->GetErrorText();
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+
+    auto page05 = [](const std::vector<uint8_t> &cdb) { return (cdb[2] & 0x3F) == 0x05; };
+    std::vector<std::pair<const char *, TMatch>> steps = {
+        {"SYNCHRONIZE CACHE", Where(0x35, [](auto &cdb) { return (cdb[1] & 0x02) == 0; })},
+        {"REZERO UNIT", Opcode(0x01)},
+        {"MODE SENSE 05h", Where(0x5A, page05)},
+        {"MODE SELECT", Opcode(0x55)},
+        {"READ DISC INFORMATION", Where(0x51, [](auto &cdb) { return GetBE16(&cdb[7]) == 64; })},
+        {"READ BUFFER CAPACITY", Opcode(0x5C)},
+        {"MODE SENSE 05h again", Where(0x5A, page05)},
+        {"MODE SELECT again", Opcode(0x55)},
+        {"SET CD SPEED with the remembered speeds", Where(0xBB, [](auto &cdb) {
+             return GetBE16(&cdb[2]) == 0xFFFF && GetBE16(&cdb[4]) == 2770;
+         })},
+    };
+    if (c.Streaming)
+        steps.push_back({"SET STREAMING", Opcode(0xB6)});
+    steps.push_back({"session count", Opcode(0x51)});
+    if (c.TimestampAndReserve) {
+        steps.push_back({"time stamp", Where(0xBF, [](auto &cdb) { return cdb[7] == 0x0F; })});
+        steps.push_back({"RESERVE TRACK of the image", Where(0x53, [&](auto &cdb) {
+                             return GetBE32(&cdb[5]) == uint32_t(blocks * 32);
+                         })});
+    }
+    steps.push_back({"first WRITE (10)", Opcode(0x2A)});
+
+    auto trace = Trace();
+    std::string missing;
+    size_t firstWrite = FindInOrder(trace, steps, &missing);
+    ASSERT_NE(firstWrite, 0u) << "missing or out of order: " << missing;
+    --firstWrite;
+    size_t sync = 0;
+    while (Op(trace[sync]) != 0x35)
+        ++sync;
+    for (size_t i = 0; i < sync; ++i) {
+        uint8_t op = Op(trace[i]);
+        EXPECT_TRUE(op != 0x01 && op != 0x55 && op != 0x5C && op != 0xBB)
+            << "the job starts with SYNCHRONIZE CACHE, not with " << int(op);
+    }
+    EXPECT_EQ(CountOf(0xB6) > 0, c.Streaming);
+    EXPECT_EQ(CountOf(0xBF) > 0, c.TimestampAndReserve);
+    EXPECT_EQ(CountOf(0x53) > 0, c.TimestampAndReserve);
+
+    // One WRITE per block at 32 k; the drive buffer is read after the 3rd block, then after
+    // every 6th.
+    std::string cadence;
+    for (size_t i = firstWrite; i < trace.size(); ++i) {
+        if (Op(trace[i]) == 0x2A)
+            cadence += 'W';
+        else if (Op(trace[i]) == 0x5C)
+            cadence += 'R';
+    }
+    EXPECT_EQ(cadence, "WWWRWWWWWWRWWWWWWRW");
+    std::vector<std::pair<uint32_t, uint16_t>> expected;
+    for (uint32_t k = 0; k < blocks; ++k)
+        expected.push_back({32 * k, 32});
+    EXPECT_EQ(Writes(), expected);
+    ExpectDiscHoldsImage(int64_t(blocks) * 65536);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiscTypes, Preparation,
+                         ::testing::Values(TPreparationCase{"dvd-r", true, true},
+                                           TPreparationCase{"cd-r", false, false},
+                                           TPreparationCase{"dvd+rw", true, false},
+                                           TPreparationCase{"bd-r", true, false}),
+                         [](const ::testing::TestParamInfo<TPreparationCase> &p) {
+                             std::string n = p.param.Medium;
+                             for (char &ch : n)
+                                 ch = ch == '+' ? 'P' : ch == '-' ? '_' : ch;
+                             return n;
+                         });
+
+struct TImageCase {
+    const char *Name;
+    int64_t Size;
+    std::vector<std::pair<uint32_t, uint16_t>> Writes;
+};
+
+class ImageSizes : public BurnTest, public ::testing::WithParamInterface<TImageCase> {};
+
+TEST_P(ImageSizes, WritesEverySectorOfTheImageFromSectorZero) {
+    const TImageCase &c = GetParam();
+    Load("dvd+rw");
+    ASSERT_TRUE(Burn(MakeImage(c.Size))) << Burner->GetErrorText();
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+    EXPECT_EQ(DoneSender, Burner.get());
+    EXPECT_EQ(DoneDeviceId, 0);
+    EXPECT_EQ(Burner->GetState(), 0);
+    int32_t sectors = int32_t((c.Size + 2047) / 2048);
+    EXPECT_EQ(Burner->GetTotalSectors(), sectors);
+    EXPECT_EQ(Burner->GetWrittenSectors(), sectors);
+    EXPECT_EQ(Writes(), c.Writes);
+    EXPECT_GT(CountOf(0x5B), 0) << "the closing sequence runs for an empty image too";
+    ExpectDiscHoldsImage(c.Size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImageSizes,
+    ::testing::Values(TImageCase{"empty", 0, {}}, TImageCase{"one_sector", 2048, {{0, 1}}},
+                      TImageCase{"part_of_a_sector", 1000, {{0, 1}}},
+                      TImageCase{"one_block", 65536, {{0, 32}}},
+                      TImageCase{"blocks_and_a_partial_sector", 65536 + 2049, {{0, 32}, {32, 2}}},
+                      TImageCase{"last_block_of_4096_bytes",
+                                 3 * 65536 + 4096,
+                                 {{0, 32}, {32, 32}, {64, 32}, {96, 2}}}),
+    [](const ::testing::TestParamInfo<TImageCase> &p) { return std::string(p.param.Name); });
+
+} // namespace
