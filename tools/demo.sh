@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# The main job on the built-in virtual recorder: what the drive and its disc are.
+# The main job on the built-in virtual recorder: make a sample ISO image, burn it to a
+# virtual DVD+RW, and show what the disc then holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_TESTS=OFF >/dev/null
 ninja -C build-release plivanto-cli
-build-release/cli/plivanto-cli drives
-build-release/cli/plivanto-cli info
+cli=build-release/cli/plivanto-cli
+
+demo=build-release/demo
+rm -rf "$demo"
+mkdir -p "$demo/tree/docs"
+cp README.md "$demo/tree/"
+cp vdrive/README.md "$demo/tree/docs/virtual-recorder.md"
+head -c 3000000 /dev/urandom >"$demo/tree/random.bin"
+genisoimage -quiet -J -R -V PLIVANTO_DEMO -o "$demo/sample.iso" "$demo/tree"
+
+disc="virtual:dvd+rw:$PWD/$demo/disc.img"
+echo "== Burning $demo/sample.iso to $disc"
+"$cli" --drive "$disc" burn "$demo/sample.iso"
+echo "== The disc"
+"$cli" --drive "$disc" info
+size=$(stat -c %s "$demo/sample.iso")
+cmp -n "$size" "$demo/sample.iso" "$demo/disc.img" && echo "The disc holds the image, byte for byte."

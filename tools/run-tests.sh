@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and CLI suites, the Windows cross-build of
-# the drive-access code, and the Linux transport against a real kernel under QEMU.
+# Builds everything and runs every test: the unit, drive and command-line suites, the engine
+# and component suites under ThreadSanitizer and under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the Windows cross-build of the drive-access code, and the Linux
+# transport against a real kernel under QEMU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 jobs=$(nproc)
+export PLIVANTO_VIRTUAL_DRIVE=none
+
+echo "== Build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_WERROR=ON >/dev/null
+ninja -C build -j"$jobs"
 
 echo "== Windows cross-build (drive access)"
 tools/cross-build-windows.sh build-mingw
@@ -14,9 +21,18 @@ echo "== Real kernel: SG_IO against QEMU's emulated drives"
 cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_STATIC=ON \
   -DPLIVANTO_TESTS=OFF >/dev/null
 ninja -C build-static -j"$jobs" plivanto-cli
-tests/kernel/kernel-tests.sh build-static/cli/plivanto-cli
+tests/kernel/kernel-tests.sh build-static/cli/plivanto-cli build/tests/linux/kernel/kernel_sg_probe
+
+for sanitizer in thread address,undefined; do
+  dir=build-sanitize-${sanitizer%%,*}
+  echo "== Engine and component under -fsanitize=$sanitizer"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_SANITIZE="$sanitizer" >/dev/null
+  ninja -C "$dir" -j"$jobs" engine_tests component_tests
+  for suite in engine/engine_tests component/component_tests; do
+    TSAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "$dir/tests/$suite" --gtest_brief=1
+  done
+done
 
 echo "== Unit, drive and command-line tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_WERROR=ON >/dev/null
-ninja -C build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
