@@ -144,7 +144,9 @@ void TCacheThread::OnTerminate() {
 }
 
 int32_t TakeBlock(TBurnContext &c) {
-    if (c.PendingSectors == 0 || c.EndOfData)
+    // An abort stops the writer at the next block, not only once the reader has seen it
+    // (up to a poll later, and every queued block could be written by then).
+    if (c.PendingSectors == 0 || c.EndOfData || c.AbortRequested)
         return 0;
     if (c.QueuedBlocks == 0)
         return -1;
