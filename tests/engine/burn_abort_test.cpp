@@ -1,0 +1,137 @@
+// Abort at every stage of a burn, and an image that cannot be read to its end: the job
+// ends failed with its own text, closes the disc, and writes nothing after the stop.
+//
+// The tests stop a stage where they want it by holding the context's lock (the cache
+// thread and TakeBlock take it for every block) or by a fault the drive keeps answering.
+#include "burn_fixture.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+using BurnAbort = BurnTest;
+
+TEST_F(BurnAbort, WhileTheCacheFills) {
+    Load("dvd+rw");
+    auto image = MakeImage(48 * 65536);
+    std::mutex &lock = *Burner->Context().Lock;
+    std::atomic<bool> held{false};
+    std::atomic<int> stateAfterAbort{-1};
+    std::thread user([&] {
+        std::lock_guard<std::mutex> hold(lock); // the reader cannot queue a block
+        held = true;
+        if (PollUntil([&] { return Burner->GetTotalSectors() != 0; })) {
+            Burner->Abort();
+            stateAfterAbort = Burner->GetState();
+        }
+    });
+    ASSERT_TRUE(PollUntil([&] { return held.load(); }));
+    bool started = Burner->BurnISOImage(image.string());
+    user.join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(stateAfterAbort, 7);
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(CountOf(0x2A), 0);
+    EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
+}
+
+// A drive that stays busy holds the writer at block 10; once it takes that block, the test
+// holds the lock so that the writer cannot take the next one before the abort.
+TEST_F(BurnAbort, WhileWriting) {
+    Load("dvd+rw");
+    vdrive::TFault busy;
+    busy.Opcode = 0x2A;
+    busy.Lba = 320;
+    busy.Count = 1000000;
+    busy.Status = StatusBusy;
+    Rec->InjectFault(busy);
+    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(24 * 65536).string()));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(0x2A) > 10; }));
+    size_t writesAtAbort = 0;
+    {
+        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
+        Rec->ClearFaults();
+        ASSERT_TRUE(PollUntil([&] { return Writes().size() == 11; }));
+        Burner->Abort();
+        EXPECT_EQ(Burner->GetState(), 7);
+        writesAtAbort = Writes().size();
+    }
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetState(), 0);
+    auto writes = Writes();
+    EXPECT_LE(writes.size(), writesAtAbort + 1) << "only the block in flight follows the abort";
+    for (size_t k = 0; k < writes.size(); ++k)
+        EXPECT_EQ(writes[k].first, 32 * k);
+    EXPECT_EQ(Burner->GetWrittenSectors(), int32_t(32 * writes.size()));
+    EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
+    std::vector<uint8_t> disc = DiscBytes();
+    ASSERT_GE(disc.size(), writes.size() * 65536);
+    for (size_t i = 0; i < writes.size() * 65536; ++i)
+        if (disc[i] != ImageByte(int64_t(i)))
+            FAIL() << "disc byte " << i;
+}
+
+// Everything is written; the CD closing waits while the unit says "not ready".
+TEST_F(BurnAbort, WhileClosing) {
+    Load("cd-r");
+    vdrive::TFault notReady;
+    notReady.Opcode = 0x00;
+    notReady.Count = 1000000;
+    notReady.Sense = {0x02, 0x04, 0x08};
+    Rec->InjectFault(notReady);
+    const int64_t size = 3 * 65536;
+    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(0x00) > 0; }));
+    EXPECT_EQ(Burner->GetState(), 4);
+    Burner->Abort();
+    EXPECT_EQ(Burner->GetState(), 7);
+    size_t atAbort = Trace().size();
+    Rec->ClearFaults();
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(Closes(atAbort), (std::vector<std::array<uint8_t, 3>>{{0x01, 0x02, 0}}))
+        << "the closing goes on";
+    EXPECT_EQ(Burner->GetWrittenSectors(), 96);
+    ExpectDiscHoldsImage(size);
+}
+
+// The image shrinks after the burn sized it, so that block 35 reads short: the blocks
+// before it may be written, nothing from it on.
+TEST_F(BurnAbort, ImageThatCannotBeReadToItsEnd) {
+    Load("dvd+rw");
+    auto image = MakeImage(48 * 65536);
+    std::mutex &lock = *Burner->Context().Lock;
+    std::atomic<bool> held{false};
+    std::thread shrink([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        held = true;
+        if (PollUntil([&] { return Burner->GetTotalSectors() != 0; }))
+            std::filesystem::resize_file(image, 35 * 65536 + 1000);
+    });
+    ASSERT_TRUE(PollUntil([&] { return held.load(); }));
+    bool started = Burner->BurnISOImage(image.string());
+    shrink.join();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetState(), 0);
+    std::string text = Burner->GetErrorText();
+    EXPECT_NE(text.find("image"), std::string::npos) << text;
+    EXPECT_NE(text.find("read"), std::string::npos) << text;
+    auto writes = Writes();
+    EXPECT_LE(writes.size(), 35u);
+    for (size_t k = 0; k < writes.size(); ++k)
+        EXPECT_EQ(writes[k].first, 32 * k);
+    EXPECT_EQ(Burner->GetWrittenSectors(), int32_t(32 * writes.size()));
+    EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
+}
+
+} // namespace

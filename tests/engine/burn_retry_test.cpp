@@ -1,0 +1,126 @@
+// A WRITE (10) that fails: passing conditions are retried, anything else ends the burn
+// through its closing sequence, and a command that never reached the drive is not retried.
+#include "burn_fixture.h"
+
+namespace {
+
+constexpr uint8_t Write10Op = 0x2A;
+constexpr int64_t ImageSize = 4 * 65536;
+
+struct TRetryCase {
+    const char *Name;
+    uint8_t Status;
+    TSenseCode Sense;
+    int Count;
+};
+
+class WriteRetries : public BurnTest, public ::testing::WithParamInterface<TRetryCase> {};
+
+TEST_P(WriteRetries, SendsTheSameBlockAgainUntilTheDriveTakesIt) {
+    const TRetryCase &c = GetParam();
+    Load("dvd+rw");
+    vdrive::TFault fault;
+    fault.Opcode = Write10Op;
+    fault.Lba = 32;
+    fault.Count = c.Count;
+    fault.Status = c.Status;
+    fault.Sense = c.Sense;
+    Rec->InjectFault(fault);
+    ASSERT_TRUE(Burn(MakeImage(ImageSize)));
+    EXPECT_FALSE(WriteFailed);
+    EXPECT_EQ(Burner->GetWrittenSectors(), 128);
+
+    int attempts = 0;
+    for (const auto &e : Trace())
+        attempts += Op(e) == Write10Op && GetBE32(&e.Cdb[2]) == 32;
+    EXPECT_EQ(attempts, c.Count + 1);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{
+                            {0, 32}, {32, 32}, {64, 32}, {96, 32}}));
+    ExpectDiscHoldsImage(ImageSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PassingConditions, WriteRetries,
+    ::testing::Values(TRetryCase{"busy", StatusBusy, {}, 3},
+                      TRetryCase{"long_write_in_progress", StatusCheckCondition, {2, 0x04, 0x08}, 10},
+                      TRetryCase{"not_ready_becoming_ready", StatusCheckCondition, {2, 0x04, 0x01}, 2},
+                      TRetryCase{"no_sense_data", StatusCheckCondition, {0x0B, 0x00, 0x00}, 3}),
+    [](const ::testing::TestParamInfo<TRetryCase> &p) { return std::string(p.param.Name); });
+
+using WriteError = BurnTest;
+
+// The burn ends at the bad block; the disc is still closed, and the text is the drive's.
+TEST_F(WriteError, FatalSenseEndsTheBurnThroughItsClosingSequence) {
+    Load("dvd+r");
+    vdrive::TFault fault;
+    fault.Opcode = Write10Op;
+    fault.Lba = 64;
+    fault.Sense = {0x05, 0x30, 0x05};
+    Rec->InjectFault(fault);
+    ASSERT_TRUE(Burn(MakeImage(ImageSize)));
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(Burner->GetErrorText(), "Hardware Error 12293");
+    EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!") << "reported once";
+    EXPECT_EQ(Burner->GetWrittenSectors(), 64);
+
+    auto trace = Trace();
+    size_t failed = 0;
+    int attempts = 0;
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (Op(trace[i]) == Write10Op && GetBE32(&trace[i].Cdb[2]) == 64) {
+            failed = i;
+            ++attempts;
+        }
+    EXPECT_EQ(attempts, 1) << "not retried";
+    EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}, {32, 32}}))
+        << "nothing after the bad block";
+    EXPECT_EQ(Closes(failed), (std::vector<std::array<uint8_t, 3>>{{0, 1, 1}, {0, 2, 255}}));
+    std::vector<uint8_t> disc = DiscBytes();
+    ASSERT_GE(disc.size(), 2u * 65536);
+    for (int64_t i = 0; i < 2 * 65536; ++i)
+        ASSERT_EQ(disc[size_t(i)], ImageByte(i));
+}
+
+// State 9 lasts while the closing sequence runs: the CD's wait for the unit to become ready
+// holds it there for as long as the drive says "not ready".
+TEST_F(WriteError, StateShowsTheBurnErrorWhileClosing) {
+    Load("cd-r");
+    vdrive::TFault fault;
+    fault.Opcode = Write10Op;
+    fault.Lba = 32;
+    fault.Sense = {0x05, 0x30, 0x05};
+    Rec->InjectFault(fault);
+    vdrive::TFault notReady;
+    notReady.Opcode = 0x00; // TEST UNIT READY: first sent by the CD closing sequence
+    notReady.Count = 1000000;
+    notReady.Sense = {0x02, 0x04, 0x08};
+    Rec->InjectFault(notReady);
+    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(ImageSize).string()));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(0x00) > 0; }));
+    EXPECT_EQ(Burner->GetState(), 9);
+    Rec->ClearFaults();
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0x01, 0x02, 0}}));
+}
+
+// The OS call failed (the device vanished): no sense came back, and waiting would not help.
+TEST_F(WriteError, CommandThatNeverReachedTheDriveIsNotRetried) {
+    Load("dvd+rw");
+    vdrive::TFault fault;
+    fault.Opcode = Write10Op;
+    fault.Lba = 32;
+    fault.Unreachable = true;
+    Rec->InjectFault(fault);
+    ASSERT_TRUE(Burn(MakeImage(ImageSize)));
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "The drive could not be reached");
+    EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}}))
+        << "a retry would have reached the drive";
+    EXPECT_EQ(Burner->GetWrittenSectors(), 32);
+    EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
+}
+
+} // namespace
