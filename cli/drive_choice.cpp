@@ -1,4 +1,4 @@
-#include "drive_spec.h"
+#include "drive_choice.h"
 
 #include "vdrive/vdrive.h"
 

@@ -1,7 +1,7 @@
 #include "info_command.h"
 
 #include "component/speed_rules.h"
-#include "drive_spec.h"
+#include "drive_choice.h"
 
 #include <string>
 

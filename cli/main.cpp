@@ -2,7 +2,7 @@
 // command trace to stderr. Exit codes: 0 success, 1 failure, 2 bad usage.
 #include "burn_command.h"
 #include "component/speed_rules.h"
-#include "drive_spec.h"
+#include "drive_choice.h"
 #include "info_command.h"
 
 #include "scsi/command_trace.h"

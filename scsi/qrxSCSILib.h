@@ -19,7 +19,7 @@ uint8_t GetDeviceCount(const TSCSIDevice &dev);
 const char *GetDeviceName(const TSCSIDevice &dev, uint8_t index);
 // The letter of the drive at this address, or 0 when none matches.
 char FindDriveLetter(TSCSIDevice &dev, uint8_t hostAdapter, uint8_t target, uint8_t lun);
-// The spec of the virtual recorder that the next scan lists; empty: none. By default the
+// The virtual recorder (virtual:MEDIUM:FILE) that the next scan lists; empty: none. By default the
 // environment decides (PLIVANTO_VIRTUAL_DRIVE); front ends may set it before scanning.
 void SetScanVirtualDrive(const char *spec);
 void ResetScanVirtualDrive();

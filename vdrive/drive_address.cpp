@@ -1,4 +1,4 @@
-// Drive specs: "virtual:MEDIUM:FILE", and the spec of the scan's own virtual recorder.
+// Drive strings "virtual:MEDIUM:FILE", and the one of the scan's own virtual recorder.
 #include "vdrive/vdrive.h"
 
 #include <cstdlib>

@@ -46,7 +46,7 @@ bool IsReadOnly(Medium m);
 // ("unknown medium 'xyz'", ...).
 bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::string *error);
 
-// The spec of the scan's virtual recorder: PLIVANTO_VIRTUAL_DRIVE when set (empty string
+// The drive string of the scan's virtual recorder: PLIVANTO_VIRTUAL_DRIVE when set (empty string
 // for "none"), else a DVD+RW in a disc file under the user's state directory, or under a
 // temporary directory when there is no home.
 std::string DefaultSpec();
@@ -86,7 +86,7 @@ struct TTraceEntry {
 class Recorder;
 
 // Creates the recorder of a spec, or returns the one that exists; options apply to a new
-// recorder only (use Reconfigure on an existing one). nullptr with a reason when the spec
+// recorder only (use Reconfigure on an existing one). nullptr with a reason when the string
 // is malformed or a ROM medium's FILE is missing.
 std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error = nullptr,
                                  const TOptions &options = {});
