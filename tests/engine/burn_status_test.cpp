@@ -1,0 +1,87 @@
+// The state labels, the error texts with the pending-code rules, and the context's two
+// helpers.
+#include "engine/burn_status.h"
+#include "engine/qrxCDBurner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(StateLabels, OneLabelPerCodeWithABlankEitherSide) {
+    const char *expected[] = {" IDLE ",          " WRITING ",           " ERASING ",
+                              " BACKGROUND FORMAT ", " CLOSING TRACK ",  " CLOSING DISC ",
+                              " PREPARING ",     " ABORTING ",          " IMPORTING SESSION ",
+                              " BURN ERROR: ABORTING ", " VERIFYING ", " GEN. SM. REF "};
+    ASSERT_EQ(StateCount, 12);
+    for (uint16_t code = 0; code < StateCount; ++code)
+        EXPECT_STREQ(StateLabel(code), expected[code]) << code;
+    EXPECT_STREQ(StateLabel(12), "");
+}
+
+struct TErrorTexts : ::testing::Test {
+    std::unique_ptr<TBurnContext> Ctx = std::make_unique<TBurnContext>();
+    std::unique_ptr<TSCSIDevice> Dev = std::make_unique<TSCSIDevice>();
+};
+
+TEST_F(TErrorTexts, EachPendingCodeHasItsText) {
+    struct {
+        int32_t Code;
+        uint16_t Sense;
+        const char *Text;
+    } cases[] = {
+        {0, 0, "Unknown/No Error!"},
+        {2, 0, "Error opening file"},
+        {3, 0, "Error reading image file"},
+        {4, 0, "Aborted by user"},
+        {5, 0, "The drive could not be reached"},
+        {0, 0x3005, "Hardware Error 12293"},
+        {0, 0x0401, "Hardware Error 1025"},
+        {0, 0xFFFF, "Hardware Error 65535"},
+        {4, 0x3005, "Aborted by user"}, // the engine's code first; the sense stays pending
+    };
+    for (const auto &c : cases) {
+        Ctx->ErrorCode = c.Code;
+        Dev->LastSenseCode = c.Sense;
+        EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), c.Text) << c.Code << "/" << c.Sense;
+        Ctx->ErrorCode = 0;
+        Dev->LastSenseCode = 0;
+    }
+}
+
+TEST_F(TErrorTexts, EachErrorIsReportedOnceCodeBeforeSense) {
+    Ctx->ErrorCode = beAborted;
+    Dev->LastSenseCode = 0x3005;
+    EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), beAborted);
+    EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), 0x3005);
+    EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), 0);
+    EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), "Unknown/No Error!");
+}
+
+TEST_F(TErrorTexts, RefusedBurnStartGivesItsOwnLine) {
+    SetBurnError(*Ctx, beNoSpace, "The image does not fit: it needs 12 sectors and 10 free.");
+    EXPECT_STREQ(BuildErrorText(*Ctx, *Dev),
+                 "The image does not fit: it needs 12 sectors and 10 free.");
+    EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), "Unknown/No Error!");
+}
+
+TEST(ContextHelpers, SectorsOfRoundsUp) {
+    EXPECT_EQ(SectorsOf(0), 0);
+    EXPECT_EQ(SectorsOf(1), 1);
+    EXPECT_EQ(SectorsOf(2048), 1);
+    EXPECT_EQ(SectorsOf(2049), 2);
+    EXPECT_EQ(SectorsOf(int64_t(5) << 30), 2621440) << "beyond 32-bit byte counts";
+}
+
+TEST(ContextHelpers, CacheIsAtLeastTwoMegabytes) {
+    auto ctx = std::make_unique<TBurnContext>();
+    for (int32_t bytes : {0, 1, -1048576, 2097151}) {
+        SetCacheBytes(*ctx, bytes);
+        EXPECT_EQ(ctx->CacheBytes, 2097152) << bytes;
+    }
+    SetCacheBytes(*ctx, 33554432);
+    EXPECT_EQ(ctx->CacheBytes, 33554432);
+}
+
+} // namespace
