@@ -2,6 +2,7 @@
 // recorder first so that the last entry (the one selected at start-up) is a real drive
 // whenever there is one; falls back to the ASPI layer when no drive is found.
 #include "qrxSCSILib.h"
+#include "drive_table.h"
 #include "transport.h"
 
 #include "vdrive/vdrive.h"
@@ -38,10 +39,6 @@ void CopyText(char *dst, size_t size, const std::string &src) {
     std::snprintf(dst, size, "%s", src.c_str());
 }
 
-std::string Field(const uint8_t *reply, int from, int length) {
-    return std::string(reinterpret_cast<const char *>(reply + from), size_t(length));
-}
-
 void SendScanInquiry(TSCSIDevice &dev, TSCSIRequest &req) {
     req.Flags = FlagsDataIn;
     req.BufLen = 64;
@@ -53,68 +50,9 @@ void SendScanInquiry(TSCSIDevice &dev, TSCSIRequest &req) {
     req.Cmd = SC_EXEC_SCSI_CMD;
 }
 
-// Vendor, product and revision of a CD/DVD device (type 5) with control characters turned
-// into spaces; empty fields for anything else.
-void InquiryFields(uint8_t *reply, bool completed, std::string *vendor, std::string *product,
-                   std::string *revision) {
-    vendor->clear();
-    product->clear();
-    revision->clear();
-    if (!completed || reply[0] != 5)
-        return;
-    for (int i = 8; i < 48; ++i)
-        if (reply[i] < 0x20)
-            reply[i] = ' ';
-    *vendor = Field(reply, 8, 8);
-    *product = Field(reply, 16, 16);
-    *revision = Field(reply, 32, 4);
-}
-
-// Where the letter stands in the display name: the letter, or the device path on platforms
-// without letters, or "virtual" for the virtual recorder.
-std::string NameLocation(const TScanCandidate &c) {
-    if (IsVirtualPath(c.Path.c_str()))
-        return "virtual";
-    if (c.Letter != '?')
-        return std::string(1, c.Letter);
-    return c.Path;
-}
-
-void FillEntry(TDriveEntry &e, const TScanCandidate &c, uint8_t ha, uint8_t target, uint8_t lun,
-               uint8_t *inquiry, bool completed) {
-    std::string vendor, product, revision;
-    InquiryFields(inquiry, completed, &vendor, &product, &revision);
-    e.Letter = c.Letter;
-    e.HostAdapter = ha;
-    e.Target = target;
-    e.Lun = lun;
-    CopyText(e.Path, sizeof e.Path, c.Path);
-    std::snprintf(e.Name, sizeof e.Name, "%d:%d:%d,%s: %s %s %s ", ha, target, lun,
-                  NameLocation(c).c_str(), vendor.c_str(), product.c_str(), revision.c_str());
-}
-
 bool OpenEither(const char *path, TDeviceHandle *h) {
     int err = 0;
     return TransportOpen(path, true, h, &err) || TransportOpen(path, false, h, &err);
-}
-
-// Drives without an address get host adapter numbers above every real one and follow the
-// addressed drives, in the order they were found.
-void AppendBackEntries(TSCSIDevice &dev, int front, int back) {
-    int next = 0;
-    for (int i = 0; i < front; ++i)
-        next = std::max(next, dev.Drives[i].HostAdapter + 1);
-    for (int k = 0; k < back; ++k) {
-        TDriveEntry e = dev.Drives[MaxDrives - 1 - k];
-        e.HostAdapter = uint8_t(next + k);
-        e.Name[0] = char('0' + e.HostAdapter);
-        e.Name[2] = '0';
-        e.Name[4] = '0';
-        dev.Drives[front + k] = e;
-    }
-    for (int i = front + back; i < MaxDrives; ++i)
-        dev.Drives[i] = TDriveEntry{};
-    dev.DriveCount = uint8_t(front + back);
 }
 
 bool PassThroughPass(TSCSIDevice &dev) {
@@ -143,7 +81,7 @@ bool PassThroughPass(TSCSIDevice &dev) {
         TSCSIRequest req{};
         SendScanInquiry(dev, req);
         bool completed = ExecutePassThrough(dev, req) == SS_COMP;
-        FillEntry(e, c, ha, target, lun, dev.IOBuffer, completed);
+        FillDriveEntry(e, c, ha, target, lun, dev.IOBuffer, completed);
 
         TransportClose(dev.DevicePath, dev.Handle);
         dev.Handle = InvalidDeviceHandle;
@@ -184,7 +122,7 @@ bool AspiPass(TSCSIDevice &dev) {
                     c.Path.clear();
                 else
                     c.Path = std::string("\\\\.\\") + c.Letter + ":";
-                FillEntry(dev.Drives[dev.DriveCount++], c, ha, target, lun, dev.IOBuffer, true);
+                FillDriveEntry(dev.Drives[dev.DriveCount++], c, ha, target, lun, dev.IOBuffer, true);
             }
     return true;
 }
