@@ -5,6 +5,7 @@
 #include "fs/qrxTree.h"
 #include "text_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,8 +27,10 @@ int64_t FileSizeOf(const std::string &path) {
     return size;
 }
 
+// A Word of KB/s: a faster transfer (64 MiB/s and up) reads as the largest Word rather
+// than wrapping around.
 uint16_t ReportSpeed(const TSCSIDevice &dev, uint16_t &memo) {
-    auto now = uint16_t(std::ceil(GetThroughput(dev) / 1024.0));
+    auto now = uint16_t(std::min(std::ceil(GetThroughput(dev) / 1024.0), 65535.0));
     uint16_t previous = memo;
     memo = now;
     return previous;
@@ -57,9 +60,10 @@ TZavBurnerPro::TZavBurnerPro(void *owner)
 }
 
 TZavBurnerPro::~TZavBurnerPro() {
+    // The state cannot tell whether a job still runs (its write thread may not have set it
+    // yet); aborting a job that has ended does no harm here.
     if (Ctx->Threads.Cache.joinable() || Ctx->Threads.Write.joinable()) {
-        if (Ctx->State != bsIdle)
-            Abort();
+        Abort();
         Ctx->Threads.Join();
     }
     CloseDevice(*Dev);
