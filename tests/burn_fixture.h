@@ -32,7 +32,9 @@ inline bool PollUntil(const std::function<bool()> &met,
 }
 
 // Image bytes: every sector differs from its neighbours, and no byte is zero.
-inline uint8_t ImageByte(int64_t i) { return uint8_t((i * 13 + (i >> 11) * 7) % 255 + 1); }
+inline uint8_t ImageByte(int64_t i) {
+    return uint8_t((i * 13 + (i >> 11) * 7) % 255 + 1);
+}
 
 class BurnTest : public ::testing::Test {
   protected:

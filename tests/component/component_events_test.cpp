@@ -49,9 +49,9 @@ TEST_F(MessageWindow, RaisesEachEventInPostingOrderWithItsArguments) {
     Post(1128, 0, 1);
     EXPECT_TRUE(Raised.empty()) << "nothing is raised before the window is pumped";
     Burner.ProcessMessages();
-    EXPECT_EQ(Raised, (std::vector<std::string>{"erase 0 failed", "erase 0 ok", "write 0 failed",
-                                                "write 0 ok", "verify 0 -1 ok",
-                                                "verify 0 7 failed"}));
+    EXPECT_EQ(Raised,
+              (std::vector<std::string>{"erase 0 failed", "erase 0 ok", "write 0 failed",
+                                        "write 0 ok", "verify 0 -1 ok", "verify 0 7 failed"}));
 }
 
 TEST_F(MessageWindow, SkipsAnEventWithoutHandler) {

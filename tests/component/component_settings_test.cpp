@@ -31,8 +31,9 @@ TEST(Settings, ValuesAfterConstruction) {
 TEST(Settings, CacheSizeIsAtLeastTwoAndAtMost2047Megabytes) {
     struct {
         uint32_t Set, Reads;
-    } cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {32, 32}, {625, 625}, {2047, 2047},
-                 {2048, 2047}, {4096, 2047}, {9999, 2047}, {0xFFFFFFFF, 2047}};
+    } cases[] = {
+        {0, 2},       {1, 2},       {2, 2},       {3, 3},       {32, 32},          {625, 625},
+        {2047, 2047}, {2048, 2047}, {4096, 2047}, {9999, 2047}, {0xFFFFFFFF, 2047}};
     int owner = 0;
     TZavBurnerPro b(&owner);
     for (const auto &c : cases) {
@@ -46,7 +47,8 @@ class BootImage : public ::testing::Test {
   protected:
     std::filesystem::path Dir =
         std::filesystem::temp_directory_path() /
-        ("plivanto-boot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ("plivanto-boot-" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     int Owner = 0;
     TZavBurnerPro Burner{&Owner};
 
@@ -77,9 +79,8 @@ TEST_F(BootImage, KeepsTheLastGoodImageAgainstAnythingElse) {
     std::string good = File(1474560);
     Burner.SetBootImage(good);
     ASSERT_EQ(Burner.GetBootImage(), good);
-    for (const std::string &other :
-         {File(1000), File(0), File(2049), (Dir / "missing.img").string(), Dir.string(),
-          std::string()}) {
+    for (const std::string &other : {File(1000), File(0), File(2049),
+                                     (Dir / "missing.img").string(), Dir.string(), std::string()}) {
         Burner.SetBootImage(other);
         EXPECT_EQ(Burner.GetBootImage(), good) << "after '" << other << "'";
         EXPECT_EQ(Burner.Context().BootImageSize, 1474560);

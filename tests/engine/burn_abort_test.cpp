@@ -134,4 +134,18 @@ TEST_F(BurnAbort, ImageThatCannotBeReadToItsEnd) {
     EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
 }
 
+// An abort with no job running stays pending until the next burn starts, which clears it:
+// that burn is not failed by it.
+TEST_F(BurnAbort, PendingAbortDoesNotStopTheNextBurn) {
+    Load("dvd+rw");
+    Burner->Abort();
+    EXPECT_EQ(Burner->GetState(), 7);
+    const int64_t size = 2 * 65536;
+    ASSERT_TRUE(Burn(MakeImage(size)));
+    EXPECT_FALSE(WriteFailed);
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!");
+    ExpectDiscHoldsImage(size);
+}
+
 } // namespace

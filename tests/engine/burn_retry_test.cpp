@@ -34,17 +34,18 @@ TEST_P(WriteRetries, SendsTheSameBlockAgainUntilTheDriveTakesIt) {
     for (const auto &e : Trace())
         attempts += Op(e) == Write10Op && GetBE32(&e.Cdb[2]) == 32;
     EXPECT_EQ(attempts, c.Count + 1);
-    EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{
-                            {0, 32}, {32, 32}, {64, 32}, {96, 32}}));
+    EXPECT_EQ(Writes(),
+              (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}, {32, 32}, {64, 32}, {96, 32}}));
     ExpectDiscHoldsImage(ImageSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PassingConditions, WriteRetries,
-    ::testing::Values(TRetryCase{"busy", StatusBusy, {}, 3},
-                      TRetryCase{"long_write_in_progress", StatusCheckCondition, {2, 0x04, 0x08}, 10},
-                      TRetryCase{"not_ready_becoming_ready", StatusCheckCondition, {2, 0x04, 0x01}, 2},
-                      TRetryCase{"no_sense_data", StatusCheckCondition, {0x0B, 0x00, 0x00}, 3}),
+    ::testing::Values(
+        TRetryCase{"busy", StatusBusy, {}, 3},
+        TRetryCase{"long_write_in_progress", StatusCheckCondition, {2, 0x04, 0x08}, 10},
+        TRetryCase{"not_ready_becoming_ready", StatusCheckCondition, {2, 0x04, 0x01}, 2},
+        TRetryCase{"no_sense_data", StatusCheckCondition, {0x0B, 0x00, 0x00}, 3}),
     [](const ::testing::TestParamInfo<TRetryCase> &p) { return std::string(p.param.Name); });
 
 using WriteError = BurnTest;

@@ -10,10 +10,18 @@
 namespace {
 
 TEST(StateLabels, OneLabelPerCodeWithABlankEitherSide) {
-    const char *expected[] = {" IDLE ",          " WRITING ",           " ERASING ",
-                              " BACKGROUND FORMAT ", " CLOSING TRACK ",  " CLOSING DISC ",
-                              " PREPARING ",     " ABORTING ",          " IMPORTING SESSION ",
-                              " BURN ERROR: ABORTING ", " VERIFYING ", " GEN. SM. REF "};
+    const char *expected[] = {" IDLE ",
+                              " WRITING ",
+                              " ERASING ",
+                              " BACKGROUND FORMAT ",
+                              " CLOSING TRACK ",
+                              " CLOSING DISC ",
+                              " PREPARING ",
+                              " ABORTING ",
+                              " IMPORTING SESSION ",
+                              " BURN ERROR: ABORTING ",
+                              " VERIFYING ",
+                              " GEN. SM. REF "};
     ASSERT_EQ(StateCount, 12);
     for (uint16_t code = 0; code < StateCount; ++code)
         EXPECT_STREQ(StateLabel(code), expected[code]) << code;

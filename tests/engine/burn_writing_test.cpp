@@ -19,7 +19,8 @@ TMatch Where(uint8_t op, std::function<bool(const std::vector<uint8_t> &)> cdb) 
 
 // The index just past the last step when every step is found in this order; 0 when not.
 size_t FindInOrder(const std::vector<vdrive::TTraceEntry> &trace,
-                   const std::vector<std::pair<const char *, TMatch>> &steps, std::string *missing) {
+                   const std::vector<std::pair<const char *, TMatch>> &steps,
+                   std::string *missing) {
     size_t at = 0;
     for (const auto &[name, match] : steps) {
         while (at < trace.size() && !match(trace[at]))
@@ -60,9 +61,9 @@ TEST_P(Preparation, PreparesTheDriveInOrderThenWritesBlockByBlock) {
         {"READ BUFFER CAPACITY", Opcode(0x5C)},
         {"MODE SENSE 05h again", Where(0x5A, page05)},
         {"MODE SELECT again", Opcode(0x55)},
-        {"SET CD SPEED with the remembered speeds", Where(0xBB, [](auto &cdb) {
-             return GetBE16(&cdb[2]) == 0xFFFF && GetBE16(&cdb[4]) == 2770;
-         })},
+        {"SET CD SPEED with the remembered speeds",
+         Where(0xBB,
+               [](auto &cdb) { return GetBE16(&cdb[2]) == 0xFFFF && GetBE16(&cdb[4]) == 2770; })},
     };
     if (c.Streaming)
         steps.push_back({"SET STREAMING", Opcode(0xB6)});
