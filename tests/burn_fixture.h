@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,7 +63,9 @@ class BurnTest : public ::testing::Test {
         for (char &c : name)
             if (c == '/')
                 c = '-';
-        Dir = std::filesystem::temp_directory_path() / ("plivanto-" + name);
+        // Unique per process too: the same suite may run from several builds at once.
+        Dir = std::filesystem::temp_directory_path() /
+              ("plivanto-" + name + "-" + std::to_string(std::random_device()()));
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
         SetJobTimeScale(0.001);

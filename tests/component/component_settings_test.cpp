@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -45,10 +46,8 @@ TEST(Settings, CacheSizeIsAtLeastTwoAndAtMost2047Megabytes) {
 
 class BootImage : public ::testing::Test {
   protected:
-    std::filesystem::path Dir =
-        std::filesystem::temp_directory_path() /
-        ("plivanto-boot-" +
-         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path Dir = std::filesystem::temp_directory_path() /
+                                ("plivanto-boot-" + std::to_string(std::random_device()()));
     int Owner = 0;
     TZavBurnerPro Burner{&Owner};
 

@@ -16,18 +16,20 @@ TEST_F(BurnAbort, WhileTheCacheFills) {
     Load("dvd+rw");
     auto image = MakeImage(48 * 65536);
     std::mutex &lock = *Burner->Context().Lock;
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, returned{false}; // returned: the burn start refused
     std::atomic<int> stateAfterAbort{-1};
     std::thread user([&] {
         std::lock_guard<std::mutex> hold(lock); // the reader cannot queue a block
         held = true;
-        if (PollUntil([&] { return Burner->GetTotalSectors() != 0; })) {
+        PollUntil([&] { return Burner->GetTotalSectors() != 0 || returned; });
+        if (!returned) {
             Burner->Abort();
             stateAfterAbort = Burner->GetState();
         }
     });
     ASSERT_TRUE(PollUntil([&] { return held.load(); }));
     bool started = Burner->BurnISOImage(image.string());
+    returned = true;
     user.join();
     ASSERT_TRUE(started);
     EXPECT_EQ(stateAfterAbort, 7);
@@ -109,15 +111,17 @@ TEST_F(BurnAbort, ImageThatCannotBeReadToItsEnd) {
     Load("dvd+rw");
     auto image = MakeImage(48 * 65536);
     std::mutex &lock = *Burner->Context().Lock;
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, returned{false}; // returned: the burn start refused
     std::thread shrink([&] {
         std::lock_guard<std::mutex> hold(lock);
         held = true;
-        if (PollUntil([&] { return Burner->GetTotalSectors() != 0; }))
+        PollUntil([&] { return Burner->GetTotalSectors() != 0 || returned; });
+        if (!returned)
             std::filesystem::resize_file(image, 35 * 65536 + 1000);
     });
     ASSERT_TRUE(PollUntil([&] { return held.load(); }));
     bool started = Burner->BurnISOImage(image.string());
+    returned = true;
     shrink.join();
     ASSERT_TRUE(started);
     ASSERT_TRUE(WaitForWriteDone());
