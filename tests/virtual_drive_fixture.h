@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ class VirtualDriveTest : public ::testing::Test {
         for (char &c : name)
             if (c == '/')
                 c = '-';
-        Dir = std::filesystem::temp_directory_path() / ("plivanto-" + name);
+        Dir = std::filesystem::temp_directory_path() /
+              ("plivanto-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,7 +16,8 @@ class CliBurn : public ::testing::Test {
         for (char &c : name)
             if (c == '/')
                 c = '-';
-        Dir = fs::temp_directory_path() / ("plivanto-cli-burn-" + name);
+        Dir = fs::temp_directory_path() /
+              ("plivanto-cli-burn-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }

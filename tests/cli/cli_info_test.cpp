@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -11,7 +12,7 @@ class CliInfo : public ::testing::Test {
     fs::path Dir;
     void SetUp() override {
         Dir = fs::temp_directory_path() /
-              ("plivanto-cli-" +
+              ("plivanto-cli-" + std::to_string(getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
