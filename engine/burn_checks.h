@@ -1,4 +1,5 @@
 // What is checked before a burn starts, so that no disc is wasted by a mistake that can be
+// seen in advance: a drive that the system or another program holds (a mounted disc),
 // seen in advance: no disc, a disc that cannot be written or already holds data the image
 // cannot overwrite, an image larger than the disc, a test write the medium does not have.
 #pragma once

@@ -38,6 +38,7 @@ enum TBurnError : int32_t {
     beNotBlank = 22,
     beNoSpace = 23,
     beNoTestWrite = 24,
+    beDriveBusy = 25,
 };
 
 // Sets a pending code with the one-line text that explains it (codes 20 and up).

@@ -44,6 +44,7 @@ void TWriteThread::Execute() {
     Type = Device.DiscType;
     PrepareDrive();
     WriteBlocks();
+    Device.ExclusiveUse = false;
     Device.CloseAfterCommand = true;
     RunClosingSequence(Device, Type, Sessions);
     if (Type != dtDVDRAM)
@@ -72,6 +73,9 @@ void TWriteThread::PrepareDrive() {
         SendTimestamp(d, std::time(nullptr));
         ReserveTrack(d, uint32_t(Context.TotalSectors.load()));
     }
+    // From here the job keeps the device open, and for itself alone.
+    CloseDevice(d);
+    d.ExclusiveUse = true;
     d.CloseAfterCommand = false;
 }
 

@@ -105,15 +105,19 @@ std::vector<TScanCandidate> ScanCandidates() {
     return candidates;
 }
 
-bool Open(const char *path, bool readWrite, TDeviceHandle *handle, int *osError) {
-    // Non-blocking, so that a drive with an open tray or no disc opens too.
-    const int mode = (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+bool Open(const char *path, bool readWrite, TDeviceHandle *handle, int *osError, bool exclusive) {
+    // Non-blocking, so that a drive with an open tray or no disc opens too. O_EXCL on a block
+    // device fails with EBUSY while the system has it mounted.
+    const int mode =
+        (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : 0);
     const int fd = ::open(path, mode);
     *handle = fd;
     if (osError)
         *osError = fd < 0 ? errno : 0;
     return fd >= 0;
 }
+
+bool IsBusyError(int osError) { return osError == EBUSY; }
 
 void Send(TDeviceHandle handle, TTransportCall &call) {
     TSgRequest request;

@@ -57,7 +57,8 @@ std::vector<TScanCandidate> ScanCandidates() {
     return found;
 }
 
-bool Open(const char *path, bool readWrite, TDeviceHandle *handle, int *osError) {
+// The share modes stay as they are: exclusive use is a Linux matter (O_EXCL).
+bool Open(const char *path, bool readWrite, TDeviceHandle *handle, int *osError, bool) {
     HANDLE h =
         readWrite
             ? CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -99,6 +100,8 @@ bool QueryAddress(const char *, TDeviceHandle handle, uint8_t *hostAdapter, uint
     *lun = address.Lun;
     return true;
 }
+
+bool IsBusyError(int osError) { return static_cast<DWORD>(osError) == ERROR_SHARING_VIOLATION; }
 
 std::string ErrorText(int osError) {
     switch (static_cast<DWORD>(osError)) {

@@ -145,5 +145,6 @@ struct TSCSIDevice {
     // call itself, so that it never reached the drive and no sense came back.
     char DevicePath[DevicePathSize] = {};
     bool TransportFailed = false;
+    bool ExclusiveUse = false; // a writing job holds the device: opened exclusively
     int TransportError = 0; // errno / GetLastError of that failure
 };

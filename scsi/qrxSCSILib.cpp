@@ -20,8 +20,8 @@ bool HandleIsOpen(TDeviceHandle h) { return h != InvalidDeviceHandle && h != 0; 
 // Read-write first; read-only when that is refused (for example without write rights).
 void OpenCurrentDevice(TSCSIDevice &dev, int *osError) {
     TDeviceHandle h = InvalidDeviceHandle;
-    if (!TransportOpen(dev.DevicePath, true, &h, osError) &&
-        !TransportOpen(dev.DevicePath, false, &h, osError))
+    if (!TransportOpen(dev.DevicePath, true, &h, osError, dev.ExclusiveUse) &&
+        !TransportOpen(dev.DevicePath, false, &h, osError, dev.ExclusiveUse))
         h = InvalidDeviceHandle;
     dev.Handle = h;
 }
@@ -84,6 +84,20 @@ uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req) {
     if (dev.Sense[12] != 0)
         dev.LastSenseCode = uint16_t(dev.Sense[12] << 8 | dev.Sense[13]);
     return req.Status;
+}
+
+bool IsDeviceInUse(TSCSIDevice &dev, int *osError) {
+    CloseDevice(dev);
+    TDeviceHandle h = InvalidDeviceHandle;
+    int err = 0;
+    if (TransportOpen(dev.DevicePath, true, &h, &err, true) ||
+        TransportOpen(dev.DevicePath, false, &h, &err, true)) {
+        TransportClose(dev.DevicePath, h);
+        return false;
+    }
+    if (osError)
+        *osError = err;
+    return os::IsBusyError(err);
 }
 
 void CloseDevice(TSCSIDevice &dev) {

@@ -11,6 +11,9 @@
 uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req);
 uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req);
 void CloseDevice(TSCSIDevice &dev);
+// Whether the current drive is in use by the system (a mounted disc) or another program, so
+// that it cannot be opened for exclusive use; closes the record's handle first.
+bool IsDeviceInUse(TSCSIDevice &dev, int *osError);
 
 // Drive discovery.
 bool ScanDevices(TSCSIDevice &dev);

@@ -10,10 +10,11 @@ bool IsVirtualPath(const char *path) {
     return std::strncmp(path, VirtualPathPrefix, std::strlen(VirtualPathPrefix)) == 0;
 }
 
-bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError) {
+bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
+                   bool exclusive) {
     if (IsVirtualPath(path))
         return VirtualOpen(path, handle, osError);
-    return os::Open(path, readWrite, handle, osError);
+    return os::Open(path, readWrite, handle, osError, exclusive);
 }
 
 void TransportSend(const char *path, TDeviceHandle handle, TTransportCall &call) {

@@ -37,7 +37,10 @@ constexpr const char *VirtualPathPrefix = "virtual:";
 bool IsVirtualPath(const char *path);
 
 // Dispatchers over the three backends.
-bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError);
+// Exclusive: for a job that writes, so that a disc the system has mounted, or a drive another
+// program holds the same way, is refused (EBUSY) instead of written under its feet.
+bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
+                   bool exclusive = false);
 void TransportSend(const char *path, TDeviceHandle handle, TTransportCall &call);
 bool TransportClose(const char *path, TDeviceHandle handle);
 // The SCSI address of an open device; False when the platform cannot tell it.
@@ -54,7 +57,10 @@ struct TScanCandidate {
 // The OS backend of this build (passthrough_linux.cpp or passthrough_windows.cpp).
 namespace os {
 std::vector<TScanCandidate> ScanCandidates();
-bool Open(const char *path, bool readWrite, TDeviceHandle *handle, int *osError);
+bool Open(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
+          bool exclusive = false);
+// The open failed because the device is in use (mounted, or held exclusively).
+bool IsBusyError(int osError);
 void Send(TDeviceHandle handle, TTransportCall &call);
 bool Close(TDeviceHandle handle);
 bool QueryAddress(const char *path, TDeviceHandle handle, uint8_t *hostAdapter, uint8_t *target,

@@ -74,6 +74,14 @@ run info sh -c 'plivanto-cli --drive /dev/sr0 info 2>&1'
 run trace sh -c 'plivanto-cli --trace --drive /dev/sr0 info 2>&1 >/dev/null'
 run missing sh -c 'plivanto-cli --drive /dev/sr31 info 2>&1'
 [ -x /bin/sg_probe ] && run probe sg_probe
+# A burn is refused before it writes: for the read-only disc, and first of all while the
+# system has the disc mounted.
+run burn sh -c 'plivanto-cli --drive /dev/sr0 burn /root/checks.sh 2>&1'
+mkdir -p /mnt/disc
+if mount -t iso9660 -o ro /dev/sr0 /mnt/disc 2>/dev/null; then
+    run burn-mounted sh -c 'plivanto-cli --drive /dev/sr0 burn /root/checks.sh 2>&1'
+    umount /mnt/disc
+fi
 true
 EOF
 
@@ -161,6 +169,10 @@ for bus in virtio-scsi ide; do
             "$out" trace 0 -E '^scsi: 46 ([0-9a-f]{2} ){9}in [0-9]+ -> good$'
         check "$bus cd: an absent device is an error that names the reason" \
             "$out" missing 1 -i "no such"
+        check "$bus cd: a burn to the read-only disc is refused before it writes" \
+            "$out" burn 1 -x "Error: Cannot write the CD-ROM disc: it is a read-only disc."
+        check "$bus cd: a burn while the disc is mounted is refused: the drive is in use" \
+            "$out" burn-mounted 1 -e "Error: The drive is in use"
         if [ -n "$probe" ]; then
             check "$bus cd: probe reads the ISO's volume descriptor" "$out" probe - \
                 -x "/dev/sr0 read 16: good CD001 residual 0"

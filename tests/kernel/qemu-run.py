@@ -28,7 +28,7 @@ import zlib
 EXIT_SKIP, EXIT_TIMEOUT, EXIT_VM_FAILED = 77, 124, 125
 BUSES = {"virtio-scsi": ("virtio_pci", "virtio_scsi"), "ide": ("ata_piix",), "ahci": ("ahci",)}
 MAX_DRIVES = {"virtio-scsi": 16, "ide": 4, "ahci": 6}
-BASE_MODULES = ("sr_mod",)
+BASE_MODULES = ("sr_mod", "isofs")  # isofs: the guest can mount a disc
 QEMU = "qemu-system-x86_64"
 
 
