@@ -25,6 +25,18 @@ TFeature ProfileList(Medium m) {
     return f;
 }
 
+// The features that say the drive writes the medium [MMC-5 5.3]; a reader has none current.
+bool IsWriteFeature(uint16_t code) {
+    switch (code) {
+    case 0x0020: case 0x0021: case 0x0023: case 0x0024: case 0x0026: case 0x002A:
+    case 0x002B: case 0x002C: case 0x002D: case 0x002E: case 0x002F: case 0x003B:
+    case 0x0041:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::vector<uint8_t> Be32(uint32_t v) {
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
@@ -82,6 +94,10 @@ std::vector<TFeature> Features(const TDrive &d) {
                                                              0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
         {0x0107, 3, false, true, {0x1F, 0, 0, 0}}, // Real Time Streaming
     };
+    if (!d.Options.Writer)
+        for (TFeature &f : list)
+            if (IsWriteFeature(f.Code))
+                f.Current = false;
     return list;
 }
 

@@ -36,7 +36,7 @@ std::vector<uint8_t> CapabilitiesPageOf(const TDrive &d, uint8_t pc) {
     uint16_t read = defaults ? d.Info().MaxReadKBs : d.ReadKBs;
     uint16_t write = defaults ? d.MaxWriteKBs() : d.WriteKBs;
     p[2] = 0x3F; // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
-    p[3] = 0x37; // writes CD-R, CD-RW, DVD-R, DVD-RAM; test write
+    p[3] = d.Options.Writer ? 0x37 : 0x00; // writes CD-R, CD-RW, DVD-R, DVD-RAM; test write
     p[4] = uint8_t((d.Options.UnderrunProtection ? 0x80 : 0) | 0x71);
     p[5] = 0x03;
     p[6] = uint8_t(0x29 | (d.Prevented ? 0x02 : 0)); // tray, eject, lock (+ lock state)

@@ -59,6 +59,7 @@ struct TOptions {
     uint16_t MaxWriteSpeedKBs = 0;   // 0: the medium's usual maximum
     bool Throttle = true;            // write no faster than the chosen speed
     bool UnderrunProtection = true;  // offered in page 2Ah byte 4 bit 7
+    bool Writer = true;              // False: a reader, with no write feature or write bit
     uint32_t TrayOpenMs = 3000;      // an ejected tray closes again after this (0: on load)
 };
 

@@ -116,6 +116,22 @@ TEST_F(BurnStart, RefusesAReadOnlyDisc) {
     EXPECT_EQ(CountOf(0x2A), 0);
 }
 
+// A reader holding a recordable disc: its write features are not current and its
+// capability page has no write bit; without GET CONFIGURATION the page alone decides.
+TEST_F(BurnStart, RefusesAMediumTheDriveCannotWrite) {
+    for (bool getConfiguration : {true, false}) {
+        auto options = FastOptions();
+        options.Writer = false;
+        options.HasGetConfiguration = getConfiguration;
+        Load("cd-r", options);
+        EXPECT_FALSE(Burner->BurnISOImage(MakeImage(2048).string()));
+        EXPECT_EQ(Burner->GetErrorText(), "This drive cannot write CD-R discs.");
+        EXPECT_EQ(CountOf(0x2A), 0);
+        EXPECT_EQ(CountOf(0x55), 0);
+        vdrive::Forget(Spec);
+    }
+}
+
 TEST_F(BurnStart, MissingImageIsAnOpenError) {
     Load("dvd+rw");
     EXPECT_FALSE(Burner->BurnISOImage((Dir / "missing.iso").string()));
