@@ -2,8 +2,8 @@
 
 #include "engine/image_file.h"
 #include "engine/qrxCDBurner.h"
+#include "fs/locale_text.h"
 #include "fs/qrxTree.h"
-#include "text_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +89,7 @@ std::string TZavBurnerPro::GetVersion() const { return "1.21(RC2), built 2008102
 std::string TZavBurnerPro::GetVolumeID() const { return Ctx->VolumeID; }
 void TZavBurnerPro::SetVolumeID(const std::string &value) {
     Ctx->VolumeID = value;
-    Ctx->VolumeIDWide = AnsiToWide(value).substr(0, MaxVolumeIDWide);
+    Ctx->VolumeIDWide = FromSystemCodePage(value).substr(0, MaxVolumeIDWide);
 }
 
 // Sizes whose byte count would not fit 32 bits are held at the largest that does.
