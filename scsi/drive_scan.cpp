@@ -7,9 +7,7 @@
 
 #include "vdrive/vdrive.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -50,11 +48,6 @@ void SendScanInquiry(TSCSIDevice &dev, TSCSIRequest &req) {
     req.Cmd = SC_EXEC_SCSI_CMD;
 }
 
-bool OpenEither(const char *path, TDeviceHandle *h) {
-    int err = 0;
-    return TransportOpen(path, true, h, &err) || TransportOpen(path, false, h, &err);
-}
-
 bool PassThroughPass(TSCSIDevice &dev) {
     std::vector<TScanCandidate> candidates;
     if (std::string spec = ScanVirtualDrive(); !spec.empty())
@@ -67,7 +60,8 @@ bool PassThroughPass(TSCSIDevice &dev) {
         if (front + back >= MaxDrives)
             break;
         TDeviceHandle h = InvalidDeviceHandle;
-        if (!OpenEither(c.Path.c_str(), &h))
+        int err = 0;
+        if (!TransportOpenDevice(c.Path.c_str(), &h, &err))
             continue;
         uint8_t ha = 0, target = 0, lun = 0;
         bool addressed = TransportQueryAddress(c.Path.c_str(), h, &ha, &target, &lun);
@@ -155,7 +149,8 @@ char FindDriveLetter(TSCSIDevice &, uint8_t hostAdapter, uint8_t target, uint8_t
         if (c.Letter == '?')
             continue;
         TDeviceHandle h = InvalidDeviceHandle;
-        if (!OpenEither(c.Path.c_str(), &h))
+        int err = 0;
+        if (!TransportOpenDevice(c.Path.c_str(), &h, &err))
             continue;
         uint8_t ha = 0, t = 0, l = 0;
         bool match = os::QueryAddress(c.Path.c_str(), h, &ha, &t, &l) && ha == hostAdapter &&

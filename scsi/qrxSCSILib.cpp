@@ -17,14 +17,6 @@ TDataDirection DirectionOf(uint8_t flags) {
 
 bool HandleIsOpen(TDeviceHandle h) { return h != InvalidDeviceHandle && h != 0; }
 
-// Read-write first; read-only when that is refused (for example without write rights).
-void OpenCurrentDevice(TSCSIDevice &dev, int *osError) {
-    TDeviceHandle h = InvalidDeviceHandle;
-    if (!TransportOpen(dev.DevicePath, true, &h, osError, dev.ExclusiveUse) &&
-        !TransportOpen(dev.DevicePath, false, &h, osError, dev.ExclusiveUse))
-        h = InvalidDeviceHandle;
-    dev.Handle = h;
-}
 } // namespace
 
 uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
@@ -38,7 +30,7 @@ uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
 
     int openError = 0;
     if (!HandleIsOpen(dev.Handle))
-        OpenCurrentDevice(dev, &openError);
+        TransportOpenDevice(dev.DevicePath, &dev.Handle, &openError, dev.ExclusiveUse);
     if (HandleIsOpen(dev.Handle))
         TransportSend(dev.DevicePath, dev.Handle, call);
     else
@@ -90,8 +82,7 @@ bool IsDeviceInUse(TSCSIDevice &dev, int *osError) {
     CloseDevice(dev);
     TDeviceHandle h = InvalidDeviceHandle;
     int err = 0;
-    if (TransportOpen(dev.DevicePath, true, &h, &err, true) ||
-        TransportOpen(dev.DevicePath, false, &h, &err, true)) {
+    if (TransportOpenDevice(dev.DevicePath, &h, &err, true)) {
         TransportClose(dev.DevicePath, h);
         return false;
     }

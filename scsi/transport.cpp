@@ -17,6 +17,14 @@ bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int 
     return os::Open(path, readWrite, handle, osError, exclusive);
 }
 
+bool TransportOpenDevice(const char *path, TDeviceHandle *handle, int *osError, bool exclusive) {
+    if (TransportOpen(path, true, handle, osError, exclusive) ||
+        TransportOpen(path, false, handle, osError, exclusive))
+        return true;
+    *handle = InvalidDeviceHandle;
+    return false;
+}
+
 void TransportSend(const char *path, TDeviceHandle handle, TTransportCall &call) {
     if (IsVirtualPath(path))
         VirtualSend(handle, call);

@@ -41,6 +41,10 @@ bool IsVirtualPath(const char *path);
 // program holds the same way, is refused (EBUSY) instead of written under its feet.
 bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
                    bool exclusive = false);
+// How every caller opens a drive: read-write first, read-only when that is refused (for
+// instance without write rights to the device). On failure the handle is invalid.
+bool TransportOpenDevice(const char *path, TDeviceHandle *handle, int *osError,
+                         bool exclusive = false);
 void TransportSend(const char *path, TDeviceHandle handle, TTransportCall &call);
 bool TransportClose(const char *path, TDeviceHandle handle);
 // The SCSI address of an open device; False when the platform cannot tell it.
