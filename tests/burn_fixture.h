@@ -5,6 +5,7 @@
 #include "component/qrxZavBPro.h"
 #include "engine/job_timing.h"
 #include "scsi/bytes.h"
+#include "test_dir.h"
 #include "vdrive/vdrive.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +35,34 @@ inline bool PollUntil(const std::function<bool()> &met,
 // Image bytes: every sector differs from its neighbours, and no byte is zero.
 inline uint8_t ImageByte(int64_t i) {
     return uint8_t((i * 13 + (i >> 11) * 7) % 255 + 1);
+}
+
+// Faults the burn tests inject, by what they stand for.
+constexpr int Write10Op = 0x2A;
+constexpr int Forever = 1000000;
+
+// WRITE (10) at one LBA answered with this sense (or status), count times.
+inline vdrive::TFault WriteFault(int64_t lba, TSenseCode sense, int count = 1,
+                                 uint8_t status = StatusCheckCondition) {
+    vdrive::TFault f;
+    f.Opcode = Write10Op;
+    f.Lba = lba;
+    f.Count = count;
+    f.Status = status;
+    f.Sense = sense;
+    return f;
+}
+
+// A drive that stays busy at one block until the test clears its faults.
+inline vdrive::TFault BusyWrites(int64_t lba) { return WriteFault(lba, {}, Forever, StatusBusy); }
+
+// A command answered "not ready, long write in progress" until the test clears its faults.
+inline vdrive::TFault NotReadyUntilCleared(int opcode) {
+    vdrive::TFault f;
+    f.Opcode = opcode;
+    f.Count = Forever;
+    f.Sense = sense::LongWriteInProgress;
+    return f;
 }
 
 class BurnTest : public ::testing::Test {
@@ -58,16 +86,7 @@ class BurnTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '-';
-        // Unique per process too: the same suite may run from several builds at once.
-        Dir = std::filesystem::temp_directory_path() /
-              ("plivanto-" + name + "-" + std::to_string(std::random_device()()));
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
+        Dir = MakeTestDir("plivanto-burn");
         SetJobTimeScale(0.001);
     }
 

@@ -1,12 +1,18 @@
 // Runs plivanto-cli as a user would and captures what it prints.
 #pragma once
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 struct TCliResult {
@@ -42,12 +48,6 @@ inline TCliResult RunCli(const std::string &args, const std::filesystem::path &s
     r.Err = ReadAll(err);
     return r;
 }
-
-#include <chrono>
-#include <csignal>
-#include <spawn.h>
-#include <thread>
-#include <vector>
 
 extern char **environ;
 

@@ -3,11 +3,11 @@
 #pragma once
 #include "scsi/qrxSCSILib.h"
 #include "vdrive/vdrive.h"
+#include "test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +19,7 @@ class VirtualDriveTest : public ::testing::Test {
     std::unique_ptr<TSCSIDevice> Dev = std::make_unique<TSCSIDevice>();
     std::shared_ptr<vdrive::Recorder> Rec;
 
-    void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '-';
-        Dir = std::filesystem::temp_directory_path() /
-              ("plivanto-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
-    }
+    void SetUp() override { Dir = MakeTestDir("plivanto"); }
 
     void TearDown() override {
         if (!Spec.empty())

@@ -1,9 +1,9 @@
 #include "cli_runner.h"
+#include "test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -11,16 +11,7 @@ namespace {
 class CliBurn : public ::testing::Test {
   protected:
     fs::path Dir;
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '-';
-        Dir = fs::temp_directory_path() /
-              ("plivanto-cli-burn-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
+    void SetUp() override { Dir = MakeTestDir("plivanto-cli-burn"); }
     void TearDown() override { fs::remove_all(Dir); }
 
     std::string Disc(const std::string &medium) {

@@ -1,22 +1,16 @@
 #include "cli_runner.h"
+#include "test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 class CliInfo : public ::testing::Test {
   protected:
     fs::path Dir;
-    void SetUp() override {
-        Dir = fs::temp_directory_path() /
-              ("plivanto-cli-" + std::to_string(getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
+    void SetUp() override { Dir = MakeTestDir("plivanto-cli"); }
     void TearDown() override { fs::remove_all(Dir); }
 
     std::string Disc(const std::string &medium, const std::string &file = "d.img") {

@@ -91,12 +91,7 @@ TEST_F(Component, TestWriteOnCdRLeavesTheDiscBlank) {
 // aborts the burn and waits for its threads.
 TEST_F(Component, DestroyedWhileBurningAbortsAndWaits) {
     Load("dvd+rw");
-    vdrive::TFault busy;
-    busy.Opcode = 0x2A;
-    busy.Lba = 32;
-    busy.Count = 1000000;
-    busy.Status = StatusBusy;
-    Rec->InjectFault(busy);
+    Rec->InjectFault(BusyWrites(32));
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(16 * 65536).string()));
     Burner.reset();
     int attempts = 0;

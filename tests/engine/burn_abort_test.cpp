@@ -45,12 +45,7 @@ TEST_F(BurnAbort, WhileTheCacheFills) {
 // holds the lock so that the writer cannot take the next one before the abort.
 TEST_F(BurnAbort, WhileWriting) {
     Load("dvd+rw");
-    vdrive::TFault busy;
-    busy.Opcode = 0x2A;
-    busy.Lba = 320;
-    busy.Count = 1000000;
-    busy.Status = StatusBusy;
-    Rec->InjectFault(busy);
+    Rec->InjectFault(BusyWrites(320));
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(24 * 65536).string()));
     ASSERT_TRUE(PollUntil([&] { return CountOf(0x2A) > 10; }));
     size_t writesAtAbort = 0;
@@ -82,11 +77,7 @@ TEST_F(BurnAbort, WhileWriting) {
 // Everything is written; the CD closing waits while the unit says "not ready".
 TEST_F(BurnAbort, WhileClosing) {
     Load("cd-r");
-    vdrive::TFault notReady;
-    notReady.Opcode = 0x00;
-    notReady.Count = 1000000;
-    notReady.Sense = {0x02, 0x04, 0x08};
-    Rec->InjectFault(notReady);
+    Rec->InjectFault(NotReadyUntilCleared(0x00));
     const int64_t size = 3 * 65536;
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
     ASSERT_TRUE(PollUntil([&] { return CountOf(0x00) > 0; }));

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint8_t Write10Op = 0x2A;
 constexpr int64_t ImageSize = 4 * 65536;
 
 struct TRetryCase {
@@ -19,13 +18,7 @@ class WriteRetries : public BurnTest, public ::testing::WithParamInterface<TRetr
 TEST_P(WriteRetries, SendsTheSameBlockAgainUntilTheDriveTakesIt) {
     const TRetryCase &c = GetParam();
     Load("dvd+rw");
-    vdrive::TFault fault;
-    fault.Opcode = Write10Op;
-    fault.Lba = 32;
-    fault.Count = c.Count;
-    fault.Status = c.Status;
-    fault.Sense = c.Sense;
-    Rec->InjectFault(fault);
+    Rec->InjectFault(WriteFault(32, c.Sense, c.Count, c.Status));
     ASSERT_TRUE(Burn(MakeImage(ImageSize)));
     EXPECT_FALSE(WriteFailed);
     EXPECT_EQ(Burner->GetWrittenSectors(), 128);
@@ -53,11 +46,7 @@ using WriteError = BurnTest;
 // The burn ends at the bad block; the disc is still closed, and the text is the drive's.
 TEST_F(WriteError, FatalSenseEndsTheBurnThroughItsClosingSequence) {
     Load("dvd+r");
-    vdrive::TFault fault;
-    fault.Opcode = Write10Op;
-    fault.Lba = 64;
-    fault.Sense = {0x05, 0x30, 0x05};
-    Rec->InjectFault(fault);
+    Rec->InjectFault(WriteFault(64, sense::CannotWriteIncompatibleFormat));
     ASSERT_TRUE(Burn(MakeImage(ImageSize)));
     EXPECT_TRUE(WriteFailed);
     EXPECT_EQ(Burner->GetState(), 0);
@@ -87,16 +76,9 @@ TEST_F(WriteError, FatalSenseEndsTheBurnThroughItsClosingSequence) {
 // holds it there for as long as the drive says "not ready".
 TEST_F(WriteError, StateShowsTheBurnErrorWhileClosing) {
     Load("cd-r");
-    vdrive::TFault fault;
-    fault.Opcode = Write10Op;
-    fault.Lba = 32;
-    fault.Sense = {0x05, 0x30, 0x05};
-    Rec->InjectFault(fault);
-    vdrive::TFault notReady;
-    notReady.Opcode = 0x00; // TEST UNIT READY: first sent by the CD closing sequence
-    notReady.Count = 1000000;
-    notReady.Sense = {0x02, 0x04, 0x08};
-    Rec->InjectFault(notReady);
+    Rec->InjectFault(WriteFault(32, sense::CannotWriteIncompatibleFormat));
+    // TEST UNIT READY: first sent by the CD closing sequence.
+    Rec->InjectFault(NotReadyUntilCleared(0x00));
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(ImageSize).string()));
     ASSERT_TRUE(PollUntil([&] { return CountOf(0x00) > 0; }));
     EXPECT_EQ(Burner->GetState(), 9);
