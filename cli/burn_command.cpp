@@ -3,7 +3,7 @@
 #include "component/speed_rules.h"
 #include "interrupt.h"
 #include "progress_line.h"
-#include "scsi/sense_table.h"
+#include "wire/sense.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,11 +1,10 @@
 #include "drive_choice.h"
 
-#include "vdrive/vdrive.h"
+#include "scsi/transport.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,23 +58,20 @@ TDriveChoice SelectPath(TZavBurnerPro &burner, const std::string &path) {
     return Fail(TOpenResult::Failed, WhyNotListed(path));
 }
 
-// The scan lists the virtual recorder that the environment names; the recorder's own check
-// gives the reason when its disc cannot be used.
+// The scan lists the named virtual recorder first; the recorder's own check gives the reason
+// when its disc cannot be used.
 TDriveChoice OpenVirtual(TZavBurnerPro &burner, const std::string &spec) {
-    vdrive::Medium medium;
-    std::string file, error;
-    if (!vdrive::ParseSpec(spec, &medium, &file, &error))
-        return Fail(TOpenResult::BadUsage, error);
-    if (!vdrive::Attach(spec, &error))
-        return Fail(TOpenResult::Failed, error);
-    setenv("PLIVANTO_VIRTUAL_DRIVE", spec.c_str(), 1);
+    std::string error;
+    bool malformed = false;
+    if (!burner.SetScanVirtualDrive(spec, &error, &malformed))
+        return Fail(malformed ? TOpenResult::BadUsage : TOpenResult::Failed, error);
     burner.ScanDevices();
     return SelectIndex(burner, 0);
 }
 } // namespace
 
 TDriveChoice OpenDrive(TZavBurnerPro &burner, const std::string &spec) {
-    if (spec.rfind("virtual:", 0) == 0)
+    if (IsVirtualPath(spec.c_str()))
         return OpenVirtual(burner, spec);
     burner.ScanDevices();
     if (spec.empty()) {

@@ -2,6 +2,7 @@
 
 #include "component/speed_rules.h"
 #include "drive_choice.h"
+#include "scsi/transport.h"
 
 #include <string>
 
@@ -20,7 +21,7 @@ void PrintDrives(TZavBurnerPro &burner, std::ostream &out) {
     for (int i = 0; i < count; ++i) {
         const TDriveEntry &e = burner.Device().Drives[i];
         out << i << (i == count - 1 ? "* " : "  ") << TrimRight(burner.GetDeviceName(uint8_t(i)));
-        if (std::string(e.Path).rfind("virtual:", 0) == 0)
+        if (IsVirtualPath(e.Path))
             out << "  [" << e.Path << "]";
         out << '\n';
     }

@@ -4,6 +4,7 @@
 #include "engine/qrxCDBurner.h"
 #include "fs/locale_text.h"
 #include "fs/qrxTree.h"
+#include "scsi/transport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,14 @@ void TZavBurnerPro::SetBootImage(const std::string &path) {
     bool keep = IsBootImageSize(size);
     Ctx->BootImagePath = keep ? path : std::string();
     Ctx->BootImageSize = keep ? size : 0;
+}
+
+bool TZavBurnerPro::SetScanVirtualDrive(const std::string &spec, std::string *reason,
+                                        bool *malformed) {
+    if (!CheckVirtualDrive(spec, reason, malformed))
+        return false;
+    ::SetScanVirtualDrive(spec.c_str());
+    return true;
 }
 
 bool TZavBurnerPro::ScanDevices() { return ::ScanDevices(*Dev); }

@@ -1,6 +1,6 @@
 #include "burn_checks.h"
 
-#include "scsi/bytes.h"
+#include "wire/bytes.h"
 #include "scsi/transport.h"
 
 #include <string>
@@ -125,7 +125,7 @@ bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
     if (int err = 0; IsDeviceInUse(dev, &err))
         return Refuse(ctx, beDriveBusy,
                       "The drive is in use: the system has its disc mounted, or another program "
-                      "holds it (" + os::ErrorText(err) + "). Unmount the disc first.");
+                      "holds it (" + TransportErrorText(err) + "). Unmount the disc first.");
     uint8_t t = dev.DiscType;
     if (t == dtUnknown)
         return Refuse(ctx, beNoDisc, "No disc in the drive, or a disc the drive cannot read.");

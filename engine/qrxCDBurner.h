@@ -5,7 +5,7 @@
 #include "fs/qrxTreeTypes.h"
 #include "message_queue.h"
 #include "scsi/qrxSCSILib.h"
-#include "scsi/sense_table.h"
+#include "wire/sense.h"
 
 #include <atomic>
 #include <cstdint>

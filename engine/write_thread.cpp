@@ -113,7 +113,7 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
             // The command never reached the drive: nothing to wait for.
             int32_t none = beNone;
             if (Context.ErrorCode.compare_exchange_strong(none, beDriveLost))
-                Context.ErrorDetail = os::ErrorText(Device.TransportError);
+                Context.ErrorDetail = TransportErrorText(Device.TransportError);
             Fail();
             return TBlockResult::Fatal;
         }

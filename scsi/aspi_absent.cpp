@@ -1,5 +1,5 @@
 // Builds without the ASPI for Win32 layer: the layer behaves as if its library were missing.
-#include "transport.h"
+#include "os_backend.h"
 
 namespace aspi {
 

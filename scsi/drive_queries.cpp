@@ -1,7 +1,7 @@
 // Drive selection and what the current drive and its disc can do.
 #include "qrxSCSILib.h"
 
-#include "bytes.h"
+#include "wire/bytes.h"
 #include "transport.h"
 
 #include <cstdio>

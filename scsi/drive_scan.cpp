@@ -3,9 +3,8 @@
 // whenever there is one; falls back to the ASPI layer when no drive is found.
 #include "qrxSCSILib.h"
 #include "drive_table.h"
+#include "os_backend.h"
 #include "transport.h"
-
-#include "vdrive/vdrive.h"
 
 #include <cstdio>
 #include <mutex>
@@ -20,7 +19,7 @@ std::optional<std::string> VirtualSpecOverride;
 
 std::string ScanVirtualDrive() {
     std::lock_guard<std::mutex> guard(VirtualSpecLock);
-    return VirtualSpecOverride ? *VirtualSpecOverride : vdrive::DefaultSpec();
+    return VirtualSpecOverride ? *VirtualSpecOverride : DefaultVirtualDrive();
 }
 
 // Clears the whole record except the two fields that outlive a scan.

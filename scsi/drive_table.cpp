@@ -1,4 +1,5 @@
 #include "drive_table.h"
+#include "transport.h"
 
 #include <algorithm>
 #include <cstdio>

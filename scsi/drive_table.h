@@ -2,7 +2,7 @@
 // have no SCSI address placed after the addressed ones.
 #pragma once
 #include "qrxSCSIDefs.h"
-#include "transport.h"
+#include "os_backend.h"
 
 // Fills an entry from what the scan learned. The display name is
 // "%d:%d:%d,%s: %s %s %s " from the address, the letter (the device path where there are no

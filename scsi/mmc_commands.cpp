@@ -1,7 +1,7 @@
 // One wrapper per MMC command the engine sends; CDB layouts per MMC-5 / SPC-3.
 #include "qrxSCSILib.h"
 
-#include "bytes.h"
+#include "wire/bytes.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The Linux backend: SG_IO on /dev/srN, drives found under /sys/class/block.
 #include "sg_translate.h"
 #include "sysfs_names.h"
-#include "transport.h"
+#include "os_backend.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // The Windows backend: drive letters, CreateFileA on \\.\X: and the SCSI pass-through IOCTLs.
 #include "sptd_translate.h"
-#include "transport.h"
+#include "os_backend.h"
 
 #include <windows.h>
 

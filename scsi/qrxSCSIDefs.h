@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <functional>
 
-using TDeviceHandle = intptr_t;
-constexpr TDeviceHandle InvalidDeviceHandle = -1;
+#include "wire/transport_call.h"
 
 constexpr int MaxDrives = 26;
 constexpr int DriveNameSize = 128;
 constexpr int DevicePathSize = 260;
 constexpr uint32_t IOBufferSize = 131072;
 constexpr int ThroughputSlots = 64;
-constexpr uint32_t PassThroughTimeoutSeconds = 12000;
 
 // ASPI request codes and status values kept in TSCSIRequest.
 constexpr uint8_t SC_EXEC_SCSI_CMD = 2;
@@ -29,10 +27,6 @@ constexpr uint8_t SRB_EVENT_NOTIFY = 0x40;
 constexpr uint8_t FlagsDataIn = SRB_EVENT_NOTIFY | SRB_DIR_IN;
 constexpr uint8_t FlagsDataOut = SRB_EVENT_NOTIFY | SRB_DIR_OUT;
 constexpr uint8_t FlagsNoData = SRB_EVENT_NOTIFY;
-
-constexpr uint8_t StatusGood = 0x00;
-constexpr uint8_t StatusCheckCondition = 0x02;
-constexpr uint8_t StatusBusy = 0x08;
 
 // The command request, laid out as the ASPI for Win32 SRB_ExecSCSICmd block with a
 // 32-byte sense area. The ASPI layer reads and writes it directly, so in the 32-bit build

@@ -2,6 +2,7 @@
 #include "qrxSCSILib.h"
 
 #include "command_trace.h"
+#include "os_backend.h"
 #include "transport.h"
 
 #include <cstring>
@@ -88,7 +89,7 @@ bool IsDeviceInUse(TSCSIDevice &dev, int *osError) {
     }
     if (osError)
         *osError = err;
-    return os::IsBusyError(err);
+    return TransportIsBusyError(err);
 }
 
 void CloseDevice(TSCSIDevice &dev) {

@@ -1,7 +1,7 @@
 // The ASPI for Win32 layer (WNASPI32.DLL), loaded by name. The DLL exists only as a 32-bit
 // module, so a 64-bit build treats it as absent; the rest is compiled in both so it keeps
 // building.
-#include "transport.h"
+#include "os_backend.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The Linux SG_IO transport as two pure steps: a transport call becomes an sg_io_hdr_t,
 // and the answered header (with the ioctl's own result) becomes the call's outcome.
 #pragma once
-#include "transport.h"
+#include "wire/transport_call.h"
 
 #include <scsi/sg.h>
 

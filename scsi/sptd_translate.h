@@ -3,7 +3,7 @@
 // builds and is tested on every OS; passthrough_windows.cpp checks it against the toolchain's
 // <ntddscsi.h>.
 #pragma once
-#include "transport.h"
+#include "wire/transport_call.h"
 
 #include <cstddef>
 #include <cstdint>

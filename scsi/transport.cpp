@@ -2,7 +2,8 @@
 // the device path.
 #include "transport.h"
 
-#include "vdrive/vdrive.h"
+#include "os_backend.h"
+#include "vdrive/backend.h"
 
 #include <cstring>
 
@@ -43,4 +44,14 @@ bool TransportQueryAddress(const char *path, TDeviceHandle handle, uint8_t *host
         return true;
     }
     return os::QueryAddress(path, handle, hostAdapter, target, lun);
+}
+
+bool TransportIsBusyError(int osError) { return os::IsBusyError(osError); }
+
+std::string TransportErrorText(int osError) { return os::ErrorText(osError); }
+
+std::string DefaultVirtualDrive() { return VirtualDefaultSpec(); }
+
+bool CheckVirtualDrive(const std::string &spec, std::string *reason, bool *malformed) {
+    return VirtualCheckSpec(spec, reason, malformed);
 }

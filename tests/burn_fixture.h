@@ -4,7 +4,7 @@
 #pragma once
 #include "component/qrxZavBPro.h"
 #include "engine/job_timing.h"
-#include "scsi/bytes.h"
+#include "wire/bytes.h"
 #include "test_dir.h"
 #include "vdrive/vdrive.h"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-compiles the drive-access libraries (scsi/, vdrive/) for 64-bit Windows with
+# Cross-compiles the drive-access libraries (wire/, scsi/, vdrive/) for 64-bit Windows with
 # MinGW-w64, warnings as errors, so the Windows backend keeps building. Also compiles the
 # Windows-only sources for 32-bit x86, where the ASPI layer and the 32-bit request layouts
 # apply, and links a small program against the libraries.
@@ -29,8 +29,8 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DPLIVANTO_DRIVE_ACCESS_ONLY=ON \
     -DPLIVANTO_WERROR=ON
 
-echo "== build plivanto_scsi plivanto_vdrive (x86_64)"
-cmake --build "$build" -j "$jobs" --target plivanto_scsi plivanto_vdrive
+echo "== build plivanto_wire plivanto_scsi plivanto_vdrive (x86_64)"
+cmake --build "$build" -j "$jobs" --target plivanto_wire plivanto_scsi plivanto_vdrive
 
 # The same flags as the project's own warnings (CMakeLists.txt), for the steps outside CMake.
 flags=(-std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
@@ -46,6 +46,6 @@ echo "== link check"
 "$cxx" "${flags[@]}" -static -o "$build/plivanto-link-check.exe" \
     "$root/tools/windows_link_check.cpp" \
     -Wl,--start-group "$build/scsi/libplivanto_scsi.a" "$build/vdrive/libplivanto_vdrive.a" \
-    -Wl,--end-group -pthread
+    "$build/wire/libplivanto_wire.a" -Wl,--end-group -pthread
 
 echo "cross-build-windows: ok ($build)"

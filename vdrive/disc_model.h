@@ -1,7 +1,7 @@
 // The disc itself: sessions and tracks of sequential media, the formatted area of
 // overwritable media, and the rules for writing, reading, closing, blanking and formatting.
 #pragma once
-#include "scsi/sense_table.h"
+#include "wire/sense.h"
 #include "vdrive/media.h"
 
 #include <cstdint>

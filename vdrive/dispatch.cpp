@@ -2,6 +2,7 @@
 // and open-tray gates, the handler, then status, sense, data and trace set together.
 #include "vdrive/recorder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <system_error>

@@ -1,4 +1,5 @@
 // Drive strings "virtual:MEDIUM:FILE", and the one of the scan's own virtual recorder.
+#include "vdrive/backend.h"
 #include "vdrive/vdrive.h"
 
 #include <cstdlib>
@@ -48,3 +49,5 @@ std::string DefaultSpec() {
 }
 
 } // namespace vdrive
+
+std::string VirtualDefaultSpec() { return vdrive::DefaultSpec(); }

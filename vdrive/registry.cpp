@@ -1,4 +1,5 @@
 // One recorder per spec for the life of the process, and the transport backend over them.
+#include "vdrive/backend.h"
 #include "vdrive/recorder.h"
 
 #include <map>
@@ -110,4 +111,11 @@ bool VirtualClose(TDeviceHandle handle) {
     auto &r = vdrive::Registry();
     std::lock_guard<std::mutex> hold(r.Lock);
     return r.ByHandle.erase(handle) > 0;
+}
+
+bool VirtualCheckSpec(const std::string &spec, std::string *reason, bool *malformed) {
+    vdrive::Medium medium;
+    std::string file;
+    *malformed = !vdrive::ParseSpec(spec, &medium, &file, reason);
+    return !*malformed && vdrive::Attach(spec, reason);
 }

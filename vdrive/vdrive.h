@@ -3,12 +3,12 @@
 // A recorder is named by a spec "virtual:MEDIUM:FILE". FILE holds the disc's sectors (2048
 // bytes each, from LBA 0); "FILE.state" beside it holds the rest of the disc (medium,
 // capacity, sessions, tracks, status). One recorder object exists per spec for the life of
-// the process; the transport reaches it through VirtualOpen/VirtualSend/VirtualClose, and
-// tests reach the same object through Attach/Find to configure it, inject faults and read
-// its command trace.
+// the process; the transport reaches it through the entry points of backend.h, and tests
+// reach the same object through Attach/Find to configure it, inject faults and read its
+// command trace.
 #pragma once
-#include "scsi/sense_table.h"
-#include "scsi/transport.h"
+#include "wire/sense.h"
+#include "wire/transport_call.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,8 +110,3 @@ class Recorder {
 };
 
 } // namespace vdrive
-
-// The transport backend of the virtual recorder.
-bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError);
-void VirtualSend(TDeviceHandle handle, TTransportCall &call);
-bool VirtualClose(TDeviceHandle handle);

@@ -1,6 +1,6 @@
 // Runs inside the kernel-test VM: talks to every drive that the Linux backend finds through
 // os::Open / os::Send alone and prints one "key: value" line per fact, for kernel-tests.sh.
-#include "scsi/transport.h"
+#include "scsi/os_backend.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,6 @@
 #include "virtual_drive_fixture.h"
 
+#include "scsi/os_backend.h"
 #include "scsi/transport.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "virtual_drive_fixture.h"
 
-#include "scsi/bytes.h"
+#include "wire/bytes.h"
 
 #include <cstring>
 #include <functional>

@@ -1,5 +1,6 @@
 // Drive specs, the default spec of the scan, and the registry behind the transport backend.
 #include "vdrive_test_util.h"
+#include "vdrive/backend.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 // What each medium looks like to a host on a new, blank disc: identity, profile, features,
 // disc and track information, capacity, speeds, and which writes and pages it accepts.
 #include "vdrive_test_util.h"
+#include "vdrive/backend.h"
 
 #include <cstring>
 #include <fstream>

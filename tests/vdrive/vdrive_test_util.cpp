@@ -1,4 +1,5 @@
 #include "vdrive_test_util.h"
+#include "vdrive/backend.h"
 
 #include <cstdio>
 #include <fstream>

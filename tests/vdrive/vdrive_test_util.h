@@ -1,6 +1,6 @@
 // Sends raw CDBs to a virtual recorder through the transport backend, as a drive sees them.
 #pragma once
-#include "scsi/bytes.h"
+#include "wire/bytes.h"
 #include "vdrive/vdrive.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "sense_table.h"
+// Sense decoding and the T10 texts of sense keys and additional sense codes.
+#include "wire/sense.h"
 
 #include <cstdio>
 #include <iterator>
@@ -90,6 +91,14 @@ constexpr TSenseText Texts[] = {
     {0x73, 0x05, "program memory area is full"},
 };
 } // namespace
+
+TSenseCode DecodeSense(const uint8_t *bytes, size_t length) {
+    auto at = [&](size_t i) -> uint8_t { return bytes && i < length ? bytes[i] : 0; };
+    uint8_t code = at(0) & 0x7F;
+    if (code == 0x72 || code == 0x73)
+        return {uint8_t(at(1) & 0x0F), at(2), at(3)};
+    return {uint8_t(at(2) & 0x0F), at(12), at(13)};
+}
 
 const char *SenseKeyName(uint8_t key) {
     return key < std::size(KeyNames) ? KeyNames[key] : "UNKNOWN SENSE KEY";
