@@ -1,3 +1,4 @@
+// `burn IMAGE`: the burn settings applied, the live progress display and the outcome.
 #include "burn_command.h"
 
 #include "component/speed_rules.h"

@@ -1,3 +1,4 @@
+// `drives`, `info` and `speeds`: what the drives and the current disc are.
 #include "info_command.h"
 
 #include "component/speed_rules.h"

@@ -1,3 +1,4 @@
+// `drives`, `info` and `speeds`: listings of the drives, the current disc and its speeds.
 #pragma once
 #include "component/qrxZavBPro.h"
 

@@ -1,3 +1,4 @@
+// Ctrl-C during a job: a SIGINT handler that asks the component to abort, once.
 #include "interrupt.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The burn's one-line progress display: phase, megabytes, percent, speed, buffer, ETA.
 #include "progress_line.h"
 
 #include "component/speed_rules.h"

@@ -1,3 +1,4 @@
+// TZavBurnerPro: settings, drive queries, job starts and the events of the message window.
 #include "qrxZavBPro.h"
 
 #include "engine/image_file.h"

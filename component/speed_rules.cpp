@@ -1,3 +1,4 @@
+// Speed entries: multiples of the disc type's 1x, and the list of speeds a drive takes.
 #include "speed_rules.h"
 
 #include "qrxZavBPro.h"
@@ -6,13 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-double SpeedUnit(uint8_t discType) {
-    if (discType >= dtDVDROM && discType <= dtDVDPlusRDL)
-        return 1385.0;
-    if (discType >= dtBDROM && discType <= dtHDDVDRAM)
-        return 4495.5;
-    return 176.46;
-}
+double SpeedUnit(uint8_t discType) { return DiscTraits(discType).SpeedUnit; }
 
 namespace {
 // Rounds to the nearest integer with halves to even, whatever the FPU's mode.

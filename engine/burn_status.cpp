@@ -1,6 +1,8 @@
+// State labels, pending error codes and the error text a job leaves.
 #include "burn_status.h"
 
-#include "qrxCDBurner.h"
+#include "burn_context.h"
+#include "scsi/qrxSCSILib.h"
 
 #include <cstdio>
 

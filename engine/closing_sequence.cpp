@@ -1,9 +1,11 @@
 // How each disc type is closed after its data: close track, close session or finalize.
+#include "closing_sequence.h"
+
+#include "burn_status.h"
 #include "job_timing.h"
-#include "write_thread.h"
 
 namespace {
-bool NotReady(const TSCSIDevice &dev) { return dev.Sense[12] == 0x04; }
+bool NotReady(const TSCSIDevice &dev) { return IsNotReady(LastSense(dev)); }
 
 // CLOSE TRACK/SESSION with close function f and track number k in CDB byte 5.
 bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint8_t k) {
@@ -64,47 +66,45 @@ void WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst) {
 }
 
 void RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
-    switch (t) {
-    case dtDVDR:
+    switch (DiscTraits(t).Closing) {
+    case TClosing::DVDMinusR:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, 1, uint8_t(s + 2));
         Close(dev, false, 2, uint8_t(s + 3));
         break;
-    case dtDVDPlusR:
+    case TClosing::DVDPlusR:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, 2, 255);
         break;
-    case dtDVDPlusRDL:
+    case TClosing::DVDPlusRDL:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, dev.FinalizeDisc ? 6 : 2, 0);
         break;
-    case dtDVDPlusRW:
+    case TClosing::DVDPlusRW:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 3, 255);
         break;
-    case dtDVDRWOverwrite:
-    case dtDVDRWSequential:
+    case TClosing::DVDMinusRW:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, 1);
         Close(dev, true, 2, 0);
         WaitWhileNotReady(dev, true);
         break;
-    case dtCDR:
-    case dtCDRW:
+    case TClosing::CD:
         CloseCd(dev, t, s);
         break;
-    case dtDVDRAM:
+    case TClosing::DVDRAM:
         CloseRandomWritable(dev, t, s, false);
         break;
-    default:
+    case TClosing::RandomWritable:
         CloseRandomWritable(dev, t, s, true);
         break;
     }

@@ -1,3 +1,4 @@
+// The image file: opened read-only, regular files only, sizes past 4 GiB.
 #include "image_file.h"
 
 #include <sys/stat.h>

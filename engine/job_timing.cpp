@@ -1,3 +1,4 @@
+// The jobs' sleeps, scaled by a factor that tests shorten.
 #include "job_timing.h"
 
 #include <atomic>

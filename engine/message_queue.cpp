@@ -1,3 +1,4 @@
+// The hidden message window: a locked queue of posted messages with a wake-up hook.
 #include "message_queue.h"
 
 void TMessageQueue::SetWakeup(std::function<void()> wakeup) {

@@ -1,25 +1,12 @@
+// The burn start: the image opened, the checks before a burn, then the cache and write threads.
 #include "qrxCDBurner.h"
 
 #include "burn_checks.h"
 #include "image_file.h"
+#include "burn_status.h"
 #include "job_timing.h"
 #include "qrxCache.h"
 #include "write_thread.h"
-
-void TJobThreads::Join() {
-    if (Cache.joinable())
-        Cache.join();
-    if (Write.joinable())
-        Write.join();
-}
-
-void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {
-    ctx.CacheBytes = bytes < MinCacheBytes ? MinCacheBytes : bytes;
-}
-
-int32_t SectorsOf(int64_t bytes) {
-    return bytes <= 0 ? 0 : int32_t((bytes + SectorSize - 1) / SectorSize);
-}
 
 bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                     const TWriteDoneEvent &handler) {

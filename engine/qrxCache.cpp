@@ -1,11 +1,14 @@
+// The read-ahead cache thread and the writer's side of the block hand-over.
 #include "qrxCache.h"
 
 #include "image_file.h"
+#include "burn_status.h"
 #include "job_timing.h"
 #include "thread_priority.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 int32_t RoundUpToSector(int32_t n) { return (n + SectorSize - 1) / SectorSize * SectorSize; }
@@ -21,12 +24,11 @@ void TCacheThread::Create(TBurnContext &ctx) {
     ctx.PendingSectors = ctx.TotalSectors.load();
     ctx.VerifyTotalSectors = 0;
     ctx.CacheFinished = false;
-    auto *thread = new TCacheThread(ctx);
-    ctx.Threads.Cache = std::thread([thread] {
+    std::unique_ptr<TCacheThread> thread(new TCacheThread(ctx));
+    ctx.Threads.Cache = std::thread([thread = std::move(thread)] {
         LowerThreadPriority();
         thread->Execute();
         thread->OnTerminate();
-        delete thread;
     });
     ctx.CacheThreadId = ctx.Threads.Cache.get_id();
 }

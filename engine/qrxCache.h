@@ -1,7 +1,7 @@
 // The read-ahead cache: a thread that reads the image into a bounded FIFO of 64 KiB blocks,
 // and TakeBlock, the writer's half of the hand-over.
 #pragma once
-#include "qrxCDBurner.h"
+#include "burn_context.h"
 
 class TCacheThread {
   public:

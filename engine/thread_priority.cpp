@@ -1,3 +1,4 @@
+// Lowering the calling thread's priority one step, per platform.
 #include "thread_priority.h"
 
 #ifdef _WIN32

@@ -1,39 +1,30 @@
+// The write job: preparation, block writes with their retries, closing and completion.
 #include "write_thread.h"
 
+#include "closing_sequence.h"
+#include "burn_status.h"
 #include "job_timing.h"
 #include "qrxCache.h"
 #include "scsi/transport.h"
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace {
-bool UsesStreaming(uint8_t t) {
-    switch (t) {
-    case dtDVDR: case dtDVDRWOverwrite: case dtDVDRWSequential: case dtDVDPlusRW:
-    case dtDVDPlusR: case dtDVDPlusRDL: case dtBDRSequential: case dtBDRRandom: case dtBDRE:
-    case dtHDDVDR: case dtHDDVDRAM:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Busy, not ready (a long write in progress, for instance) and "no sense" are passing
 // conditions: the same block is sent again.
 bool WorthRetrying(const TSCSIDevice &dev) {
-    return dev.TargetBusy || dev.Sense[12] == 0x04 || dev.Sense[12] == 0x00;
+    TSenseCode s = LastSense(dev);
+    return dev.TargetBusy || IsNotReady(s) || HasNoAdditionalSense(s);
 }
 
 constexpr int BufferFullPercent = 90;
 } // namespace
 
 void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
-    auto *thread = new TWriteThread(ctx, dev);
-    ctx.Threads.Write = std::thread([thread] {
-        thread->Execute();
-        delete thread;
-    });
+    std::unique_ptr<TWriteThread> thread(new TWriteThread(ctx, dev));
+    ctx.Threads.Write = std::thread([thread = std::move(thread)] { thread->Execute(); });
 }
 
 void TWriteThread::Execute() {
@@ -66,7 +57,7 @@ void TWriteThread::PrepareDrive() {
     SetWriteParameters(d, d.TestWrite, d.BurnProof, Type,
                        Type == dtDVDPlusR ? !d.FinalizeDisc : false);
     SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
-    if (UsesStreaming(Type))
+    if (DiscTraits(Type).Streaming)
         SetStreamingForDisc();
     Sessions = GetSessionCount(d);
     if (Type == dtDVDR) {
@@ -136,7 +127,7 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
 }
 
 void TWriteThread::Fail() {
-    Context.FailedSense = {uint8_t(Device.Sense[2] & 0x0F), Device.Sense[12], Device.Sense[13]};
+    Context.FailedSense = LastSense(Device);
     Context.AbortRequested = true;
     JobSleep(waits::PollMs);
     Context.State = bsBurnError;

@@ -1,7 +1,8 @@
 // The write job: prepares the drive, writes the cached blocks from sector 0 upward, closes
 // the disc the way its type needs, and reports the end with message 1126.
 #pragma once
-#include "qrxCDBurner.h"
+#include "burn_context.h"
+#include "scsi/qrxSCSILib.h"
 
 class TWriteThread {
   public:
@@ -31,8 +32,3 @@ class TWriteThread {
     uint8_t Sessions = 0;
     int Countdown = 2;
 };
-
-// The closing sequence of a disc type; s is the number of sessions the disc had before.
-void RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s);
-// Repeats READ DISC INFORMATION (42 bytes) while the drive answers "not ready" (ASC 04h).
-void WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst);

@@ -1,3 +1,4 @@
+// UTC file times (100 ns units since 1601) to local calendar fields.
 #include "fs/file_time.h"
 
 #include <chrono>

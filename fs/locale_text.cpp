@@ -1,3 +1,4 @@
+// Text in the system code page to and from UTF-16.
 #include "fs/locale_text.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The imported directory tree: its tables, and adding, finding and resetting entries.
 #include "fs/qrxTree.h"
 
 #include "fs/file_time.h"

@@ -1,4 +1,7 @@
+// The command trace: one line per command sent, to the sink a front end installs.
 #include "command_trace.h"
+
+#include "wire/sense.h"
 
 #include <atomic>
 #include <cstdio>
@@ -29,13 +32,8 @@ std::string FormatCommandTrace(const TSCSIRequest &req, bool delivered) {
     if (req.Status == SS_COMP) {
         line += "good";
     } else if (delivered && req.TargStat == StatusCheckCondition) {
-        const uint8_t *s = req.SenseArea;
-        // Descriptor-format sense (72h/73h) keeps key, ASC and ASCQ in bytes 1-3 [SPC-3 4.5.2].
-        bool descriptor = (s[0] & 0x7F) == 0x72 || (s[0] & 0x7F) == 0x73;
-        uint8_t key = descriptor ? s[1] & 0x0F : s[2] & 0x0F;
-        uint8_t asc = descriptor ? s[2] : s[12];
-        uint8_t ascq = descriptor ? s[3] : s[13];
-        std::snprintf(part, sizeof part, "check %02x/%02x/%02x", key, asc, ascq);
+        TSenseCode s = DecodeSense(req.SenseArea, sizeof req.SenseArea);
+        std::snprintf(part, sizeof part, "check %02x/%02x/%02x", s.Key, s.Asc, s.Ascq);
         line += part;
     } else {
         line += "failed";

@@ -17,7 +17,7 @@ uint16_t HostWord(const uint8_t *p) {
 void StoreHostWord(uint8_t *p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
 
 // Page 2Ah words kept in host order: max read speed, buffer size, current read speed,
-// max write speed, current write speed [MMC-5 7.10 / page 2Ah layout].
+// max write speed, current write speed [MMC-3 6.3.11].
 constexpr int CapabilityWords[] = {8, 12, 14, 18, 20};
 
 // A mode page follows the 8-byte header, or the header and an 8-byte block descriptor.
@@ -60,23 +60,23 @@ void PacketAndLink(uint8_t *p, uint32_t packet, uint8_t link) {
 }
 
 void ApplyDiscType(uint8_t *p, uint8_t discType, bool testWrite, bool open, bool bufe) {
-    if (discType == dtDDCDR || discType == dtDDCDRW) {
+    TWriteParamsLayout layout = DiscTraits(discType).WriteParams;
+    if (layout == TWriteParamsLayout::DoubleDensityCD) {
         WriteType(p, 2);
         TrackMode(p, 5);
-    } else if (discType == dtDVDR || discType == dtDVDRWOverwrite ||
-               discType == dtDVDRWSequential) {
+    } else if (layout == TWriteParamsLayout::DVDMinus) {
         WriteType(p, 0);
         TrackMode(p, 5);
     }
     if (!testWrite)
         MultiSession(p, open ? 3 : 0);
-    if (discType == dtDVDR || discType == dtDVDRWOverwrite || discType == dtDVDRWSequential) {
+    if (layout == TWriteParamsLayout::DVDMinus) {
         MultiSession(p, 3);
         FixedPacket(p, discType == dtDVDR);
         PacketAndLink(p, 16, 16);
         LinkSizeValid(p, true);
     }
-    if (discType == dtDVDPlusRW || discType == dtDVDPlusR) {
+    if (layout == TWriteParamsLayout::DVDPlus) {
         WriteType(p, 2);
         TrackMode(p, 4);
         LinkSizeValid(p, true);
@@ -84,7 +84,7 @@ void ApplyDiscType(uint8_t *p, uint8_t discType, bool testWrite, bool open, bool
         FixedPacket(p, plusR && open);
         PacketAndLink(p, plusR && open ? 16 : 0, plusR && !open ? 0 : 16);
     }
-    if (discType == dtDVDPlusRDL) {
+    if (layout == TWriteParamsLayout::DVDPlusDL) {
         WriteType(p, 2);
         TrackMode(p, 4);
         LinkSizeValid(p, true);
@@ -137,8 +137,7 @@ uint8_t GetDiscType(TSCSIDevice &dev) {
 }
 
 bool IsDiscErasable(TSCSIDevice &dev) {
-    uint8_t type = GetDiscType(dev);
-    if (type >= dtDVDRAM && type <= dtDVDPlusRW)
+    if (DiscTraits(GetDiscType(dev)).Erasable)
         return true;
     return ReadDiscInfo64(dev) && (dev.DiscInfo[2] & 0x10) != 0;
 }

@@ -5,10 +5,10 @@
 #include "drive_table.h"
 #include "os_backend.h"
 #include "transport.h"
+#include "wire/opcodes.h"
 
 #include <cstdio>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +26,8 @@ std::string ScanVirtualDrive() {
 void ClearDeviceRecord(TSCSIDevice &dev) {
     bool burnProof = dev.BurnProof;
     TMessageQueue *notify = dev.NotifyWindow;
-    dev.~TSCSIDevice();
-    new (&dev) TSCSIDevice();
+    static const TSCSIDevice Blank{}; // too large for a thread's stack
+    dev = Blank;
     dev.BurnProof = burnProof;
     dev.NotifyWindow = notify;
 }
@@ -41,7 +41,7 @@ void SendScanInquiry(TSCSIDevice &dev, TSCSIRequest &req) {
     req.BufLen = 64;
     req.BufPointer = dev.IOBuffer;
     req.CDBLen = 6;
-    req.CDB[0] = 0x12;
+    req.CDB[0] = op::Inquiry;
     req.CDB[4] = 0x40;
     req.SenseLen = 24;
     req.Cmd = SC_EXEC_SCSI_CMD;

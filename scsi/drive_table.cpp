@@ -1,3 +1,4 @@
+// The drive table: entries filled from the scan, display names, unaddressed drives last.
 #include "drive_table.h"
 #include "transport.h"
 

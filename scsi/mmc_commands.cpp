@@ -2,6 +2,7 @@
 #include "qrxSCSILib.h"
 
 #include "wire/bytes.h"
+#include "wire/opcodes.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,49 +50,49 @@ TSCSIRequest Transfer10(uint8_t flags, uint8_t opcode, uint32_t lba, uint16_t bl
 }
 } // namespace
 
-bool TestUnitReady(TSCSIDevice &dev) { return RunNoData(dev, 6, 0x00); }
-bool RezeroUnit(TSCSIDevice &dev) { return RunNoData(dev, 6, 0x01); }
+bool TestUnitReady(TSCSIDevice &dev) { return RunNoData(dev, 6, op::TestUnitReady); }
+bool RezeroUnit(TSCSIDevice &dev) { return RunNoData(dev, 6, op::RezeroUnit); }
 
 bool FormatUnit(TSCSIDevice &dev, uint8_t byte1, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 6, 0x04);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 6, op::FormatUnit);
     r.CDB[1] = byte1;
     return Run(dev, r);
 }
 
 bool Inquiry(TSCSIDevice &dev, void *buffer) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, 64, 6, 0x12);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, 64, 6, op::Inquiry);
     r.CDB[4] = 0x40;
     return Run(dev, r);
 }
 
-// START STOP UNIT [MMC-5 6.39]: LoEj+Start loads, LoEj alone ejects.
+// START STOP UNIT [MMC-5]: LoEj+Start loads, LoEj alone ejects.
 bool LoadMedium(TSCSIDevice &dev, bool immediate) {
-    return RunNoData(dev, 6, 0x1B, immediate ? 0x01 : 0x00, 0x03);
+    return RunNoData(dev, 6, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x03);
 }
 bool EjectMedium(TSCSIDevice &dev, bool immediate) {
-    return RunNoData(dev, 6, 0x1B, immediate ? 0x01 : 0x00, 0x02);
+    return RunNoData(dev, 6, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x02);
 }
-bool AllowMediumRemoval(TSCSIDevice &dev) { return RunNoData(dev, 6, 0x1E); }
+bool AllowMediumRemoval(TSCSIDevice &dev) { return RunNoData(dev, 6, op::PreventAllowMediumRemoval); }
 
 bool Read10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, void *buffer) {
     uint32_t bytes = uint32_t(blocks) * 2048;
-    TSCSIRequest r = Transfer10(FlagsDataIn, 0x28, lba, blocks, buffer, bytes);
+    TSCSIRequest r = Transfer10(FlagsDataIn, op::Read10, lba, blocks, buffer, bytes);
     return RunTimed(dev, r, bytes);
 }
 
 bool Write10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, const void *buffer,
              uint32_t byteCount) {
-    TSCSIRequest r = Transfer10(FlagsDataOut, 0x2A, lba, blocks, buffer, byteCount);
+    TSCSIRequest r = Transfer10(FlagsDataOut, op::Write10, lba, blocks, buffer, byteCount);
     return RunTimed(dev, r, byteCount);
 }
 
 bool SynchronizeCache(TSCSIDevice &dev, bool immediate) {
-    return RunNoData(dev, 10, 0x35, immediate ? 0x02 : 0x00);
+    return RunNoData(dev, 10, op::SynchronizeCache, immediate ? 0x02 : 0x00);
 }
 
 bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t length,
                     void *buffer, bool msf) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, 0x43);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ReadTocPmaAtip);
     r.CDB[1] = msf ? 0x02 : 0x00;
     r.CDB[2] = format;
     r.CDB[6] = number;
@@ -100,7 +101,7 @@ bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t le
 }
 
 bool GetConfiguration(TSCSIDevice &dev, void *buffer, uint16_t length, uint16_t feature) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, 0x46);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::GetConfiguration);
     r.CDB[1] = 0x02;
     PutBE16(&r.CDB[2], feature);
     PutBE16(&r.CDB[7], length);
@@ -108,13 +109,13 @@ bool GetConfiguration(TSCSIDevice &dev, void *buffer, uint16_t length, uint16_t 
 }
 
 bool ReadDiscInformation(TSCSIDevice &dev, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, 0x51);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ReadDiscInformation);
     PutBE16(&r.CDB[7], length);
     return Run(dev, r);
 }
 
 bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track) {
-    TSCSIRequest r = Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, 10, 0x52);
+    TSCSIRequest r = Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, 10, op::ReadTrackInformation);
     r.CDB[1] = 0x01;
     r.CDB[5] = track;
     r.CDB[8] = 0x26;
@@ -130,20 +131,20 @@ bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track) {
 }
 
 bool ReserveTrack(TSCSIDevice &dev, uint32_t size) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 10, 0x53);
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 10, op::ReserveTrack);
     PutBE32(&r.CDB[5], size);
     return Run(dev, r);
 }
 
 bool ModeSelect10(TSCSIDevice &dev, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 10, 0x55);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 10, op::ModeSelect10);
     r.CDB[1] = 0x10;
     PutBE16(&r.CDB[7], length);
     return Run(dev, r);
 }
 
 bool ModeSense10(TSCSIDevice &dev, void *buffer, uint16_t length, uint8_t page, bool defaults) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, 0x5A);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ModeSense10);
     r.CDB[2] = uint8_t(page | (defaults ? 0x80 : 0x00));
     PutBE16(&r.CDB[7], length);
     return Run(dev, r);
@@ -151,7 +152,7 @@ bool ModeSense10(TSCSIDevice &dev, void *buffer, uint16_t length, uint8_t page, 
 
 bool CloseTrackSession(TSCSIDevice &dev, bool immediate, uint8_t function, uint8_t byte3,
                        uint8_t byte4, uint8_t byte5) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 10, 0x5B);
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 10, op::CloseTrackSession);
     r.CDB[1] = immediate ? 0x01 : 0x00;
     r.CDB[2] = function;
     r.CDB[3] = byte3;
@@ -165,7 +166,7 @@ bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint8_t n
 }
 
 bool ReadBufferCapacity(TSCSIDevice &dev) {
-    TSCSIRequest r = Request(FlagsDataIn, dev.IOBuffer, 32, 10, 0x5C);
+    TSCSIRequest r = Request(FlagsDataIn, dev.IOBuffer, 32, 10, op::ReadBufferCapacity);
     r.CDB[8] = 0x20;
     bool ok = Run(dev, r);
     dev.BufferLength = GetBE32(&dev.IOBuffer[4]);
@@ -174,16 +175,16 @@ bool ReadBufferCapacity(TSCSIDevice &dev) {
 }
 
 bool Blank(TSCSIDevice &dev, bool minimal) {
-    return RunNoData(dev, 12, 0xA1, uint8_t(0x10 | (minimal ? 0x01 : 0x00)));
+    return RunNoData(dev, 12, op::Blank, uint8_t(0x10 | (minimal ? 0x01 : 0x00)));
 }
 
 bool SetStreaming(TSCSIDevice &dev, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 12, 0xB6);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 12, op::SetStreaming);
     PutBE16(&r.CDB[9], length);
     return Run(dev, r);
 }
 
-// One performance descriptor [MMC-5 6.39.2.1], all 32-bit fields big-endian.
+// One SET STREAMING performance descriptor [MMC-5], all 32-bit fields big-endian.
 bool SetStreamingSpeed(TSCSIDevice &dev, uint32_t endLba, uint32_t readSize, uint32_t readTime,
                        uint32_t writeSize, uint32_t writeTime) {
     uint8_t *d = dev.IOBuffer;
@@ -197,7 +198,7 @@ bool SetStreamingSpeed(TSCSIDevice &dev, uint32_t endLba, uint32_t readSize, uin
 }
 
 bool SetCDSpeed(TSCSIDevice &dev, uint16_t readSpeed, uint16_t writeSpeed) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 12, 0xBB);
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 12, op::SetCdSpeed);
     r.CDB[1] = 0x01;
     PutBE16(&r.CDB[2], readSpeed ? readSpeed : 0xFFFF);
     PutBE16(&r.CDB[4], writeSpeed ? writeSpeed : 0xFFFF);
@@ -211,7 +212,7 @@ bool SetSpeed(TSCSIDevice &dev, uint8_t readSpeed, uint16_t writeSpeed) {
 }
 
 bool SendDVDStructure(TSCSIDevice &dev, uint8_t format, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 12, 0xBF);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 12, op::SendDvdStructure);
     r.CDB[7] = format;
     PutBE16(&r.CDB[8], length);
     return Run(dev, r);

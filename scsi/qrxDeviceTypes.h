@@ -1,4 +1,5 @@
-// Disc type codes derived from the drive's current MMC profile.
+// Disc type codes derived from the drive's current MMC profile, and what each type is: one
+// table of traits that every part of the engine reads.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,42 @@ enum TDiscType : uint8_t {
     dtDDCDR = 21,
     dtDDCDRW = 22,
 };
+
+// How a disc is closed once its data is written.
+enum class TClosing : uint8_t {
+    RandomWritable, // sync, wait, close the track, write parameters, close the session
+    CD,             // sync, wait, write parameters, close the session (else the track)
+    DVDRAM,         // as RandomWritable, without the waits before closing
+    DVDMinusR,      // two tracks closed, then the session
+    DVDMinusRW,     // the track, then the session with Immed and a wait
+    DVDPlusR,       // the track, then the session
+    DVDPlusRDL,     // the track, then the session or (finalizing) the disc
+    DVDPlusRW,      // close function 3: stop the background format
+};
+
+// Which layout of the write parameters page 05h a disc type takes.
+enum class TWriteParamsLayout : uint8_t { Standard, DoubleDensityCD, DVDMinus, DVDPlus, DVDPlusDL };
+
+struct TDiscTypeTraits {
+    uint8_t Code;
+    const char *Name;      // "CD-R", "DVD+RW", "none" for 0
+    uint16_t Profile;      // MMC profile number (GET CONFIGURATION bytes 6-7); 0 for none
+    double SpeedUnit;      // 1x in the drive's kB/s: CD 176.46, DVD 1385, BD and HD DVD 4495.5
+    bool WriteOnce;        // each sector written once (sequential or random recording)
+    bool Overwritable;     // rewritable in place, without blanking
+    bool ReadOnly;         // pressed: never writable
+    bool TestWrite;        // the drive can simulate a write on it
+    bool Streaming;        // written with SET STREAMING for its speed
+    bool Erasable;         // rewritable by its type alone, whatever the disc information says
+    uint16_t WriteFeatures[3];  // GET CONFIGURATION features that say a drive writes it; 0 ends
+    uint8_t CapabilityWriteBit; // page 2Ah byte 3 bit that says so; 0: the page cannot tell
+    TClosing Closing;
+    TWriteParamsLayout WriteParams;
+};
+
+// The traits of a disc type code; codes the engine does not know read as dtUnknown's, named
+// "?".
+const TDiscTypeTraits &DiscTraits(uint8_t discType);
 
 // Maps an MMC profile number (GET CONFIGURATION bytes 6-7) to a disc type code; 0 for
 // profiles the engine does not know.

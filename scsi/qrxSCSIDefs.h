@@ -91,6 +91,19 @@ static_assert(offsetof(TTrackInfo, TrackStart) == 8 && offsetof(TTrackInfo, Last
 static_assert(offsetof(TTrackInfo, Bytes32To37) == 32);
 constexpr uint32_t TrackInfoReplySize = 38;
 
+// A field of a plain record that threads share: every access is atomic, and assigning the
+// whole record copies the value. The copy is not one atomic step: a record is assigned
+// only while no job uses it.
+template <typename T> struct TAtomicField : std::atomic<T> {
+    using std::atomic<T>::operator=;
+    constexpr TAtomicField(T value = T{}) noexcept : std::atomic<T>(value) {}
+    TAtomicField(const TAtomicField &other) noexcept : std::atomic<T>(other.load()) {}
+    TAtomicField &operator=(const TAtomicField &other) noexcept {
+        this->store(other.load());
+        return *this;
+    }
+};
+
 struct TMessageQueue; // the component's hidden message window
 using TEraseDoneEvent = std::function<void(void *sender, uint8_t deviceId, bool eraseFailed)>;
 
@@ -108,13 +121,13 @@ struct TSCSIDevice {
     uint8_t HostAdapter = 0;
     uint8_t Target = 0;
     uint8_t Lun = 0;
-    std::atomic<uint8_t> DiscType{0};
+    TAtomicField<uint8_t> DiscType{0};
     uint8_t Sense[32] = {};
     bool TargetBusy = false;
     bool BurnProof = false;
-    std::atomic<uint16_t> LastSenseCode{0};
-    std::atomic<uint32_t> BufferLength{0};
-    std::atomic<uint32_t> BufferFree{0};
+    TAtomicField<uint16_t> LastSenseCode{0};
+    TAtomicField<uint32_t> BufferLength{0};
+    TAtomicField<uint32_t> BufferFree{0};
     TTrackInfo TrackInfo = {};
     uint8_t DiscInfo[128] = {};
     uint8_t Configuration[116] = {};
@@ -127,11 +140,11 @@ struct TSCSIDevice {
     uint8_t WriteParams[72] = {};
     uint16_t WriteSpeed = 0;
     uint8_t ReadSpeed = 0;
-    std::atomic<bool> TestWrite{false};
-    std::atomic<bool> FinalizeDisc{false};
-    std::atomic<int64_t> SampleTicks[ThroughputSlots] = {};
-    std::atomic<int64_t> SampleBytes[ThroughputSlots] = {};
-    std::atomic<int32_t> SampleIndex{0};
+    TAtomicField<bool> TestWrite{false};
+    TAtomicField<bool> FinalizeDisc{false};
+    TAtomicField<int64_t> SampleTicks[ThroughputSlots] = {};
+    TAtomicField<int64_t> SampleBytes[ThroughputSlots] = {};
+    TAtomicField<int32_t> SampleIndex{0};
     double MsPerTick = 0;
 
     // Beyond the ASPI-era record: the device path of the current drive (the transport opens

@@ -74,8 +74,8 @@ uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req) {
     }
     dev.TargetBusy = result != SS_PENDING && result != SS_COMP && req.TargStat == StatusBusy;
     std::memcpy(dev.Sense, req.SenseArea, sizeof dev.Sense);
-    if (dev.Sense[12] != 0)
-        dev.LastSenseCode = uint16_t(dev.Sense[12] << 8 | dev.Sense[13]);
+    if (TSenseCode sense = LastSense(dev); sense.Asc != 0)
+        dev.LastSenseCode = uint16_t(sense.Asc << 8 | sense.Ascq);
     return req.Status;
 }
 
@@ -91,6 +91,8 @@ bool IsDeviceInUse(TSCSIDevice &dev, int *osError) {
         *osError = err;
     return TransportIsBusyError(err);
 }
+
+TSenseCode LastSense(const TSCSIDevice &dev) { return DecodeSense(dev.Sense, sizeof dev.Sense); }
 
 void CloseDevice(TSCSIDevice &dev) {
     if (dev.Handle != InvalidDeviceHandle && dev.Handle != 0)

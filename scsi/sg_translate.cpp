@@ -1,3 +1,4 @@
+// Transport call <-> sg_io_hdr_t for the Linux SG_IO backend, without any OS call.
 #include "sg_translate.h"
 
 #include <algorithm>

@@ -59,7 +59,8 @@ void TestUnitReady(TDrive &, TCommand &) {}
 // An obsolete SCSI-2 command that recorders still accept (it seeks to LBA 0).
 void RezeroUnit(TDrive &, TCommand &) {}
 
-// LoEj/Start (MMC-5 6.39): 1/0 opens the tray, 1/1 closes it; the disc stays in the tray.
+// START STOP UNIT LoEj/Start (MMC-5): 1/0 opens the tray, 1/1 closes it; the disc stays in
+// the tray.
 void StartStopUnit(TDrive &d, TCommand &c) {
     bool loej = c.Cdb[4] & 0x02, start = c.Cdb[4] & 0x01;
     if (!loej)

@@ -31,7 +31,7 @@ void SetCdSpeed(TDrive &d, TCommand &c) {
     ChooseWrite(d, write == 0 ? MaximumSpeed : write);
 }
 
-// One performance descriptor (MMC-5 6.39.2.1): speed = size (kB) / time (ms) * 1000.
+// One SET STREAMING performance descriptor (MMC-5): speed = size (kB) / time (ms) * 1000.
 void SetStreaming(TDrive &d, TCommand &c) {
     uint32_t length = GetBE16(c.Cdb + 9);
     if (c.Cdb[8] != 0) {

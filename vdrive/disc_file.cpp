@@ -1,3 +1,4 @@
+// The disc on the host: the sector file, and the state file with its text format.
 #include "vdrive/disc_file.h"
 
 #include <algorithm>

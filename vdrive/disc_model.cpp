@@ -1,3 +1,4 @@
+// The recorder's disc model: tracks, sessions, and the rules for writing and closing.
 #include "vdrive/disc_model.h"
 
 #include <algorithm>

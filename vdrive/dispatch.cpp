@@ -1,6 +1,7 @@
 // The command table and the one path every command takes: fault injection, the NOT READY
 // and open-tray gates, the handler, then status, sense, data and trace set together.
 #include "vdrive/recorder.h"
+#include "wire/opcodes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,34 +20,34 @@ struct TCommandSpec {
 };
 
 constexpr TCommandSpec Commands[] = {
-    {0x00, 6, true, TestUnitReady},
-    {0x01, 6, true, RezeroUnit},
-    {0x03, 6, false, RequestSense},
-    {0x04, 6, true, FormatUnit},
-    {0x12, 6, false, Inquiry},
-    {0x1B, 6, false, StartStopUnit},
-    {0x1E, 6, false, PreventAllowRemoval},
-    {0x25, 10, true, ReadCapacity},
-    {0x28, 10, true, Read10},
-    {0x2A, 10, true, Write10},
-    {0x35, 10, true, SynchronizeCache},
-    {0x43, 10, true, ReadTocPmaAtip},
-    {0x46, 10, false, GetConfiguration},
-    {0x51, 10, true, ReadDiscInformation},
-    {0x52, 10, true, ReadTrackInformation},
-    {0x53, 10, true, ReserveTrack},
-    {0x55, 10, false, ModeSelect10},
-    {0x5A, 10, false, ModeSense10},
-    {0x5B, 10, true, CloseTrackSession},
-    {0x5C, 10, false, ReadBufferCapacity},
-    {0xA1, 12, true, Blank},
-    {0xB6, 12, false, SetStreaming},
-    {0xBB, 12, false, SetCdSpeed},
-    {0xBF, 12, true, SendDvdStructure},
+    {op::TestUnitReady, 6, true, TestUnitReady},
+    {op::RezeroUnit, 6, true, RezeroUnit},
+    {op::RequestSense, 6, false, RequestSense},
+    {op::FormatUnit, 6, true, FormatUnit},
+    {op::Inquiry, 6, false, Inquiry},
+    {op::StartStopUnit, 6, false, StartStopUnit},
+    {op::PreventAllowMediumRemoval, 6, false, PreventAllowRemoval},
+    {op::ReadCapacity, 10, true, ReadCapacity},
+    {op::Read10, 10, true, Read10},
+    {op::Write10, 10, true, Write10},
+    {op::SynchronizeCache, 10, true, SynchronizeCache},
+    {op::ReadTocPmaAtip, 10, true, ReadTocPmaAtip},
+    {op::GetConfiguration, 10, false, GetConfiguration},
+    {op::ReadDiscInformation, 10, true, ReadDiscInformation},
+    {op::ReadTrackInformation, 10, true, ReadTrackInformation},
+    {op::ReserveTrack, 10, true, ReserveTrack},
+    {op::ModeSelect10, 10, false, ModeSelect10},
+    {op::ModeSense10, 10, false, ModeSense10},
+    {op::CloseTrackSession, 10, true, CloseTrackSession},
+    {op::ReadBufferCapacity, 10, false, ReadBufferCapacity},
+    {op::Blank, 12, true, Blank},
+    {op::SetStreaming, 12, false, SetStreaming},
+    {op::SetCdSpeed, 12, false, SetCdSpeed},
+    {op::SendDvdStructure, 12, true, SendDvdStructure},
 };
 
 const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
-    if (opcode == 0x46 && !hasGetConfiguration)
+    if (opcode == op::GetConfiguration && !hasGetConfiguration)
         return nullptr;
     for (const auto &spec : Commands)
         if (spec.Opcode == opcode)
@@ -55,7 +56,7 @@ const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
 }
 
 bool CarriesLba(uint8_t opcode) {
-    return opcode == 0x28 || opcode == 0x2A;
+    return opcode == op::Read10 || opcode == op::Write10;
 }
 
 constexpr size_t TraceLimit = 200000;

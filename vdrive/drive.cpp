@@ -1,3 +1,4 @@
+// The recorder's drive state: loading a disc, speeds, the drive buffer, long operations.
 #include "vdrive/drive.h"
 
 #include <algorithm>

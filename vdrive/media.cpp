@@ -1,3 +1,4 @@
+// The table of media the recorder emulates, and the names of the drive spec.
 #include "vdrive/media.h"
 
 #include <array>

@@ -1,0 +1,88 @@
+// The burn context: the record through which the component, the front end and the job
+// threads share a job's state, with its constants and the completion events of the jobs.
+#pragma once
+#include "fs/qrxTreeTypes.h"
+#include "message_queue.h"
+#include "wire/sense.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+constexpr int32_t CacheBlockSize = 65536;
+constexpr int32_t BlockTableSize = 10000;
+constexpr int32_t MinCacheBytes = 2097152;
+constexpr int SectorSize = 2048;
+
+using TWriteDoneEvent = std::function<void(void *sender, uint8_t deviceId, bool writeFailed)>;
+using TVerifyDoneEvent =
+    std::function<void(void *sender, uint8_t deviceId, int fileId, bool failed)>;
+
+struct TCacheBlock {
+    std::unique_ptr<uint8_t[]> Data;
+    int32_t Length = 0;
+};
+
+// The worker threads of the running (or last) job; joined before the next job starts and
+// when the component goes away.
+struct TJobThreads {
+    std::thread Cache;
+    std::thread Write;
+    void Join();
+};
+
+struct TBurnContext {
+    std::atomic<bool> AbortRequested{false};
+    TImportedTree Tree;
+    std::string VolumeID;
+    std::u16string VolumeIDWide;
+    std::atomic<int32_t> TotalSectors{0};
+    std::atomic<int32_t> WrittenSectors{0};
+    bool ReplaceFile = false;
+    bool JolietFileSystem = false;
+    bool UDFBridge = false;
+    bool ISO9660v1999FS = false;
+    TMessageQueue *MessageWindow = nullptr;
+    std::atomic<uint16_t> State{0};
+    std::FILE *ImageFile = nullptr;
+    int32_t CacheBytes = 0;
+    std::atomic<int32_t> VerifyTotalSectors{0};
+    std::atomic<int32_t> VerifiedSectors{0};
+    int32_t BlockLimit = 0;
+    std::atomic<int32_t> QueuedBlocks{0};
+    std::atomic<bool> EndOfData{false};
+    std::atomic<bool> CacheReady{false};
+    std::string BootImagePath;
+    int64_t BootImageSize = 0;
+    std::atomic<int32_t> ErrorCode{0};
+    std::atomic<int64_t> CachedBytes{0};
+    std::atomic<int64_t> PendingSectors{0};
+    std::thread::id CacheThreadId;
+    std::atomic<bool> WriterTaking{false};
+    std::atomic<bool> ReaderAdding{false};
+    // A FIFO ring: the oldest block is BlockTable[BlockHead], QueuedBlocks follow it.
+    TCacheBlock BlockTable[BlockTableSize];
+    int32_t BlockHead = 0;
+    alignas(16) uint8_t WriteBuffer[CacheBlockSize] = {};
+    alignas(16) uint8_t ReadBuffer[CacheBlockSize] = {};
+    std::mutex *Lock = nullptr;
+    TWriteDoneEvent WriteDoneHandler;
+    TVerifyDoneEvent VerifyDoneHandler;
+    std::atomic<bool> CacheFinished{false};
+
+    // Beyond the original record: the text of a refused burn start, the threads of the job,
+    // the sender passed to the events, and what the drive buffer showed while writing.
+    std::string ErrorDetail;
+    TJobThreads Threads;
+    void *Sender = nullptr;
+    std::atomic<int32_t> MinBufferFill{-1}; // percent; -1 until the buffer first filled
+    TSenseCode FailedSense{};               // of the write that ended the job, if one did
+};
+
+void SetCacheBytes(TBurnContext &ctx, int32_t bytes);
+int32_t SectorsOf(int64_t bytes);
