@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit, drive and command-line suites, the engine
-# and component suites under ThreadSanitizer and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the Windows cross-build of the drive-access code, and the Linux
-# transport against a real kernel under QEMU.
+# Builds everything and runs every test: the layer and format checks, the unit, drive and
+# command-line suites, the engine and component suites under ThreadSanitizer and under
+# AddressSanitizer with UndefinedBehaviorSanitizer, the Windows cross-build of the
+# drive-access code, and the Linux transport against a real kernel under QEMU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 jobs=$(nproc)
 export PLIVANTO_VIRTUAL_DRIVE=none
+
+echo "== Layers and format"
+tools/check-layers.sh
+tools/check-layers.sh --self-test
+find bench cli component engine fs scsi tests tools vdrive wire \( -name '*.h' -o -name '*.cpp' \) \
+  -print0 | xargs -0 clang-format --dry-run -Werror
 
 echo "== Build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_WERROR=ON >/dev/null
