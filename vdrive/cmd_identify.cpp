@@ -32,26 +32,20 @@ void Inquiry(TDrive &d, TCommand &c) {
     PutText(r + 32, "1.00", 4);
 }
 
-// Fixed-format sense (SPC-3 4.5.3): what the unit would report now.
+// Fixed-format sense: what the unit would report now.
 void RequestSense(TDrive &d, TCommand &c) {
     c.Alloc = c.Cdb[4];
-    c.Reply.assign(18, 0);
-    uint8_t *r = c.Reply.data();
-    r[0] = 0x70;
-    r[7] = 10;
+    c.Reply.assign(FixedSenseLength, 0);
     auto now = Clock::now();
     TSenseCode s = sense::NoSense;
+    int progress = -1;
     if (d.Busy(now)) {
         s = d.BusySense;
-        int progress = d.BusyProgress(now);
-        r[15] = 0x80;
-        PutBE16(r + 16, uint16_t(progress));
+        progress = d.BusyProgress(now);
     } else if (d.TrayIsOpen(now)) {
         s = sense::MediumNotPresentTrayOpen;
     }
-    r[2] = s.Key;
-    r[12] = s.Asc;
-    r[13] = s.Ascq;
+    EncodeFixedSense(s, progress, c.Reply.data());
 }
 
 void TestUnitReady(TDrive &, TCommand &) {}
@@ -79,8 +73,6 @@ void StartStopUnit(TDrive &d, TCommand &c) {
     d.TrayOpenedAt = Clock::now();
 }
 
-void PreventAllowRemoval(TDrive &d, TCommand &c) {
-    d.Prevented = c.Cdb[4] & 0x01;
-}
+void PreventAllowRemoval(TDrive &d, TCommand &c) { d.Prevented = c.Cdb[4] & 0x01; }
 
 } // namespace vdrive

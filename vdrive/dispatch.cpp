@@ -55,9 +55,7 @@ const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
     return nullptr;
 }
 
-bool CarriesLba(uint8_t opcode) {
-    return opcode == op::Read10 || opcode == op::Write10;
-}
+bool CarriesLba(uint8_t opcode) { return opcode == op::Read10 || opcode == op::Write10; }
 
 constexpr size_t TraceLimit = 200000;
 
@@ -141,17 +139,9 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
     std::memset(call.Sense, 0, sizeof call.Sense);
     call.SenseLength = 0;
     call.Residual = 0;
-    if (c.Status == StatusCheckCondition) { // fixed format, SPC-3 4.5.3
-        call.Sense[0] = 0x70;
-        call.Sense[2] = c.Sense.Key;
-        call.Sense[7] = 10;
-        call.Sense[12] = c.Sense.Asc;
-        call.Sense[13] = c.Sense.Ascq;
-        if (c.Progress >= 0) {
-            call.Sense[15] = 0x80;
-            PutBE16(call.Sense + 16, uint16_t(c.Progress));
-        }
-        call.SenseLength = 18;
+    if (c.Status == StatusCheckCondition) {
+        EncodeFixedSense(c.Sense, c.Progress, call.Sense);
+        call.SenseLength = FixedSenseLength;
     }
     if (call.Direction == TDataDirection::In) {
         size_t n = std::min<size_t>({c.Reply.size(), c.Alloc, call.Data ? call.DataLength : 0});

@@ -1,6 +1,9 @@
 // Sense decoding and the T10 texts of sense keys and additional sense codes.
 #include "wire/sense.h"
 
+#include "wire/bytes.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -12,10 +15,10 @@ struct TSenseText {
 };
 
 constexpr const char *KeyNames[16] = {
-    "NO SENSE",        "RECOVERED ERROR", "NOT READY",       "MEDIUM ERROR",
-    "HARDWARE ERROR",  "ILLEGAL REQUEST", "UNIT ATTENTION",  "DATA PROTECT",
-    "BLANK CHECK",     "VENDOR SPECIFIC", "COPY ABORTED",    "ABORTED COMMAND",
-    "EQUAL",           "VOLUME OVERFLOW", "MISCOMPARE",      "COMPLETED",
+    "NO SENSE",       "RECOVERED ERROR", "NOT READY",      "MEDIUM ERROR",
+    "HARDWARE ERROR", "ILLEGAL REQUEST", "UNIT ATTENTION", "DATA PROTECT",
+    "BLANK CHECK",    "VENDOR SPECIFIC", "COPY ABORTED",   "ABORTED COMMAND",
+    "EQUAL",          "VOLUME OVERFLOW", "MISCOMPARE",     "COMPLETED",
 };
 
 // ASC/ASCQ descriptions as T10 publishes them, the ones an optical drive answers with.
@@ -91,6 +94,19 @@ constexpr TSenseText Texts[] = {
     {0x73, 0x05, "program memory area is full"},
 };
 } // namespace
+
+void EncodeFixedSense(TSenseCode s, int progress, uint8_t *out) {
+    std::fill(out, out + FixedSenseLength, uint8_t(0));
+    out[0] = 0x70;
+    out[2] = s.Key;
+    out[7] = FixedSenseLength - 8;
+    out[12] = s.Asc;
+    out[13] = s.Ascq;
+    if (progress >= 0 && progress <= 0xFFFF) {
+        out[15] = 0x80; // SKSV: bytes 16-17 hold the progress
+        PutBE16(out + 16, uint16_t(progress));
+    }
+}
 
 TSenseCode DecodeSense(const uint8_t *bytes, size_t length) {
     auto at = [&](size_t i) -> uint8_t { return bytes && i < length ? bytes[i] : 0; };

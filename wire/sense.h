@@ -1,5 +1,5 @@
 // Sense data: the sense code record, the named codes the virtual recorder answers with, the
-// decoding of fixed- and descriptor-format sense bytes, and the texts that explain a code to a
+// encoding and decoding of sense bytes, and the texts that explain a code to a
 // person (T10 descriptions).
 #pragma once
 #include <cstddef>
@@ -49,6 +49,11 @@ inline constexpr TSenseCode PowerOnReset{0x6, 0x29, 0x00};
 inline constexpr TSenseCode WriteProtected{0x7, 0x27, 0x00};
 } // namespace sense
 
+// Fixed-format sense of a current error [SPC-3 4.5.3], 18 bytes: the key, ASC and ASCQ, and
+// when progress is 0..65535 the sense-key-specific progress indication of a long operation.
+constexpr size_t FixedSenseLength = 18;
+void EncodeFixedSense(TSenseCode s, int progress, uint8_t *out);
+
 // Key, ASC and ASCQ of sense bytes in either format: descriptor format (response code 72h or
 // 73h) keeps them in bytes 1-3 [SPC-3 4.5.2], every other response code is read as fixed
 // format, bytes 2, 12 and 13 [SPC-3 4.5.3]. Bytes past length read as zero.
@@ -57,7 +62,9 @@ TSenseCode DecodeSense(const uint8_t *bytes, size_t length);
 // ASC 04h, "logical unit not ready", whatever the cause and the key.
 inline bool IsNotReady(TSenseCode s) { return s.Asc == 0x04; }
 // 02/04/01: the unit is on its way to ready (spinning up, loading).
-inline bool IsBecomingReady(TSenseCode s) { return s.Key == 0x2 && s.Asc == 0x04 && s.Ascq == 0x01; }
+inline bool IsBecomingReady(TSenseCode s) {
+    return s.Key == 0x2 && s.Asc == 0x04 && s.Ascq == 0x01;
+}
 // ASC 3Ah: no disc in the drive (tray open or closed).
 inline bool IsMediumNotPresent(TSenseCode s) { return s.Asc == 0x3A; }
 // ASC 00h: the drive named no cause.
