@@ -1,22 +1,17 @@
+// plivanto-cli info and drives against a virtual recorder, the command trace it prints, and
+// the one-line errors with their exit codes.
 #include "cli_runner.h"
-#include "test_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
-class CliInfo : public ::testing::Test {
+class CliInfo : public CliTest {
   protected:
-    fs::path Dir;
-    void SetUp() override { Dir = MakeTestDir("plivanto-cli"); }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    std::string Disc(const std::string &medium, const std::string &file = "d.img") {
-        return "virtual:" + medium + ":" + (Dir / file).string();
-    }
-
     // An ISO 9660 image made by genisoimage, as a user would have one.
     fs::path MakeIso() {
         fs::create_directories(Dir / "tree");
@@ -39,8 +34,8 @@ TEST_F(CliInfo, ReportsABlankWriteOnceDisc) {
     EXPECT_NE(r.Out.find("\nsessions: 0\n"), std::string::npos);
     EXPECT_NE(r.Out.find("\ncan write: yes\n"), std::string::npos);
     EXPECT_NE(r.Out.find("\nunderrun protection: yes\n"), std::string::npos);
-    for (const char *key : {"last track: ", "max write speed: ", "current write speed: ",
-                            "current read speed: "})
+    for (const char *key :
+         {"last track: ", "max write speed: ", "current write speed: ", "current read speed: "})
         EXPECT_NE(r.Out.find(std::string("\n") + key), std::string::npos) << key;
     EXPECT_TRUE(r.Err.empty()) << r.Err;
 }
@@ -56,7 +51,7 @@ TEST_F(CliInfo, ReportsAReadOnlyDiscLoadedFromAnImage) {
     fs::path iso = MakeIso();
     if (iso.empty())
         GTEST_SKIP() << "genisoimage is not installed";
-    auto r = RunCli("--drive virtual:dvd-rom:" + Quote(iso.string()) + " info", Dir);
+    auto r = RunCli("--drive " + Quote(VirtualDriveAddress("dvd-rom", iso)) + " info", Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("\ndisc type: 4 (DVD-ROM)\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("\nerasable: no\n"), std::string::npos);
@@ -66,7 +61,8 @@ TEST_F(CliInfo, ReportsAReadOnlyDiscLoadedFromAnImage) {
 TEST_F(CliInfo, TraceShowsEveryCommandOnStderr) {
     auto r = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " info", Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    std::regex line(R"(scsi: ([0-9a-f]{2} )+(in|out|none) \d+ -> (good|check [0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{2}|failed))");
+    std::regex line(
+        R"(scsi: ([0-9a-f]{2} )+(in|out|none) \d+ -> (good|check [0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{2}|failed))");
     std::istringstream err(r.Err);
     std::string l;
     int count = 0;
@@ -112,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &p) { return std::string(p.param.Name); });
 
 TEST_F(CliInfo, DrivesListsTheVirtualRecorderEvenWithoutAHome) {
-    auto r = RunCli("drives", Dir, "-u PLIVANTO_VIRTUAL_DRIVE -u XDG_STATE_HOME HOME=" +
-                                       Quote((Dir / "no-home-yet").string()));
+    auto r = RunCli("drives", Dir,
+                    "-u PLIVANTO_VIRTUAL_DRIVE -u XDG_STATE_HOME HOME=" +
+                        Quote((Dir / "no-home-yet").string()));
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("0:0:0,virtual: PLIVANTO VIRTUAL DVD+RW"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("virtual:dvd+rw:"), std::string::npos);

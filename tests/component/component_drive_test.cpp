@@ -2,6 +2,7 @@
 // throughput getter, errors from the drive, the cache it sets up, a test write, and going
 // away while a burn runs.
 #include "burn_fixture.h"
+#include "sense_text.h"
 
 #include <cmath>
 
@@ -49,11 +50,11 @@ TEST_F(Component, WriteSpeedReportsTheValueOfThePreviousCall) {
 TEST_F(Component, DriveSenseIsReportedOnce) {
     Load("dvd+rw");
     vdrive::TFault fault;
-    fault.Opcode = 0x00;
-    fault.Sense = {0x02, 0x04, 0x01};
+    fault.Opcode = op::TestUnitReady;
+    fault.Sense = sense::BecomingReady;
     Rec->InjectFault(fault);
     EXPECT_FALSE(Burner->IsDeviceReady());
-    EXPECT_EQ(Burner->GetErrorText(), "Hardware Error 1025");
+    EXPECT_EQ(Burner->GetErrorText(), HardwareErrorText(sense::BecomingReady));
     EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!");
     EXPECT_TRUE(Burner->IsDeviceReady());
     EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!");
@@ -80,7 +81,7 @@ TEST_F(Component, TestWriteOnCdRLeavesTheDiscBlank) {
     ASSERT_TRUE(Burn(MakeImage(3 * 65536))) << Burner->GetErrorText();
     EXPECT_FALSE(WriteFailed);
     EXPECT_EQ(Writes().size(), 3u) << "the blocks are sent as in a real burn";
-    EXPECT_GT(CountOf(0x5B), 0);
+    EXPECT_GT(CountOf(op::CloseTrackSession), 0);
     EXPECT_EQ(DiscStatus(), 0);
     EXPECT_EQ(Burner->GetSessionCount(), 0);
     for (uint8_t b : DiscBytes())
@@ -96,7 +97,7 @@ TEST_F(Component, DestroyedWhileBurningAbortsAndWaits) {
     Burner.reset();
     int attempts = 0;
     for (const auto &e : Trace())
-        attempts += Op(e) == 0x2A && GetBE32(&e.Cdb[2]) == 32;
+        attempts += Op(e) == op::Write10 && GetBE32(&e.Cdb[2]) == 32;
     EXPECT_LT(attempts, 5000) << "aborted, not retried to the end";
     auto writes = Writes();
     EXPECT_LE(writes.size(), 1u) << "at most block 0, which the drive takes";

@@ -1,12 +1,12 @@
 // The component's settings: their values after construction and the rules of the cache
 // size, boot image and volume ID setters.
 #include "component/qrxZavBPro.h"
+#include "test_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
 
@@ -46,16 +46,11 @@ TEST(Settings, CacheSizeIsAtLeastTwoAndAtMost2047Megabytes) {
 
 class BootImage : public ::testing::Test {
   protected:
-    std::filesystem::path Dir = std::filesystem::temp_directory_path() /
-                                ("plivanto-boot-" + std::to_string(std::random_device()()));
+    std::filesystem::path Dir;
     int Owner = 0;
     TZavBurnerPro Burner{&Owner};
 
-    void SetUp() override {
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(Dir); }
+    void SetUp() override { Dir = MakeTestDir("plivanto-boot"); }
 
     std::string File(int64_t size) {
         auto path = Dir / ("boot-" + std::to_string(size) + ".img");

@@ -37,7 +37,7 @@ TEST_F(BurnAbort, WhileTheCacheFills) {
     EXPECT_TRUE(WriteFailed);
     EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
     EXPECT_EQ(Burner->GetState(), 0);
-    EXPECT_EQ(CountOf(0x2A), 0);
+    EXPECT_EQ(CountOf(op::Write10), 0);
     EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
 }
 
@@ -47,7 +47,7 @@ TEST_F(BurnAbort, WhileWriting) {
     Load("dvd+rw");
     Rec->InjectFault(BusyWrites(320));
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(24 * 65536).string()));
-    ASSERT_TRUE(PollUntil([&] { return CountOf(0x2A) > 10; }));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 10; }));
     size_t writesAtAbort = 0;
     {
         std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
@@ -67,20 +67,16 @@ TEST_F(BurnAbort, WhileWriting) {
         EXPECT_EQ(writes[k].first, 32 * k);
     EXPECT_EQ(Burner->GetWrittenSectors(), int32_t(32 * writes.size()));
     EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
-    std::vector<uint8_t> disc = DiscBytes();
-    ASSERT_GE(disc.size(), writes.size() * 65536);
-    for (size_t i = 0; i < writes.size() * 65536; ++i)
-        if (disc[i] != ImageByte(int64_t(i)))
-            FAIL() << "disc byte " << i;
+    EXPECT_TRUE(DiscStartsWithImage(DiscBytes(), int64_t(writes.size()) * 65536));
 }
 
 // Everything is written; the CD closing waits while the unit says "not ready".
 TEST_F(BurnAbort, WhileClosing) {
     Load("cd-r");
-    Rec->InjectFault(NotReadyUntilCleared(0x00));
+    Rec->InjectFault(NotReadyUntilCleared(op::TestUnitReady));
     const int64_t size = 3 * 65536;
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
-    ASSERT_TRUE(PollUntil([&] { return CountOf(0x00) > 0; }));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::TestUnitReady) > 0; }));
     EXPECT_EQ(Burner->GetState(), 4);
     Burner->Abort();
     EXPECT_EQ(Burner->GetState(), 7);

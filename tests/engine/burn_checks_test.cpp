@@ -43,9 +43,9 @@ TEST_P(Refused, BeforeAnyThreadStartsWithAOneLineReason) {
     EXPECT_FALSE(Burner->Context().Threads.Write.joinable());
     EXPECT_EQ(Burner->Context().ImageFile, nullptr) << "the image is closed again";
     EXPECT_EQ(Burner->GetState(), 0);
-    EXPECT_EQ(CountOf(0x2A), 0);
-    EXPECT_EQ(CountOf(0x5B), 0);
-    EXPECT_EQ(CountOf(0x55), 0) << "not even the write parameters";
+    EXPECT_EQ(CountOf(op::Write10), 0);
+    EXPECT_EQ(CountOf(op::CloseTrackSession), 0);
+    EXPECT_EQ(CountOf(op::ModeSelect10), 0) << "not even the write parameters";
     Burner->ProcessMessages();
     EXPECT_EQ(WriteDone, done);
 }
@@ -113,7 +113,7 @@ TEST_F(BurnStart, RefusesAReadOnlyDisc) {
     std::string text = Burner->GetErrorText();
     EXPECT_NE(text.find("read-only"), std::string::npos) << text;
     EXPECT_FALSE(Burner->Context().Threads.Cache.joinable());
-    EXPECT_EQ(CountOf(0x2A), 0);
+    EXPECT_EQ(CountOf(op::Write10), 0);
 }
 
 // A reader holding a recordable disc: its write features are not current and its
@@ -126,8 +126,8 @@ TEST_F(BurnStart, RefusesAMediumTheDriveCannotWrite) {
         Load("cd-r", options);
         EXPECT_FALSE(Burner->BurnISOImage(MakeImage(2048).string()));
         EXPECT_EQ(Burner->GetErrorText(), "This drive cannot write CD-R discs.");
-        EXPECT_EQ(CountOf(0x2A), 0);
-        EXPECT_EQ(CountOf(0x55), 0);
+        EXPECT_EQ(CountOf(op::Write10), 0);
+        EXPECT_EQ(CountOf(op::ModeSelect10), 0);
         vdrive::Forget(Spec);
     }
 }

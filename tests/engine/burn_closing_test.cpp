@@ -1,6 +1,7 @@
 // A burn on every disc type whose closing differs: the close commands that reached the
 // drive, how the disc ends up, and that the disc holds the image.
 #include "burn_fixture.h"
+#include "media_list.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ struct TClosingCase {
 };
 
 std::string Name(const ::testing::TestParamInfo<TClosingCase> &info) {
-    std::string name = info.param.Medium;
-    for (char &c : name)
-        if (c == '-' || c == '+')
-            c = c == '+' ? 'P' : '_';
-    return name + (info.param.Finalize ? "_finalize" : "");
+    return MediumTestName(info.param.Medium) + (info.param.Finalize ? "_finalize" : "");
 }
 
 // Track numbers follow the sessions already on the disc (none: blank). DVD-RAM and BD-RE
@@ -58,32 +55,34 @@ TEST_P(ClosingSequence, ClosesTheDiscItsWayAndHoldsTheImage) {
     auto trace = Trace();
     size_t lastWrite = 0;
     for (size_t i = 0; i < trace.size(); ++i)
-        if (Op(trace[i]) == 0x2A)
+        if (Op(trace[i]) == op::Write10)
             lastWrite = i;
     ASSERT_GT(lastWrite, 0u);
     EXPECT_EQ(Closes(lastWrite), c.Closes);
     EXPECT_EQ(Closes(0), c.Closes) << "no close before the data";
 
     size_t sync = lastWrite + 1;
-    while (sync < trace.size() && Op(trace[sync]) != 0x35)
+    while (sync < trace.size() && Op(trace[sync]) != op::SynchronizeCache)
         ++sync;
     ASSERT_LT(sync, trace.size());
     EXPECT_EQ((trace[sync].Cdb[1] & 0x02) != 0, c.SyncImmediate);
 
     size_t lastClose = 0;
     for (size_t i = 0; i < trace.size(); ++i)
-        if (Op(trace[i]) == 0x5B)
+        if (Op(trace[i]) == op::CloseTrackSession)
             lastClose = i;
     bool discInfo = false;
     for (size_t i = lastClose; i < trace.size(); ++i)
-        discInfo = discInfo || (Op(trace[i]) == 0x51 && GetBE16(&trace[i].Cdb[7]) == 42);
+        discInfo = discInfo ||
+                   (Op(trace[i]) == op::ReadDiscInformation && GetBE16(&trace[i].Cdb[7]) == 42);
     EXPECT_EQ(discInfo, c.DiscInfoAfterClose);
 
     ASSERT_GE(trace.size(), 4u);
     std::vector<uint8_t> tail;
     for (size_t i = trace.size() - 4; i < trace.size(); ++i)
         tail.push_back(Op(trace[i]));
-    EXPECT_EQ(tail, (std::vector<uint8_t>{0x1E, 0x1B, 0x01, 0x00}))
+    EXPECT_EQ(tail, (std::vector<uint8_t>{op::PreventAllowMediumRemoval, op::StartStopUnit,
+                                          op::RezeroUnit, op::TestUnitReady}))
         << "allow removal, load, rezero, test unit ready";
 
     EXPECT_EQ(DiscStatus(), c.DiscStatus);

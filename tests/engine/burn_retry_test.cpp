@@ -1,6 +1,7 @@
 // A WRITE (10) that fails: passing conditions are retried, anything else ends the burn
 // through its closing sequence, and a command that never reached the drive is not retried.
 #include "burn_fixture.h"
+#include "sense_text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_P(WriteRetries, SendsTheSameBlockAgainUntilTheDriveTakesIt) {
 
     int attempts = 0;
     for (const auto &e : Trace())
-        attempts += Op(e) == Write10Op && GetBE32(&e.Cdb[2]) == 32;
+        attempts += Op(e) == op::Write10 && GetBE32(&e.Cdb[2]) == 32;
     EXPECT_EQ(attempts, c.Count + 1);
     EXPECT_EQ(Writes(),
               (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}, {32, 32}, {64, 32}, {96, 32}}));
@@ -36,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     PassingConditions, WriteRetries,
     ::testing::Values(
         TRetryCase{"busy", StatusBusy, {}, 3},
-        TRetryCase{"long_write_in_progress", StatusCheckCondition, {2, 0x04, 0x08}, 10},
-        TRetryCase{"not_ready_becoming_ready", StatusCheckCondition, {2, 0x04, 0x01}, 2},
+        TRetryCase{"long_write_in_progress", StatusCheckCondition, sense::LongWriteInProgress, 10},
+        TRetryCase{"not_ready_becoming_ready", StatusCheckCondition, sense::BecomingReady, 2},
         TRetryCase{"no_sense_data", StatusCheckCondition, {0x0B, 0x00, 0x00}, 3}),
     [](const ::testing::TestParamInfo<TRetryCase> &p) { return std::string(p.param.Name); });
 
@@ -50,7 +51,7 @@ TEST_F(WriteError, FatalSenseEndsTheBurnThroughItsClosingSequence) {
     ASSERT_TRUE(Burn(MakeImage(ImageSize)));
     EXPECT_TRUE(WriteFailed);
     EXPECT_EQ(Burner->GetState(), 0);
-    EXPECT_EQ(Burner->GetErrorText(), "Hardware Error 12293");
+    EXPECT_EQ(Burner->GetErrorText(), HardwareErrorText(sense::CannotWriteIncompatibleFormat));
     EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!") << "reported once";
     EXPECT_EQ(Burner->GetWrittenSectors(), 64);
 
@@ -58,7 +59,7 @@ TEST_F(WriteError, FatalSenseEndsTheBurnThroughItsClosingSequence) {
     size_t failed = 0;
     int attempts = 0;
     for (size_t i = 0; i < trace.size(); ++i)
-        if (Op(trace[i]) == Write10Op && GetBE32(&trace[i].Cdb[2]) == 64) {
+        if (Op(trace[i]) == op::Write10 && GetBE32(&trace[i].Cdb[2]) == 64) {
             failed = i;
             ++attempts;
         }
@@ -66,10 +67,7 @@ TEST_F(WriteError, FatalSenseEndsTheBurnThroughItsClosingSequence) {
     EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}, {32, 32}}))
         << "nothing after the bad block";
     EXPECT_EQ(Closes(failed), (std::vector<std::array<uint8_t, 3>>{{0, 1, 1}, {0, 2, 255}}));
-    std::vector<uint8_t> disc = DiscBytes();
-    ASSERT_GE(disc.size(), 2u * 65536);
-    for (int64_t i = 0; i < 2 * 65536; ++i)
-        ASSERT_EQ(disc[size_t(i)], ImageByte(i));
+    EXPECT_TRUE(DiscStartsWithImage(DiscBytes(), 2 * 65536));
 }
 
 // State 9 lasts while the closing sequence runs: the CD's wait for the unit to become ready
@@ -78,9 +76,9 @@ TEST_F(WriteError, StateShowsTheBurnErrorWhileClosing) {
     Load("cd-r");
     Rec->InjectFault(WriteFault(32, sense::CannotWriteIncompatibleFormat));
     // TEST UNIT READY: first sent by the CD closing sequence.
-    Rec->InjectFault(NotReadyUntilCleared(0x00));
+    Rec->InjectFault(NotReadyUntilCleared(op::TestUnitReady));
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(ImageSize).string()));
-    ASSERT_TRUE(PollUntil([&] { return CountOf(0x00) > 0; }));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::TestUnitReady) > 0; }));
     EXPECT_EQ(Burner->GetState(), 9);
     Rec->ClearFaults();
     ASSERT_TRUE(WaitForWriteDone());
@@ -93,7 +91,7 @@ TEST_F(WriteError, StateShowsTheBurnErrorWhileClosing) {
 TEST_F(WriteError, CommandThatNeverReachedTheDriveIsNotRetried) {
     Load("dvd+rw");
     vdrive::TFault fault;
-    fault.Opcode = Write10Op;
+    fault.Opcode = op::Write10;
     fault.Lba = 32;
     fault.Unreachable = true;
     Rec->InjectFault(fault);

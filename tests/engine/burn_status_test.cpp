@@ -2,6 +2,7 @@
 // helpers.
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
+#include "sense_text.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,9 @@ TEST_F(TErrorTexts, EachPendingCodeHasItsText) {
 
 TEST_F(TErrorTexts, EachErrorIsReportedOnceCodeBeforeSense) {
     Ctx->ErrorCode = beAborted;
-    Dev->LastSenseCode = 0x3005;
+    Dev->LastSenseCode = SenseWord(sense::CannotWriteIncompatibleFormat);
     EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), beAborted);
-    EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), 0x3005);
+    EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), SenseWord(sense::CannotWriteIncompatibleFormat));
     EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), 0);
     EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), "Unknown/No Error!");
 }

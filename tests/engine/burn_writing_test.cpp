@@ -2,18 +2,19 @@
 // its order, WRITE (10) per cache block, READ BUFFER CAPACITY between blocks, and images of
 // every awkward size.
 #include "burn_fixture.h"
+#include "media_list.h"
 
 namespace {
 
 using TMatch = std::function<bool(const vdrive::TTraceEntry &)>;
 
-TMatch Opcode(uint8_t op) {
-    return [op](const vdrive::TTraceEntry &e) { return !e.Cdb.empty() && e.Cdb[0] == op; };
+TMatch Opcode(uint8_t opcode) {
+    return [opcode](const vdrive::TTraceEntry &e) { return !e.Cdb.empty() && e.Cdb[0] == opcode; };
 }
 
-TMatch Where(uint8_t op, std::function<bool(const std::vector<uint8_t> &)> cdb) {
-    return [op, cdb](const vdrive::TTraceEntry &e) {
-        return !e.Cdb.empty() && e.Cdb[0] == op && cdb(e.Cdb);
+TMatch Where(uint8_t opcode, std::function<bool(const std::vector<uint8_t> &)> cdb) {
+    return [opcode, cdb](const vdrive::TTraceEntry &e) {
+        return !e.Cdb.empty() && e.Cdb[0] == opcode && cdb(e.Cdb);
     };
 }
 
@@ -53,28 +54,31 @@ TEST_P(Preparation, PreparesTheDriveInOrderThenWritesBlockByBlock) {
 
     auto page05 = [](const std::vector<uint8_t> &cdb) { return (cdb[2] & 0x3F) == 0x05; };
     std::vector<std::pair<const char *, TMatch>> steps = {
-        {"SYNCHRONIZE CACHE", Where(0x35, [](auto &cdb) { return (cdb[1] & 0x02) == 0; })},
-        {"REZERO UNIT", Opcode(0x01)},
-        {"MODE SENSE 05h", Where(0x5A, page05)},
-        {"MODE SELECT", Opcode(0x55)},
-        {"READ DISC INFORMATION", Where(0x51, [](auto &cdb) { return GetBE16(&cdb[7]) == 64; })},
-        {"READ BUFFER CAPACITY", Opcode(0x5C)},
-        {"MODE SENSE 05h again", Where(0x5A, page05)},
-        {"MODE SELECT again", Opcode(0x55)},
+        {"SYNCHRONIZE CACHE",
+         Where(op::SynchronizeCache, [](auto &cdb) { return (cdb[1] & 0x02) == 0; })},
+        {"REZERO UNIT", Opcode(op::RezeroUnit)},
+        {"MODE SENSE 05h", Where(op::ModeSense10, page05)},
+        {"MODE SELECT", Opcode(op::ModeSelect10)},
+        {"READ DISC INFORMATION",
+         Where(op::ReadDiscInformation, [](auto &cdb) { return GetBE16(&cdb[7]) == 64; })},
+        {"READ BUFFER CAPACITY", Opcode(op::ReadBufferCapacity)},
+        {"MODE SENSE 05h again", Where(op::ModeSense10, page05)},
+        {"MODE SELECT again", Opcode(op::ModeSelect10)},
         {"SET CD SPEED with the remembered speeds",
-         Where(0xBB,
+         Where(op::SetCdSpeed,
                [](auto &cdb) { return GetBE16(&cdb[2]) == 0xFFFF && GetBE16(&cdb[4]) == 2770; })},
     };
     if (c.Streaming)
-        steps.push_back({"SET STREAMING", Opcode(0xB6)});
-    steps.push_back({"session count", Opcode(0x51)});
+        steps.push_back({"SET STREAMING", Opcode(op::SetStreaming)});
+    steps.push_back({"session count", Opcode(op::ReadDiscInformation)});
     if (c.TimestampAndReserve) {
-        steps.push_back({"time stamp", Where(0xBF, [](auto &cdb) { return cdb[7] == 0x0F; })});
-        steps.push_back({"RESERVE TRACK of the image", Where(0x53, [&](auto &cdb) {
+        steps.push_back(
+            {"time stamp", Where(op::SendDvdStructure, [](auto &cdb) { return cdb[7] == 0x0F; })});
+        steps.push_back({"RESERVE TRACK of the image", Where(op::ReserveTrack, [&](auto &cdb) {
                              return GetBE32(&cdb[5]) == uint32_t(blocks * 32);
                          })});
     }
-    steps.push_back({"first WRITE (10)", Opcode(0x2A)});
+    steps.push_back({"first WRITE (10)", Opcode(op::Write10)});
 
     auto trace = Trace();
     std::string missing;
@@ -82,24 +86,25 @@ TEST_P(Preparation, PreparesTheDriveInOrderThenWritesBlockByBlock) {
     ASSERT_NE(firstWrite, 0u) << "missing or out of order: " << missing;
     --firstWrite;
     size_t sync = 0;
-    while (Op(trace[sync]) != 0x35)
+    while (Op(trace[sync]) != op::SynchronizeCache)
         ++sync;
     for (size_t i = 0; i < sync; ++i) {
-        uint8_t op = Op(trace[i]);
-        EXPECT_TRUE(op != 0x01 && op != 0x55 && op != 0x5C && op != 0xBB)
-            << "the job starts with SYNCHRONIZE CACHE, not with " << int(op);
+        uint8_t opcode = Op(trace[i]);
+        EXPECT_TRUE(opcode != op::RezeroUnit && opcode != op::ModeSelect10 &&
+                    opcode != op::ReadBufferCapacity && opcode != op::SetCdSpeed)
+            << "the job starts with SYNCHRONIZE CACHE, not with " << int(opcode);
     }
-    EXPECT_EQ(CountOf(0xB6) > 0, c.Streaming);
-    EXPECT_EQ(CountOf(0xBF) > 0, c.TimestampAndReserve);
-    EXPECT_EQ(CountOf(0x53) > 0, c.TimestampAndReserve);
+    EXPECT_EQ(CountOf(op::SetStreaming) > 0, c.Streaming);
+    EXPECT_EQ(CountOf(op::SendDvdStructure) > 0, c.TimestampAndReserve);
+    EXPECT_EQ(CountOf(op::ReserveTrack) > 0, c.TimestampAndReserve);
 
     // One WRITE per block at 32 k; the drive buffer is read after the 3rd block, then after
     // every 6th.
     std::string cadence;
     for (size_t i = firstWrite; i < trace.size(); ++i) {
-        if (Op(trace[i]) == 0x2A)
+        if (Op(trace[i]) == op::Write10)
             cadence += 'W';
-        else if (Op(trace[i]) == 0x5C)
+        else if (Op(trace[i]) == op::ReadBufferCapacity)
             cadence += 'R';
     }
     EXPECT_EQ(cadence, "WWWRWWWWWWRWWWWWWRW");
@@ -115,12 +120,7 @@ INSTANTIATE_TEST_SUITE_P(DiscTypes, Preparation,
                                            TPreparationCase{"cd-r", false, false},
                                            TPreparationCase{"dvd+rw", true, false},
                                            TPreparationCase{"bd-r", true, false}),
-                         [](const ::testing::TestParamInfo<TPreparationCase> &p) {
-                             std::string n = p.param.Medium;
-                             for (char &ch : n)
-                                 ch = ch == '+' ? 'P' : ch == '-' ? '_' : ch;
-                             return n;
-                         });
+                         [](const auto &p) { return MediumTestName(p.param.Medium); });
 
 struct TImageCase {
     const char *Name;
@@ -142,7 +142,8 @@ TEST_P(ImageSizes, WritesEverySectorOfTheImageFromSectorZero) {
     EXPECT_EQ(Burner->GetTotalSectors(), sectors);
     EXPECT_EQ(Burner->GetWrittenSectors(), sectors);
     EXPECT_EQ(Writes(), c.Writes);
-    EXPECT_GT(CountOf(0x5B), 0) << "the closing sequence runs for an empty image too";
+    EXPECT_GT(CountOf(op::CloseTrackSession), 0)
+        << "the closing sequence runs for an empty image too";
     ExpectDiscHoldsImage(c.Size);
 }
 

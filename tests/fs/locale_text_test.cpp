@@ -1,3 +1,4 @@
+// Text between the system code page and UTF-16, both ways.
 #include "fs/locale_text.h"
 #include "tree_fixture.h"
 
@@ -9,7 +10,7 @@ TEST(LocaleText, SystemCodePageComesBackAsUtf16) {
     EXPECT_EQ(FromSystemCodePage("DISC_01"), u"DISC_01");
     EXPECT_EQ(FromSystemCodePage("s\u00e9ance \u65e5\u672c"), u"s\u00e9ance \u65e5\u672c");
     EXPECT_EQ(FromSystemCodePage("\U0001F4BF"), u"\U0001F4BF"); // a surrogate pair
-    EXPECT_EQ(FromSystemCodePage("a\xE9z"), u"a\u00e9z");        // not UTF-8: Latin-1
+    EXPECT_EQ(FromSystemCodePage("a\xE9z"), u"a\u00e9z");       // not UTF-8: Latin-1
     EXPECT_EQ(FromSystemCodePage(""), u"");
 
     char back[64];

@@ -1,6 +1,7 @@
 // Runs inside the kernel-test VM: talks to every drive that the Linux backend finds through
 // os::Open / os::Send alone and prints one "key: value" line per fact, for kernel-tests.sh.
 #include "scsi/os_backend.h"
+#include "wire/sense.h"
 
 #include <cstdio>
 #include <string>
@@ -13,9 +14,9 @@ std::string Outcome(const TTransportCall &call) {
         std::snprintf(text, sizeof text, "failed (%s)", os::ErrorText(call.OsError).c_str());
     else if (call.ScsiStatus == StatusGood)
         std::snprintf(text, sizeof text, "good");
-    else if (call.ScsiStatus == StatusCheckCondition && call.SenseLength >= 14)
-        std::snprintf(text, sizeof text, "check %02x/%02x/%02x", call.Sense[2] & 0x0f,
-                      call.Sense[12], call.Sense[13]);
+    else if (TSenseCode s = DecodeSense(call.Sense, call.SenseLength);
+             call.ScsiStatus == StatusCheckCondition && call.SenseLength > 0)
+        std::snprintf(text, sizeof text, "check %02x/%02x/%02x", s.Key, s.Asc, s.Ascq);
     else
         std::snprintf(text, sizeof text, "status %02x, %u sense bytes", call.ScsiStatus,
                       call.SenseLength);

@@ -1,7 +1,7 @@
 // The Linux backend against what this machine has: sysfs names and the failure paths of the
 // real open and SG_IO calls (no optical drive is needed; tests/kernel covers real drives).
-#include "scsi/sysfs_names.h"
 #include "scsi/os_backend.h"
+#include "scsi/sysfs_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
+// The SG_IO request built from a transport call, and the call completed from the request.
 #include "scsi/sg_translate.h"
+#include "wire/opcodes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +10,8 @@
 
 namespace {
 
-const uint8_t Inquiry[6] = {0x12, 0, 0, 0, 0x40, 0};
-const uint8_t Write10[10] = {0x2a, 0, 0, 0, 0, 0x40, 0, 0, 0x20, 0};
+const uint8_t Inquiry[6] = {op::Inquiry, 0, 0, 0, 0x40, 0};
+const uint8_t Write10[10] = {op::Write10, 0, 0, 0, 0, 0x40, 0, 0, 0x20, 0};
 const uint8_t Read12[12] = {0xa8, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 
 struct BuildCase {

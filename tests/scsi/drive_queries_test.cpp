@@ -1,6 +1,11 @@
+// What the drive queries read from a virtual recorder: disc type, erasability, sessions and
+// speeds, the fallbacks without GET CONFIGURATION, and the write parameters page they set.
+#include "media_list.h"
+#include "sense_text.h"
 #include "virtual_drive_fixture.h"
 
 #include "wire/bytes.h"
+#include "wire/opcodes.h"
 
 #include <cstring>
 
@@ -12,22 +17,20 @@ struct TMediumCase {
 };
 
 const TMediumCase MediumCases[] = {
-    {"cd-r", dtCDR, false},           {"cd-rw", dtCDRW, true},
-    {"dvd-r", dtDVDR, false},         {"dvd-rw", dtDVDRWSequential, true},
-    {"dvd-rw-ro", dtDVDRWOverwrite, true}, {"dvd+r", dtDVDPlusR, false},
-    {"dvd+r-dl", dtDVDPlusRDL, false}, {"dvd+rw", dtDVDPlusRW, true},
-    {"dvd-ram", dtDVDRAM, true},      {"bd-r", dtBDRSequential, false},
+    {"cd-r", dtCDR, false},
+    {"cd-rw", dtCDRW, true},
+    {"dvd-r", dtDVDR, false},
+    {"dvd-rw", dtDVDRWSequential, true},
+    {"dvd-rw-ro", dtDVDRWOverwrite, true},
+    {"dvd+r", dtDVDPlusR, false},
+    {"dvd+r-dl", dtDVDPlusRDL, false},
+    {"dvd+rw", dtDVDPlusRW, true},
+    {"dvd-ram", dtDVDRAM, true},
+    {"bd-r", dtBDRSequential, false},
     {"bd-re", dtBDRE, true},
 };
 
 class BlankMedia : public VirtualDriveTest, public ::testing::WithParamInterface<TMediumCase> {};
-
-std::string MediumTestName(const char *medium) {
-    std::string s;
-    for (const char *c = medium; *c; ++c)
-        s += *c == '+' ? 'P' : (*c == '-' ? '_' : *c);
-    return s;
-}
 } // namespace
 
 TEST_P(BlankMedia, ReportTheirTypeErasabilityAndNoSession) {
@@ -51,7 +54,7 @@ TEST_F(DriveQueries, DiscTypeComesFromTheProfileWithoutFurtherCommands) {
     std::memcpy(&profile, Dev->Configuration + 6, 2);
     EXPECT_EQ(profile, 0x001A); // kept in host order
     EXPECT_TRUE(IsDiscErasable(*Dev));
-    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{0x46, 0x46}));
+    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{op::GetConfiguration, op::GetConfiguration}));
 }
 
 struct TFallbackCase {
@@ -73,11 +76,14 @@ TEST_P(WithoutGetConfiguration, DiscTypeFallsThroughItsSources) {
 
 INSTANTIATE_TEST_SUITE_P(
     DriveQueries, WithoutGetConfiguration,
-    ::testing::Values(TFallbackCase{"cd-rw", dtCDRW, {0x46, 0x43}},
-                      TFallbackCase{"cd-r", dtCDR, {0x46, 0x43}},
-                      // No ATIP on a DVD: the disc information decides by its Erasable bit.
-                      TFallbackCase{"dvd+rw", dtCDRW, {0x46, 0x43, 0x51}},
-                      TFallbackCase{"dvd-r", dtCDR, {0x46, 0x43, 0x51}}),
+    ::testing::Values(
+        TFallbackCase{"cd-rw", dtCDRW, {op::GetConfiguration, op::ReadTocPmaAtip}},
+        TFallbackCase{"cd-r", dtCDR, {op::GetConfiguration, op::ReadTocPmaAtip}},
+        // No ATIP on a DVD: the disc information decides by its Erasable bit.
+        TFallbackCase{
+            "dvd+rw", dtCDRW, {op::GetConfiguration, op::ReadTocPmaAtip, op::ReadDiscInformation}},
+        TFallbackCase{
+            "dvd-r", dtCDR, {op::GetConfiguration, op::ReadTocPmaAtip, op::ReadDiscInformation}}),
     [](const auto &p) { return MediumTestName(p.param.Medium); });
 
 TEST_F(DriveQueries, OneClosedSessionCountsOnce) {
@@ -94,16 +100,16 @@ TEST_F(DriveQueries, OneClosedSessionCountsOnce) {
 
 TEST_F(DriveQueries, SelectionOfADriveThatDoesNotAnswerStillMakesItCurrent) {
     Load("cd-r");
-    Rec->InjectFault({0x12, -1, 1, StatusCheckCondition, sense::InternalTargetFailure});
+    Rec->InjectFault({op::Inquiry, -1, 1, StatusCheckCondition, sense::InternalTargetFailure});
     EXPECT_FALSE(SelectDevice(*Dev, 0));
     EXPECT_EQ(Dev->HostAdapter, Dev->Drives[0].HostAdapter);
-    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{0x12, 0x5A, 0x5A}));
+    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{op::Inquiry, op::ModeSense10, op::ModeSense10}));
     EXPECT_TRUE(CanWrite(*Dev));
 }
 
 TEST_F(DriveQueries, CapabilitiesWithoutThePageReadAsZero) {
     Load("cd-r");
-    Rec->InjectFault({0x5A, -1, 1, StatusCheckCondition, sense::InvalidFieldInCdb});
+    Rec->InjectFault({op::ModeSense10, -1, 1, StatusCheckCondition, sense::InvalidFieldInCdb});
     EXPECT_FALSE(RefreshCapabilities(*Dev));
     EXPECT_FALSE(CanWrite(*Dev));
     uint8_t zero[sizeof Dev->Capabilities] = {};
@@ -119,7 +125,7 @@ TEST_F(DriveQueries, SpeedsComeFreshFromTheDrive) {
     ASSERT_TRUE(SetSpeed(*Dev, 0, 0));
     EXPECT_EQ(GetCurrentWriteSpeed(*Dev), max);
     EXPECT_GT(GetCurrentReadSpeed(*Dev), 0);
-    EXPECT_EQ(Opcodes().back(), 0x5A);
+    EXPECT_EQ(Opcodes().back(), op::ModeSense10);
 }
 
 namespace {
@@ -145,15 +151,14 @@ const TPageCase PageCases[] = {
     {"DvdPlusRDlClosed", "dvd+r-dl", dtDVDPlusRDL, false, true, false, 0x22, 0x04, 0, 0},
 };
 
-class WriteParameters : public VirtualDriveTest, public ::testing::WithParamInterface<TPageCase> {
-};
+class WriteParameters : public VirtualDriveTest, public ::testing::WithParamInterface<TPageCase> {};
 } // namespace
 
 TEST_P(WriteParameters, PageReachesTheDrive) {
     const TPageCase &c = GetParam();
     Load(c.Medium);
     ASSERT_TRUE(SetWriteParameters(*Dev, c.TestWrite, c.BurnProof, c.DiscType, c.Open));
-    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{0x5A, 0x55}));
+    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{op::ModeSense10, op::ModeSelect10}));
 
     // Read back what the drive now holds as current values.
     uint8_t reply[512] = {};
@@ -174,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(DriveQueries, WriteParameters, ::testing::ValuesIn(Page
 TEST_F(DriveQueries, TestWriteIsRefusedWhereTheMediumHasNone) {
     Load("dvd+r");
     EXPECT_FALSE(SetWriteParameters(*Dev, true, true, dtDVDPlusR, false));
-    EXPECT_EQ(Dev->Sense[2] & 0x0F, 0x5);
-    EXPECT_EQ(Dev->Sense[12], 0x26);
-    EXPECT_EQ(Dev->LastSenseCode, 0x2600);
+    EXPECT_EQ(Dev->Sense[2] & 0x0F, sense::InvalidFieldInParameterList.Key);
+    EXPECT_EQ(Dev->Sense[12], sense::InvalidFieldInParameterList.Asc);
+    EXPECT_EQ(Dev->LastSenseCode, SenseWord(sense::InvalidFieldInParameterList));
 }

@@ -1,3 +1,5 @@
+// The drive scan with a virtual recorder: what it lists, the settings it resets, and a scan
+// that finds no drive.
 #include "virtual_drive_fixture.h"
 
 #include "scsi/os_backend.h"
@@ -11,8 +13,7 @@ TEST_F(DriveScan, ListsTheVirtualRecorderFirstWithItsMedium) {
     Load("dvd+r-dl");
     const char *name = GetDeviceName(*Dev, 0);
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(std::string(name).rfind("0:0:0,virtual: PLIVANTO VIRTUAL DVD+R DL", 0), 0u)
-        << name;
+    EXPECT_EQ(std::string(name).rfind("0:0:0,virtual: PLIVANTO VIRTUAL DVD+R DL", 0), 0u) << name;
     EXPECT_EQ(name[std::strlen(name) - 1], ' ');
     EXPECT_EQ(std::string(Dev->Drives[0].Path), Spec);
     EXPECT_TRUE(Dev->Initialized);

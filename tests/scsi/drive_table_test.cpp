@@ -1,3 +1,5 @@
+// The drive table: display names from the INQUIRY fields, and drives without an address
+// listed after the others.
 #include "scsi/drive_table.h"
 
 #include <gtest/gtest.h>

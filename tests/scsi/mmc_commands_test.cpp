@@ -1,6 +1,8 @@
+// The MMC command wrappers: the CDB each one sends, and what they keep in the device record.
 #include "virtual_drive_fixture.h"
 
 #include "wire/bytes.h"
+#include "wire/opcodes.h"
 
 #include <cstring>
 #include <functional>
@@ -17,22 +19,22 @@ struct TWrapperCase {
 const TWrapperCase WrapperCases[] = {
     {"TestUnitReady", [](auto &d, auto) { TestUnitReady(d); }, "00 00 00 00 00 00",
      TDataDirection::None, 0},
-    {"RezeroUnit", [](auto &d, auto) { RezeroUnit(d); }, "01 00 00 00 00 00",
-     TDataDirection::None, 0},
+    {"RezeroUnit", [](auto &d, auto) { RezeroUnit(d); }, "01 00 00 00 00 00", TDataDirection::None,
+     0},
     {"FormatUnit", [](auto &d, auto b) { FormatUnit(d, 0x11, b, 12); }, "04 11 00 00 00 00",
      TDataDirection::Out, 12},
-    {"Inquiry", [](auto &d, auto b) { Inquiry(d, b); }, "12 00 00 00 40 00",
-     TDataDirection::In, 64},
+    {"Inquiry", [](auto &d, auto b) { Inquiry(d, b); }, "12 00 00 00 40 00", TDataDirection::In,
+     64},
     {"LoadImmediate", [](auto &d, auto) { LoadMedium(d, true); }, "1b 01 00 00 03 00",
      TDataDirection::None, 0},
     {"Eject", [](auto &d, auto) { EjectMedium(d, false); }, "1b 00 00 00 02 00",
      TDataDirection::None, 0},
     {"AllowRemoval", [](auto &d, auto) { AllowMediumRemoval(d); }, "1e 00 00 00 00 00",
      TDataDirection::None, 0},
-    {"Read10", [](auto &d, auto b) { Read10(d, 0x10203, 16, b); },
-     "28 00 00 01 02 03 00 00 10 00", TDataDirection::In, 32768},
-    {"Write10", [](auto &d, auto b) { Write10(d, 0, 2, b, 4096); },
-     "2a 00 00 00 00 00 00 00 02 00", TDataDirection::Out, 4096},
+    {"Read10", [](auto &d, auto b) { Read10(d, 0x10203, 16, b); }, "28 00 00 01 02 03 00 00 10 00",
+     TDataDirection::In, 32768},
+    {"Write10", [](auto &d, auto b) { Write10(d, 0, 2, b, 4096); }, "2a 00 00 00 00 00 00 00 02 00",
+     TDataDirection::Out, 4096},
     {"SyncCacheImmediate", [](auto &d, auto) { SynchronizeCache(d, true); },
      "35 02 00 00 00 00 00 00 00 00", TDataDirection::None, 0},
     {"ReadAtip", [](auto &d, auto b) { ReadTocPmaAtip(d, 4, 0, 30, b, true); },
@@ -45,8 +47,8 @@ const TWrapperCase WrapperCases[] = {
      "52 01 00 00 00 01 00 00 26 00", TDataDirection::In, 38},
     {"ReserveTrack", [](auto &d, auto) { ReserveTrack(d, 0x12345); },
      "53 00 00 00 00 00 01 23 45 00", TDataDirection::None, 0},
-    {"ModeSelect", [](auto &d, auto b) { ModeSelect10(d, b, 60); },
-     "55 10 00 00 00 00 00 00 3c 00", TDataDirection::Out, 60},
+    {"ModeSelect", [](auto &d, auto b) { ModeSelect10(d, b, 60); }, "55 10 00 00 00 00 00 00 3c 00",
+     TDataDirection::Out, 60},
     {"ModeSenseDefaults", [](auto &d, auto b) { ModeSense10(d, b, 128, 0x2A, true); },
      "5a 00 aa 00 00 00 00 00 80 00", TDataDirection::In, 128},
     {"ModeSenseCurrent", [](auto &d, auto b) { ModeSense10(d, b, 512, 0x05, false); },
@@ -67,10 +69,10 @@ const TWrapperCase WrapperCases[] = {
      "b6 00 00 00 00 00 00 00 00 00 1c 00", TDataDirection::Out, 28},
     {"SetCDSpeedMaximum", [](auto &d, auto) { SetCDSpeed(d, 0, 0); },
      "bb 01 ff ff ff ff 00 00 00 00 00 00", TDataDirection::None, 0},
-    {"SetSpeed", [](auto &d, auto) { SetSpeed(d, 0, 7056); },
-     "bb 01 ff ff 1b 90 00 00 00 00 00 00", TDataDirection::None, 0},
-    {"Timestamp", [](auto &d, auto) { SendTimestamp(d, 0); },
-     "bf 00 00 00 00 00 00 0f 00 16 00 00", TDataDirection::Out, 22},
+    {"SetSpeed", [](auto &d, auto) { SetSpeed(d, 0, 7056); }, "bb 01 ff ff 1b 90 00 00 00 00 00 00",
+     TDataDirection::None, 0},
+    {"Timestamp", [](auto &d, auto) { SendTimestamp(d, 0); }, "bf 00 00 00 00 00 00 0f 00 16 00 00",
+     TDataDirection::Out, 22},
 };
 
 class Wrappers : public VirtualDriveTest, public ::testing::WithParamInterface<TWrapperCase> {};
@@ -118,7 +120,8 @@ TEST_F(MmcCommands, TrackInformationIsConvertedOnlyWhenTheCommandCompletes) {
 
     const uint8_t marker[4] = {0x00, 0x00, 0x01, 0x00};
     std::memcpy(&Dev->TrackInfo.TrackStart, marker, 4);
-    Rec->InjectFault({0x52, -1, 1, StatusCheckCondition, sense::InvalidFieldInCdb});
+    Rec->InjectFault(
+        {op::ReadTrackInformation, -1, 1, StatusCheckCondition, sense::InvalidFieldInCdb});
     EXPECT_FALSE(ReadTrackInformation(*Dev, 1));
     EXPECT_EQ(std::memcmp(&Dev->TrackInfo.TrackStart, marker, 4), 0);
 }

@@ -1,3 +1,4 @@
+// The throughput average over the last transfers.
 #include "scsi/qrxSCSILib.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,9 @@
+// The transport: commands before a scan or after a bad selection, the sense it keeps from a
+// failed command, the handle it keeps open or closes, and the command trace.
 #include "scsi/command_trace.h"
+#include "sense_text.h"
 #include "virtual_drive_fixture.h"
+#include "wire/opcodes.h"
 
 #include <cstring>
 
@@ -14,15 +18,15 @@ bool AllZero(const uint8_t *p, size_t n) {
 
 TEST(Transport, CommandsBeforeAnyScanFailWithoutSideEffects) {
     auto dev = std::make_unique<TSCSIDevice>();
-    dev->LastSenseCode = 0x3A00;
-    dev->Sense[12] = 0x24;
+    dev->LastSenseCode = SenseWord(sense::MediumNotPresent);
+    dev->Sense[12] = sense::InvalidFieldInCdb.Asc;
     TSCSIRequest req{};
     req.CDBLen = 6;
     EXPECT_EQ(ExecuteCommand(*dev, req), SS_ERR);
     EXPECT_EQ(req.Status, SS_ERR);
     EXPECT_FALSE(TestUnitReady(*dev));
-    EXPECT_EQ(dev->LastSenseCode, 0x3A00);
-    EXPECT_EQ(dev->Sense[12], 0x24);
+    EXPECT_EQ(dev->LastSenseCode, SenseWord(sense::MediumNotPresent));
+    EXPECT_EQ(dev->Sense[12], sense::InvalidFieldInCdb.Asc);
 }
 
 using TransportTest = VirtualDriveTest;
@@ -54,7 +58,7 @@ TEST_P(SenseRules, FailedCommandsKeepTheirReasonInTheDeviceRecord) {
     Load("cd-r");
     Dev->LastSenseCode = 0x1111;
     vdrive::TFault fault = GetParam().Fault;
-    fault.Opcode = 0x00;
+    fault.Opcode = op::TestUnitReady;
     Rec->InjectFault(fault);
     EXPECT_FALSE(TestUnitReady(*Dev));
     EXPECT_EQ(Dev->TargetBusy, GetParam().TargetBusy);
@@ -77,13 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
     Transport, SenseRules,
     ::testing::Values(
         TSenseCase{"Busy", {-1, -1, 1, StatusBusy, {}}, true, 0x1111},
-        TSenseCase{"NotReady", {-1, -1, 1, StatusCheckCondition, sense::NotReady}, false, 0x0400},
-        TSenseCase{"WriteError", {-1, -1, 1, StatusCheckCondition, sense::WriteError}, false,
-                   0x0C00},
-        TSenseCase{"AscZero", {-1, -1, 1, StatusCheckCondition, {0x5, 0x00, 0x00}}, false,
-                   0x1111},
+        TSenseCase{"NotReady",
+                   {-1, -1, 1, StatusCheckCondition, sense::NotReady},
+                   false,
+                   SenseWord(sense::NotReady)},
+        TSenseCase{"WriteError",
+                   {-1, -1, 1, StatusCheckCondition, sense::WriteError},
+                   false,
+                   SenseWord(sense::WriteError)},
+        TSenseCase{"AscZero", {-1, -1, 1, StatusCheckCondition, {0x5, 0x00, 0x00}}, false, 0x1111},
         TSenseCase{"MediumNotPresent",
-                   {-1, -1, 1, StatusCheckCondition, sense::MediumNotPresent}, false, 0x3A00}),
+                   {-1, -1, 1, StatusCheckCondition, sense::MediumNotPresent},
+                   false,
+                   SenseWord(sense::MediumNotPresent)}),
     [](const auto &p) { return std::string(p.param.Name); });
 
 TEST_F(TransportTest, HandleStaysOpenOnlyWhenCloseAfterCommandIsOff) {
@@ -109,7 +119,7 @@ TEST_F(TransportTest, DeviceThatCannotBeOpenedFailsWithEmptySense) {
     std::snprintf(Dev->DevicePath, sizeof Dev->DevicePath, "%s",
                   (Dir / "no-such-device").string().c_str());
     Dev->Handle = InvalidDeviceHandle;
-    Dev->Sense[12] = 0x24;
+    Dev->Sense[12] = sense::InvalidFieldInCdb.Asc;
     EXPECT_FALSE(TestUnitReady(*Dev));
     EXPECT_TRUE(Dev->TransportFailed);
     EXPECT_NE(Dev->TransportError, 0);
@@ -130,7 +140,7 @@ TEST_F(TransportTest, TraceShowsEveryCommandWithItsOutcome) {
     GetConfiguration(*Dev, Dev->Configuration, 114, 0);
     uint8_t sector[2048] = {};
     Write10(*Dev, 100, 1, sector, sizeof sector); // not the next writable address
-    Rec->InjectFault({0x00, -1, 1, StatusBusy, {}});
+    Rec->InjectFault({op::TestUnitReady, -1, 1, StatusBusy, {}});
     TestUnitReady(*Dev);
     SetCommandTraceSink(nullptr);
     TestUnitReady(*Dev);

@@ -1,24 +1,30 @@
 // Drive specs, the default spec of the scan, and the registry behind the transport backend.
-#include "vdrive_test_util.h"
+#include "media_list.h"
+#include "test_dir.h"
 #include "vdrive/backend.h"
+#include "vdrive/vdrive.h"
+#include "virtual_drive_address.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <span>
 
 namespace {
 
 TEST(ParseSpec, AcceptsEveryMediumNameAndNothingElse) {
-    const char *names[] = {"cd-r",  "cd-rw",    "dvd-r",   "dvd-rw",  "dvd-rw-ro",
-                           "dvd+r", "dvd+r-dl", "dvd+rw",  "dvd-ram", "bd-r",
-                           "bd-re", "cd-rom",   "dvd-rom", "bd-rom"};
-    for (const char *name : names) {
-        vdrive::Medium m;
-        std::string file, error;
-        ASSERT_TRUE(
-            vdrive::ParseSpec(std::string("virtual:") + name + ":C:/x/d.img", &m, &file, &error))
-            << name;
-        EXPECT_STREQ(vdrive::MediumName(m), name);
-        EXPECT_EQ(file, "C:/x/d.img");
-    }
+    using TList = std::span<const TTestMedium>;
+    for (TList list : {TList(WritableMedia), TList(ReadOnlyMedia)})
+        for (const TTestMedium &medium : list) {
+            vdrive::Medium m;
+            std::string file, error;
+            ASSERT_TRUE(vdrive::ParseSpec(VirtualDriveAddress(medium.Name, "C:/x/d.img"), &m, &file,
+                                          &error))
+                << medium.Name;
+            EXPECT_STREQ(vdrive::MediumName(m), medium.Name);
+            EXPECT_EQ(file, "C:/x/d.img");
+        }
     struct {
         const char *Spec;
         const char *Error;
@@ -75,12 +81,12 @@ TEST_F(DefaultSpec, FollowsTheVariableThenTheStateDirectory) {
 
 TEST_F(DefaultSpec, WithoutAHomeUsesTheTemporaryDirectory) {
     auto expected = std::filesystem::temp_directory_path() / "plivanto" / "virtual-dvd+rw.img";
-    EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:" + expected.string());
+    EXPECT_EQ(vdrive::DefaultSpec(), VirtualDriveAddress("dvd+rw", expected));
 }
 
 TEST(Registry, OneRecorderPerSpecUntilForgotten) {
-    auto file = vtest::TestDir() / "disc.img";
-    std::string spec = "virtual:bd-r:" + file.string();
+    auto file = MakeTestDir() / "disc.img";
+    std::string spec = VirtualDriveAddress("bd-r", file);
     auto a = vdrive::Attach(spec);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(vdrive::Attach(spec), a);

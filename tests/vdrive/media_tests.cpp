@@ -1,10 +1,13 @@
 // What each medium looks like to a host on a new, blank disc: identity, profile, features,
 // disc and track information, capacity, speeds, and which writes and pages it accepts.
-#include "vdrive_test_util.h"
+#include "media_list.h"
+#include "raw_cdb_drive.h"
+#include "test_dir.h"
+#include "test_image.h"
 #include "vdrive/backend.h"
+#include "virtual_drive_address.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using vtest::TDrive;
@@ -40,12 +43,12 @@ const TMediumCase Media[] = {
 class BlankMedium : public ::testing::TestWithParam<TMediumCase> {
   protected:
     // The disc file sits in directories that do not exist: queries must not need them.
-    fs::path Dir = vtest::TestDir();
+    fs::path Dir = MakeTestDir();
     TDrive Drive{GetParam().Name, Dir / "not" / "yet" / "disc.img"};
 };
 
 TEST_P(BlankMedium, IdentifiesAsTheVirtualRecorderOfItsMedium) {
-    auto r = Drive.In({0x12, 0, 0, 0, 64, 0}, 64);
+    auto r = Drive.In({op::Inquiry, 0, 0, 0, 64, 0}, 64);
     ASSERT_TRUE(r.Good());
     ASSERT_EQ(r.Data.size(), 64u);
     EXPECT_EQ(r.Data[0], 0x05);
@@ -54,7 +57,7 @@ TEST_P(BlankMedium, IdentifiesAsTheVirtualRecorderOfItsMedium) {
 }
 
 TEST_P(BlankMedium, ReportsItsProfileAndCurrentWriteFeature) {
-    auto r = Drive.In({0x46, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114);
+    auto r = Drive.In({op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114);
     ASSERT_TRUE(r.Good());
     EXPECT_EQ(GetBE16(&r.Data[6]), GetParam().Profile);
     ASSERT_EQ(GetBE16(&r.Data[8]), 0x0000); // only the profile list
@@ -69,7 +72,9 @@ TEST_P(BlankMedium, ReportsItsProfileAndCurrentWriteFeature) {
     EXPECT_EQ(current, 1);
 
     uint16_t feature = GetParam().WriteFeature;
-    r = Drive.In({0x46, 0x02, uint8_t(feature >> 8), uint8_t(feature), 0, 0, 0, 0, 64, 0}, 64);
+    r = Drive.In(
+        {op::GetConfiguration, 0x02, uint8_t(feature >> 8), uint8_t(feature), 0, 0, 0, 0, 64, 0},
+        64);
     ASSERT_TRUE(r.Good());
     ASSERT_GE(r.Data.size(), 12u);
     EXPECT_EQ(GetBE16(&r.Data[8]), feature);
@@ -136,12 +141,12 @@ TEST_P(BlankMedium, WritesAnywhereOnlyWhenOverwritable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, BlankMedium, ::testing::ValuesIn(Media),
-                         [](const auto &p) { return vtest::Name(p.param.Name); });
+                         [](const auto &p) { return MediumTestName(p.param.Name); });
 
 TEST(Capacity, IsConfigurable) {
     vdrive::TOptions options = TDrive::QuickOptions();
     options.CapacitySectors = 1000;
-    TDrive d("dvd-r", vtest::TestDir() / "disc.img", options);
+    TDrive d("dvd-r", MakeTestDir() / "disc.img", options);
     EXPECT_EQ(GetBE32(&d.TrackInfo(1, 1).Data[16]), 1000u);
     EXPECT_SENSE(d.Write(0, 1001), sense::EndOfUserArea);
 }
@@ -154,25 +159,20 @@ struct TRomCase {
 class RomMedium : public ::testing::TestWithParam<TRomCase> {};
 
 TEST_P(RomMedium, ReadsAnIsoFileAndNeverWritesIt) {
-    fs::path dir = vtest::TestDir();
-    fs::create_directories(dir);
-    fs::path iso = dir / "image.iso";
-    std::vector<uint8_t> bytes(40 * 2048 + 100);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(i * 7);
-    std::ofstream(iso, std::ios::binary)
-        .write(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
+    const int64_t size = 40 * 2048 + 100;
+    fs::path iso = WriteImage(MakeTestDir() / "image.iso", size);
     TDrive d(GetParam().Name, iso);
-    auto config = d.In({0x46, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114);
+    auto config = d.In({op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114);
     EXPECT_EQ(GetBE16(&config.Data[6]), GetParam().Profile);
     auto info = d.DiscInfo();
     EXPECT_EQ(info.Data[2], 0x0E) << "complete disc, complete session, not erasable";
-    auto capacity = d.In({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8);
+    auto capacity = d.In({op::ReadCapacity, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8);
     EXPECT_EQ(GetBE32(&capacity.Data[0]), 40u) << "41 blocks, rounded up";
     EXPECT_EQ(GetBE32(&capacity.Data[4]), 2048u);
     auto read = d.Read(39, 2);
     ASSERT_TRUE(read.Good());
-    EXPECT_EQ(0, std::memcmp(read.Data.data(), bytes.data() + 39 * 2048, 2048 + 100));
+    EXPECT_EQ(0,
+              std::memcmp(read.Data.data(), ImageBytes(39 * 2048, 2048 + 100).data(), 2048 + 100));
     EXPECT_EQ(read.Data[2048 + 100], 0) << "past the end of the file: zeros";
     EXPECT_SENSE(d.Read(41, 1), sense::LbaOutOfRange);
     EXPECT_SENSE(d.Write(41, 1), sense::CannotWriteIncompatibleFormat);
@@ -180,25 +180,23 @@ TEST_P(RomMedium, ReadsAnIsoFileAndNeverWritesIt) {
     EXPECT_TRUE(d.SyncCache().Good());
     EXPECT_SENSE(d.Close(2), sense::CannotWriteIncompatibleFormat);
     d.Reattach();
-    EXPECT_EQ(fs::file_size(iso), bytes.size());
+    EXPECT_EQ(fs::file_size(iso), uint64_t(size));
     EXPECT_FALSE(fs::exists(iso.string() + ".state"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, RomMedium,
                          ::testing::Values(TRomCase{"cd-rom", 0x0008}, TRomCase{"dvd-rom", 0x0010},
                                            TRomCase{"bd-rom", 0x0040}),
-                         [](const auto &p) {
-                             return std::string(p.param.Name).substr(0, 2) + "rom";
-                         });
+                         [](const auto &p) { return MediumTestName(p.param.Name); });
 
 TEST(RomMedium, MissingIsoFailsToAttachWithTheReason) {
-    fs::path iso = vtest::TestDir() / "missing.iso";
+    fs::path iso = MakeTestDir() / "missing.iso";
     std::string error;
-    EXPECT_EQ(vdrive::Attach("virtual:dvd-rom:" + iso.string(), &error), nullptr);
+    EXPECT_EQ(vdrive::Attach(VirtualDriveAddress("dvd-rom", iso), &error), nullptr);
     EXPECT_EQ(error, "cannot open ISO image '" + iso.string() + "': No such file or directory");
     TDeviceHandle handle = 0;
     int osError = 0;
-    EXPECT_FALSE(VirtualOpen(("virtual:dvd-rom:" + iso.string()).c_str(), &handle, &osError));
+    EXPECT_FALSE(VirtualOpen(VirtualDriveAddress("dvd-rom", iso).c_str(), &handle, &osError));
     EXPECT_NE(osError, 0);
 }
 

@@ -1,6 +1,8 @@
 // Blanking and formatting, speeds and the drive buffer, tray and lock, fault injection,
 // the command trace, allocation lengths and commands the recorder does not know.
-#include "vdrive_test_util.h"
+#include "media_list.h"
+#include "raw_cdb_drive.h"
+#include "test_dir.h"
 
 #include <atomic>
 #include <thread>
@@ -10,43 +12,43 @@ using vtest::TDrive;
 
 namespace {
 
-const std::vector<uint8_t> TestUnitReady{0, 0, 0, 0, 0, 0};
+const std::vector<uint8_t> TestUnitReady{op::TestUnitReady, 0, 0, 0, 0, 0};
 
 void ExpectBlankAfterwards(TDrive &d, uint16_t profile) {
     auto info = d.DiscInfo();
     ASSERT_TRUE(info.Good());
     EXPECT_EQ(info.Data[2] & 0x0F, 0) << "blank";
     EXPECT_EQ(info.Data[4], 1);
-    auto config = d.In({0x46, 0x02, 0, 0, 0, 0, 0, 0, 8, 0}, 8);
+    auto config = d.In({op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 8, 0}, 8);
     EXPECT_EQ(GetBE16(&config.Data[6]), profile);
 }
 
 TEST(Blank, LeavesTheUnitNotReadyWithProgressThenABlankDisc) {
-    TDrive d("cd-rw", vtest::TestDir() / "disc.img");
+    TDrive d("cd-rw", MakeTestDir() / "disc.img");
     ASSERT_TRUE(d.Write(0, 500).Good());
     ASSERT_TRUE(d.SyncCache().Good());
     auto o = TDrive::QuickOptions();
     o.NotReadyMs = 60000; // long enough to look at, cut short below
     d.Recorder->Reconfigure(o);
-    ASSERT_TRUE(d.None({0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good()); // minimal, Immed
+    ASSERT_TRUE(d.None({op::Blank, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good()); // minimal, Immed
 
     auto tur = d.None(TestUnitReady);
     EXPECT_SENSE(tur, sense::OperationInProgress);
     ASSERT_EQ(tur.SenseBytes.size(), 18u);
     EXPECT_EQ(tur.SenseBytes[15], 0x80) << "progress indication valid";
     EXPECT_SENSE(d.DiscInfo(), sense::OperationInProgress);
-    EXPECT_TRUE(d.In({0x12, 0, 0, 0, 36, 0}, 36).Good()) << "INQUIRY still answers";
-    auto request = d.In({0x03, 0, 0, 0, 18, 0}, 18);
+    EXPECT_TRUE(d.In({op::Inquiry, 0, 0, 0, 36, 0}, 36).Good()) << "INQUIRY still answers";
+    auto request = d.In({op::RequestSense, 0, 0, 0, 18, 0}, 18);
     ASSERT_TRUE(request.Good());
-    EXPECT_EQ(request.Data[2], 0x02);
-    EXPECT_EQ(request.Data[12], 0x04);
-    EXPECT_EQ(request.Data[13], 0x07);
+    EXPECT_EQ(request.Data[2], sense::OperationInProgress.Key);
+    EXPECT_EQ(request.Data[12], sense::OperationInProgress.Asc);
+    EXPECT_EQ(request.Data[13], sense::OperationInProgress.Ascq);
 
     o.NotReadyMs = 20;
     d.Recorder->Reconfigure(o);
-    d.None({0xA1, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // refused while busy: 2/04/07
+    d.None({op::Blank, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // refused while busy: 2/04/07
     d.WaitReady();
-    ASSERT_TRUE(d.None({0xA1, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good()); // full blank
+    ASSERT_TRUE(d.None({op::Blank, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good()); // full blank
     EXPECT_TRUE(d.WaitReady().Good());
     ExpectBlankAfterwards(d, 0x000A);
     EXPECT_EQ(fs::file_size(d.File), 0u);
@@ -55,13 +57,14 @@ TEST(Blank, LeavesTheUnitNotReadyWithProgressThenABlankDisc) {
 
 TEST(Blank, OnlyRewritableCdAndDvdMinusRwBlank) {
     for (const char *medium : {"cd-r", "dvd+rw", "bd-re"}) {
-        TDrive d(medium, vtest::TestDir() / (std::string(medium) + ".img"));
-        EXPECT_SENSE(d.None({0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), sense::IncompatibleMedium)
+        TDrive d(medium, MakeTestDir() / (std::string(medium) + ".img"));
+        EXPECT_SENSE(d.None({op::Blank, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+                     sense::IncompatibleMedium)
             << medium;
     }
-    TDrive d("dvd-rw-ro", vtest::TestDir() / "ro.img");
-    EXPECT_SENSE(d.None({0xA1, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), sense::InvalidFieldInCdb);
-    ASSERT_TRUE(d.None({0xA1, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+    TDrive d("dvd-rw-ro", MakeTestDir() / "ro.img");
+    EXPECT_SENSE(d.None({op::Blank, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), sense::InvalidFieldInCdb);
+    ASSERT_TRUE(d.None({op::Blank, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
     d.WaitReady();
     ExpectBlankAfterwards(d, 0x0014); // blanking ends restricted overwrite
 }
@@ -77,9 +80,9 @@ class Format : public ::testing::TestWithParam<TFormatCase> {};
 // The parameter lists are those the erase job sends (DVD+RW, BD-RE, DVD-RAM) and a quick
 // format of a sequential DVD-RW.
 TEST_P(Format, RunsNotReadyThenLeavesABlankFormattedDisc) {
-    TDrive d(GetParam().Medium, vtest::TestDir() / "disc.img");
+    TDrive d(GetParam().Medium, MakeTestDir() / "disc.img");
     ASSERT_TRUE(d.Write(0, 16).Good() || std::string(GetParam().Medium) == "dvd-rw");
-    ASSERT_TRUE(d.Out({0x04, 0x11, 0, 0, 0, 0}, GetParam().List).Good());
+    ASSERT_TRUE(d.Out({op::FormatUnit, 0x11, 0, 0, 0, 0}, GetParam().List).Good());
     auto tur = d.None(TestUnitReady);
     if (!tur.Good()) {
         EXPECT_SENSE(tur, sense::FormatInProgress);
@@ -96,37 +99,41 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"bd-re", {0, 0x82, 0, 8, 0, 0, 0x02, 0x80, 0xC0, 0, 0x10, 0}, 0x0043},
         TFormatCase{"dvd-ram", {0, 0x82, 0, 8, 0, 0x22, 0x21, 0x20, 0, 0, 0x08, 0}, 0x0012},
         TFormatCase{"dvd-rw", {0, 0x82, 0, 8, 0, 0, 0, 0, 0x54, 0, 0, 0x10}, 0x0013}),
-    [](const auto &p) { return vtest::Name(p.param.Medium); });
+    [](const auto &p) { return MediumTestName(p.param.Medium); });
 
 TEST(Format, RefusesMediaAndTypesThatDoNotFormat) {
     const std::vector<uint8_t> plusRw{0, 0x82, 0, 8, 0, 0x23, 0x05, 0x40, 0x98, 0, 0, 0};
-    TDrive cd("cd-r", vtest::TestDir() / "cd.img");
-    EXPECT_SENSE(cd.Out({0x04, 0x11, 0, 0, 0, 0}, plusRw), sense::CannotFormatIncompatibleMedium);
-    TDrive bd("bd-re", vtest::TestDir() / "bd.img");
-    EXPECT_SENSE(bd.Out({0x04, 0x11, 0, 0, 0, 0}, plusRw), sense::InvalidFieldInParameterList);
-    EXPECT_SENSE(bd.Out({0x04, 0x11, 0, 0, 0, 0}, {0, 0x82, 0, 8}),
+    TDrive cd("cd-r", MakeTestDir() / "cd.img");
+    EXPECT_SENSE(cd.Out({op::FormatUnit, 0x11, 0, 0, 0, 0}, plusRw),
+                 sense::CannotFormatIncompatibleMedium);
+    TDrive bd("bd-re", MakeTestDir() / "bd.img");
+    EXPECT_SENSE(bd.Out({op::FormatUnit, 0x11, 0, 0, 0, 0}, plusRw),
+                 sense::InvalidFieldInParameterList);
+    EXPECT_SENSE(bd.Out({op::FormatUnit, 0x11, 0, 0, 0, 0}, {0, 0x82, 0, 8}),
                  sense::ParameterListLengthError);
     EXPECT_TRUE(bd.None(TestUnitReady).Good()) << "nothing started";
 }
 
 TEST(Speed, RequestsSnapToTheStepsOfTheCapabilitiesPage) {
-    TDrive d("cd-r", vtest::TestDir() / "disc.img");
+    TDrive d("cd-r", MakeTestDir() / "disc.img");
     auto current = [&] { return GetBE16(&d.ModeSense(0x2A, 128).Data[8 + 28]); };
     EXPECT_EQ(current(), 8467);
-    ASSERT_TRUE(d.None({0xBB, 0x01, 0xFF, 0xFF, 0x13, 0x88, 0, 0, 0, 0, 0, 0}).Good()); // 5000
+    ASSERT_TRUE(
+        d.None({op::SetCdSpeed, 0x01, 0xFF, 0xFF, 0x13, 0x88, 0, 0, 0, 0, 0, 0}).Good()); // 5000
     EXPECT_EQ(current(), 4234);
     auto defaults = d.ModeSense(0xAA, 128); // page 2Ah, default values
     EXPECT_EQ(GetBE16(&defaults.Data[8 + 20]), 8467);
-    d.None({0xBB, 0x01, 0xFF, 0xFF, 0x00, 0x10, 0, 0, 0, 0, 0, 0}); // below the slowest step
+    d.None(
+        {op::SetCdSpeed, 0x01, 0xFF, 0xFF, 0x00, 0x10, 0, 0, 0, 0, 0, 0}); // below the slowest step
     EXPECT_EQ(current(), 706);
-    d.None({0xBB, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+    d.None({op::SetCdSpeed, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(current(), 8467);
 }
 
 TEST(Speed, SetStreamingChoosesTheWriteSpeedOfDvd) {
     auto o = TDrive::QuickOptions();
     o.MaxWriteSpeedKBs = 11080;
-    TDrive d("dvd-r", vtest::TestDir() / "disc.img", o);
+    TDrive d("dvd-r", MakeTestDir() / "disc.img", o);
     auto page = d.ModeSense(0x2A, 128);
     EXPECT_EQ(GetBE16(&page.Data[8 + 18]), 11080) << "the configured maximum";
     EXPECT_EQ(GetBE16(&page.Data[8 + 30]), 4) << "2x, 4x, 6x, 8x";
@@ -137,29 +144,31 @@ TEST(Speed, SetStreamingChoosesTheWriteSpeedOfDvd) {
         PutBE32(&p[16], 1000);
         PutBE32(&p[20], writeKB);
         PutBE32(&p[24], 1000);
-        return d.Out({0xB6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 0}, p);
+        return d.Out({op::SetStreaming, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 0}, p);
     };
     ASSERT_TRUE(streaming(6000).Good());
     EXPECT_EQ(GetBE16(&d.ModeSense(0x2A, 128).Data[8 + 20]), 5540);
     ASSERT_TRUE(streaming(30000).Good());
     EXPECT_EQ(GetBE16(&d.ModeSense(0x2A, 128).Data[8 + 20]), 11080);
-    EXPECT_SENSE(d.Out({0xB6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 0}, std::vector<uint8_t>(20)),
-                 sense::ParameterListLengthError);
+    EXPECT_SENSE(
+        d.Out({op::SetStreaming, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 0}, std::vector<uint8_t>(20)),
+        sense::ParameterListLengthError);
 }
 
 TEST(Buffer, WritesFillItAndTheEmulatedSpeedDrainsIt) {
     auto o = TDrive::QuickOptions();
     o.Throttle = true;
     o.BufferBytes = 2 << 20;
-    TDrive d("dvd+rw", vtest::TestDir() / "disc.img", o);
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img", o);
     auto capacity = [&] {
-        auto r = d.In({0x5C, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12);
+        auto r = d.In({op::ReadBufferCapacity, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12);
         EXPECT_EQ(GetBE16(&r.Data[0]), 10);
         EXPECT_EQ(GetBE32(&r.Data[4]), o.BufferBytes);
         return GetBE32(&r.Data[8]);
     };
     EXPECT_EQ(capacity(), o.BufferBytes) << "empty";
-    ASSERT_TRUE(d.None({0xBB, 0x01, 0xFF, 0xFF, 0x0C, 0xFC, 0, 0, 0, 0, 0, 0}).Good()); // 2.4x
+    ASSERT_TRUE(
+        d.None({op::SetCdSpeed, 0x01, 0xFF, 0xFF, 0x0C, 0xFC, 0, 0, 0, 0, 0, 0}).Good()); // 2.4x
     ASSERT_TRUE(d.Write(0, 64).Good());
     uint32_t free = capacity();
     EXPECT_LT(free, o.BufferBytes);
@@ -167,7 +176,7 @@ TEST(Buffer, WritesFillItAndTheEmulatedSpeedDrainsIt) {
     ASSERT_TRUE(d.SyncCache().Good()) << "returns once the buffer is written out";
     EXPECT_EQ(capacity(), o.BufferBytes);
 
-    d.None({0xBB, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+    d.None({op::SetCdSpeed, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
     ASSERT_TRUE(d.Write(64, 64).Good());
     EXPECT_EQ(capacity(), o.BufferBytes) << "at the maximum nothing waits in the buffer";
 }
@@ -175,29 +184,29 @@ TEST(Buffer, WritesFillItAndTheEmulatedSpeedDrainsIt) {
 TEST(Tray, EjectOpensItUntilLoadAndALockPreventsIt) {
     auto o = TDrive::QuickOptions();
     o.TrayOpenMs = 0;
-    TDrive d("dvd+rw", vtest::TestDir() / "disc.img", o);
-    ASSERT_TRUE(d.None({0x1E, 0, 0, 0, 1, 0}).Good());
-    EXPECT_SENSE(d.None({0x1B, 1, 0, 0, 0x02, 0}), sense::MediumRemovalPrevented);
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img", o);
+    ASSERT_TRUE(d.None({op::PreventAllowMediumRemoval, 0, 0, 0, 1, 0}).Good());
+    EXPECT_SENSE(d.None({op::StartStopUnit, 1, 0, 0, 0x02, 0}), sense::MediumRemovalPrevented);
     EXPECT_TRUE(d.None(TestUnitReady).Good());
-    ASSERT_TRUE(d.None({0x1E, 0, 0, 0, 0, 0}).Good());
-    ASSERT_TRUE(d.None({0x1B, 1, 0, 0, 0x02, 0}).Good());
+    ASSERT_TRUE(d.None({op::PreventAllowMediumRemoval, 0, 0, 0, 0, 0}).Good());
+    ASSERT_TRUE(d.None({op::StartStopUnit, 1, 0, 0, 0x02, 0}).Good());
     EXPECT_SENSE(d.None(TestUnitReady), sense::MediumNotPresentTrayOpen);
     EXPECT_SENSE(d.DiscInfo(), sense::MediumNotPresentTrayOpen);
-    ASSERT_TRUE(d.None({0x1B, 0, 0, 0, 0x03, 0}).Good());
+    ASSERT_TRUE(d.None({op::StartStopUnit, 0, 0, 0, 0x03, 0}).Good());
     EXPECT_TRUE(d.None(TestUnitReady).Good());
-    EXPECT_TRUE(d.None({0x01, 0, 0, 0, 0, 0}).Good()) << "REZERO UNIT";
+    EXPECT_TRUE(d.None({op::RezeroUnit, 0, 0, 0, 0, 0}).Good()) << "REZERO UNIT";
 }
 
 TEST(Faults, InjectedAtAnLbaOrACommandForAGivenCount) {
-    TDrive d("dvd+rw", vtest::TestDir() / "disc.img");
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img");
     vdrive::TFault busy;
-    busy.Opcode = 0x2A;
+    busy.Opcode = op::Write10;
     busy.Lba = 40;
     busy.Count = 2;
     busy.Status = StatusBusy;
     d.Recorder->InjectFault(busy);
     vdrive::TFault medium;
-    medium.Opcode = 0x00;
+    medium.Opcode = op::TestUnitReady;
     medium.Sense = sense::NotReady;
     d.Recorder->InjectFault(medium);
 
@@ -213,50 +222,55 @@ TEST(Faults, InjectedAtAnLbaOrACommandForAGivenCount) {
 
     auto trace = d.Recorder->Trace();
     ASSERT_EQ(trace.size(), 6u);
-    EXPECT_EQ(trace[1].Cdb[0], 0x2A);
+    EXPECT_EQ(trace[1].Cdb[0], op::Write10);
     EXPECT_EQ(trace[1].Status, StatusBusy);
     EXPECT_EQ(trace[1].Direction, TDataDirection::Out);
     EXPECT_EQ(trace[1].Length, 65536u);
-    EXPECT_EQ(trace[4].Sense.Asc, 0x04);
+    EXPECT_EQ(trace[4].Sense.Asc, sense::NotReady.Asc);
     EXPECT_EQ(trace[5].Status, StatusGood);
 }
 
 TEST(Commands, UnknownOnesAndGetConfigurationWhenAbsent) {
     auto o = TDrive::QuickOptions();
     o.HasGetConfiguration = false;
-    TDrive d("cd-rw", vtest::TestDir() / "disc.img", o);
+    TDrive d("cd-rw", MakeTestDir() / "disc.img", o);
+    // READ DISC STRUCTURE: a command the recorder does not know.
     EXPECT_SENSE(d.In({0xAD, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8), sense::InvalidOpcode);
-    EXPECT_SENSE(d.In({0x46, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114), sense::InvalidOpcode);
-    auto atip = d.In({0x43, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30);
+    EXPECT_SENSE(d.In({op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114),
+                 sense::InvalidOpcode);
+    auto atip = d.In({op::ReadTocPmaAtip, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30);
     ASSERT_TRUE(atip.Good());
     EXPECT_EQ(atip.Data.size(), 28u);
     EXPECT_EQ(atip.Data[6] & 0xC0, 0xC0) << "recordable, CD-RW";
     EXPECT_EQ(std::vector<uint8_t>(atip.Data.begin() + 12, atip.Data.begin() + 15),
               (std::vector<uint8_t>{79, 59, 74}));
 
-    TDrive cdr("cd-r", vtest::TestDir() / "cdr.img");
-    EXPECT_EQ(cdr.In({0x43, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30).Data[6] & 0xC0, 0x80);
-    TDrive dvd("dvd-r", vtest::TestDir() / "dvd.img");
-    EXPECT_SENSE(dvd.In({0x43, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30), sense::InvalidFieldInCdb);
-    EXPECT_SENSE(dvd.In({0x43, 0, 0, 0, 0, 0, 0, 0, 30, 0}, 30), sense::InvalidFieldInCdb)
+    TDrive cdr("cd-r", MakeTestDir() / "cdr.img");
+    EXPECT_EQ(cdr.In({op::ReadTocPmaAtip, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30).Data[6] & 0xC0,
+              0x80);
+    TDrive dvd("dvd-r", MakeTestDir() / "dvd.img");
+    EXPECT_SENSE(dvd.In({op::ReadTocPmaAtip, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30),
+                 sense::InvalidFieldInCdb);
+    EXPECT_SENSE(dvd.In({op::ReadTocPmaAtip, 0, 0, 0, 0, 0, 0, 0, 30, 0}, 30),
+                 sense::InvalidFieldInCdb)
         << "no TOC on a blank disc";
     EXPECT_SENSE(dvd.ModeSense(0xC5), sense::SavingParametersNotSupported);
     EXPECT_SENSE(dvd.ModeSense(0x0E), sense::InvalidFieldInCdb);
 }
 
 TEST(AllocationLength, CutsTheReplyButNotItsLengthFields) {
-    TDrive d("dvd+rw", vtest::TestDir() / "disc.img");
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img");
     struct {
         std::vector<uint8_t> Cdb;
         size_t Expected;
         uint32_t FullLength; // the reply's own length field
         size_t LengthBytes;
     } cases[] = {
-        {{0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0}, 8, 0, 4},
-        {{0x51, 0, 0, 0, 0, 0, 0, 0, 4, 0}, 4, 32, 2},
-        {{0x52, 1, 0, 0, 0, 1, 0, 0, 38, 0}, 38, 46, 2},
-        {{0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 16, 0}, 16, 0, 2},
-        {{0x12, 0, 0, 0, 5, 0}, 5, 91, 0},
+        {{op::GetConfiguration, 0, 0, 0, 0, 0, 0, 0, 8, 0}, 8, 0, 4},
+        {{op::ReadDiscInformation, 0, 0, 0, 0, 0, 0, 0, 4, 0}, 4, 32, 2},
+        {{op::ReadTrackInformation, 1, 0, 0, 0, 1, 0, 0, 38, 0}, 38, 46, 2},
+        {{op::ModeSense10, 0, 0x2A, 0, 0, 0, 0, 0, 16, 0}, 16, 0, 2},
+        {{op::Inquiry, 0, 0, 0, 5, 0}, 5, 91, 0},
     };
     for (const auto &c : cases) {
         auto r = d.In(c.Cdb, 255);
@@ -275,7 +289,7 @@ TEST(AllocationLength, CutsTheReplyButNotItsLengthFields) {
 TEST(Threads, AJobAndTheMainThreadShareOneRecorder) {
     auto o = TDrive::QuickOptions();
     o.Throttle = true;
-    TDrive d("dvd-r", vtest::TestDir() / "disc.img", o);
+    TDrive d("dvd-r", MakeTestDir() / "disc.img", o);
     vtest::TDrive &drive = d;
     std::atomic<bool> done{false};
     std::thread job([&] {
@@ -285,7 +299,7 @@ TEST(Threads, AJobAndTheMainThreadShareOneRecorder) {
     });
     int polls = 0;
     while (!done) {
-        EXPECT_TRUE(d.In({0x5C, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).Good());
+        EXPECT_TRUE(d.In({op::ReadBufferCapacity, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).Good());
         EXPECT_TRUE(d.DiscInfo().Good());
         ++polls;
     }

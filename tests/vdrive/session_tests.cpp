@@ -1,6 +1,10 @@
 // Tracks and sessions of write-once media: closing, reserving, the TOC, and a disc that
 // survives the recorder (its state file).
-#include "vdrive_test_util.h"
+#include "files.h"
+#include "media_list.h"
+#include "raw_cdb_drive.h"
+#include "test_dir.h"
+#include "virtual_drive_address.h"
 
 #include <fstream>
 
@@ -8,12 +12,6 @@ namespace fs = std::filesystem;
 using vtest::TDrive;
 
 namespace {
-
-vdrive::TOptions Small(uint32_t capacity) {
-    auto o = TDrive::QuickOptions();
-    o.CapacitySectors = capacity;
-    return o;
-}
 
 uint32_t Nwa(TDrive &d) {
     auto info = d.DiscInfo();
@@ -23,7 +21,7 @@ uint32_t Nwa(TDrive &d) {
 }
 
 TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
-    TDrive d("cd-r", vtest::TestDir() / "disc.img", Small(359849));
+    TDrive d("cd-r", MakeTestDir() / "disc.img", TDrive::SmallDisc(359849));
     ASSERT_TRUE(d.SetMultiSession(3).Good());
     ASSERT_TRUE(d.Write(0, 100).Good());
     EXPECT_SENSE(d.Close(2), sense::IncompleteTrackInSession) << "track still being written";
@@ -42,7 +40,7 @@ TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
     EXPECT_EQ(info.Data[6], 2);
     EXPECT_EQ(Nwa(d), 302u + 11400) << "lead-out, lead-in and pre-gap of the first session";
 
-    auto toc = d.In({0x43, 0x02, 0, 0, 0, 0, 0, 0, 255, 0}, 255); // format 0, MSF
+    auto toc = d.In({op::ReadTocPmaAtip, 0x02, 0, 0, 0, 0, 0, 0, 255, 0}, 255); // format 0, MSF
     ASSERT_TRUE(toc.Good());
     ASSERT_EQ(GetBE16(&toc.Data[0]), 18);
     EXPECT_EQ(toc.Data[2], 1);
@@ -61,7 +59,7 @@ TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
     EXPECT_EQ(info.Data[4], 2);
     EXPECT_EQ(GetBE32(&info.Data[16]), 0xFFFFFFFFu);
 
-    auto sessions = d.In({0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12); // format 1, LBA
+    auto sessions = d.In({op::ReadTocPmaAtip, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12); // format 1, LBA
     ASSERT_TRUE(sessions.Good());
     EXPECT_EQ(GetBE16(&sessions.Data[0]), 10);
     EXPECT_EQ(sessions.Data[3], 2) << "last complete session";
@@ -80,7 +78,7 @@ class WriteOnceClose : public ::testing::TestWithParam<TCloseCase> {};
 
 TEST_P(WriteOnceClose, ClosingTheSessionLeavesTheDiscAppendableOrComplete) {
     const auto &c = GetParam();
-    TDrive d(c.Medium, vtest::TestDir() / "disc.img", Small(100000));
+    TDrive d(c.Medium, MakeTestDir() / "disc.img", TDrive::SmallDisc(100000));
     if (std::string(c.Medium) == "dvd-r" || std::string(c.Medium) == "cd-r")
         ASSERT_TRUE(d.SetMultiSession(c.Multi).Good());
     else
@@ -110,9 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCloseCase{"dvd+r-dl", 0, 2, 1}, TCloseCase{"dvd+r-dl", 3, 6, 2},
                       TCloseCase{"bd-r", 3, 2, 1}, TCloseCase{"bd-r", 3, 6, 2}),
     [](const auto &p) {
-        std::string name = std::string(p.param.Medium) + "_multi" + std::to_string(p.param.Multi) +
-                           "_close" + std::to_string(p.param.CloseFunction);
-        return vtest::Name(name);
+        return MediumTestName(p.param.Medium) + "_multi" + std::to_string(p.param.Multi) +
+               "_close" + std::to_string(p.param.CloseFunction);
     });
 
 TEST(CloseFunctions, ThatAMediumDoesNotHaveAreRefused) {
@@ -121,20 +118,20 @@ TEST(CloseFunctions, ThatAMediumDoesNotHaveAreRefused) {
         uint8_t Function;
     } refused[] = {{"cd-r", 6}, {"dvd-r", 5}, {"bd-r", 5}, {"dvd-ram", 1}, {"bd-re", 2}};
     for (const auto &c : refused) {
-        TDrive d(c.Medium, vtest::TestDir() / (std::string(c.Medium) + ".img"));
+        TDrive d(c.Medium, MakeTestDir() / (std::string(c.Medium) + ".img"));
         EXPECT_SENSE(d.Close(c.Function), sense::InvalidFieldInCdb) << c.Medium;
     }
-    TDrive plusRw("dvd+rw", vtest::TestDir() / "plusrw.img");
+    TDrive plusRw("dvd+rw", MakeTestDir() / "plusrw.img");
     EXPECT_TRUE(plusRw.Close(3, 255).Good()) << "DVD+RW: finalize is accepted";
 }
 
 TEST(ReserveTrack, DvdRDiscAtOnceAsTheBurnSendsIt) {
-    TDrive d("dvd-r", vtest::TestDir() / "disc.img", Small(100000));
+    TDrive d("dvd-r", MakeTestDir() / "disc.img", TDrive::SmallDisc(100000));
     std::vector<uint8_t> stamp{0x00, 0x14, 0, 0, 0, 0, 0, 0};
     for (char ch : std::string("20240131120000"))
         stamp.push_back(uint8_t(ch));
-    EXPECT_TRUE(d.Out({0xBF, 0, 0, 0, 0, 0, 0, 0x0F, 0, 22, 0, 0}, stamp).Good());
-    ASSERT_TRUE(d.None({0x53, 0, 0, 0, 0, 0, 0, 0x03, 0xE8, 0}).Good()); // 1000 blocks
+    EXPECT_TRUE(d.Out({op::SendDvdStructure, 0, 0, 0, 0, 0, 0, 0x0F, 0, 22, 0, 0}, stamp).Good());
+    ASSERT_TRUE(d.None({op::ReserveTrack, 0, 0, 0, 0, 0, 0, 0x03, 0xE8, 0}).Good()); // 1000 blocks
     auto reserved = d.TrackInfo(1, 1);
     EXPECT_EQ(reserved.Data[6] & 0xC0, 0xC0) << "reserved and blank";
     EXPECT_EQ(GetBE32(&reserved.Data[24]), 1008u) << "rounded up to 16 blocks";
@@ -153,27 +150,29 @@ TEST(ReserveTrack, DvdRDiscAtOnceAsTheBurnSendsIt) {
 }
 
 TEST(ReserveTrack, OverwritableMediaHaveNoTracksToReserve) {
-    TDrive d("dvd+rw", vtest::TestDir() / "disc.img");
-    EXPECT_SENSE(d.None({0x53, 0, 0, 0, 0, 0, 0, 0x03, 0xE8, 0}), sense::IncompatibleMedium);
-    EXPECT_SENSE(d.Out({0xBF, 0, 0, 0, 0, 0, 0, 0x0F, 0, 8, 0, 0}, std::vector<uint8_t>(8)),
-                 sense::InvalidFieldInCdb)
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img");
+    EXPECT_SENSE(d.None({op::ReserveTrack, 0, 0, 0, 0, 0, 0, 0x03, 0xE8, 0}),
+                 sense::IncompatibleMedium);
+    EXPECT_SENSE(
+        d.Out({op::SendDvdStructure, 0, 0, 0, 0, 0, 0, 0x0F, 0, 8, 0, 0}, std::vector<uint8_t>(8)),
+        sense::InvalidFieldInCdb)
         << "time stamps are for DVD-R/-RW";
 }
 
 TEST(Persistence, TheDiscSurvivesTheRecorder) {
-    TDrive d("dvd+r", vtest::TestDir() / "sub" / "disc.img", Small(100000));
+    TDrive d("dvd+r", MakeTestDir() / "sub" / "disc.img", TDrive::SmallDisc(100000));
     ASSERT_TRUE(d.Write(0, 32, 0x61).Good());
     ASSERT_TRUE(d.Close(1, 1).Good());
     ASSERT_TRUE(d.Close(2).Good());
     ASSERT_TRUE(d.Write(32, 16, 0x62).Good()); // second session, left open
     auto before = d.DiscInfo().Data;
 
-    d.Reattach(Small(5)); // the capacity on file wins over a new option
+    d.Reattach(TDrive::SmallDisc(5)); // the capacity on file wins over a new option
     EXPECT_EQ(d.DiscInfo().Data, before);
     EXPECT_EQ(d.Read(31, 1).Data[0], 0x61);
     EXPECT_EQ(d.Read(32, 1).Data[0], 0x62);
     EXPECT_EQ(Nwa(d), 48u);
-    EXPECT_EQ(vtest::ReadFile(d.File.string() + ".state"),
+    EXPECT_EQ(ReadAll(d.File.string() + ".state"),
               "plivanto-virtual-disc 1\nmedium dvd+r\ncapacity 100000\nformatted yes\n"
               "finalized no\nwritten no\nsession closed\ntrack 0 32 closed size=32\n"
               "session open\ntrack 32 16\n");
@@ -181,8 +180,7 @@ TEST(Persistence, TheDiscSurvivesTheRecorder) {
 }
 
 TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
-    fs::path dir = vtest::TestDir();
-    fs::create_directories(dir);
+    fs::path dir = MakeTestDir();
     std::ofstream(dir / "disc.img.state") << "plivanto-virtual-disc 1\n"
                                              "# three sessions, the disc left open\n"
                                              "medium cd-r\ncapacity 359849\n"
@@ -196,7 +194,7 @@ TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
     EXPECT_EQ(info.Data[4], 4) << "three sessions and the empty one";
     EXPECT_EQ(info.Data[6], 5);
     EXPECT_EQ(Nwa(d), 20658u + 6900);
-    auto toc = d.In({0x43, 0, 0, 0, 0, 0, 2, 0, 255, 0}, 255); // from track 2
+    auto toc = d.In({op::ReadTocPmaAtip, 0, 0, 0, 0, 0, 2, 0, 255, 0}, 255); // from track 2
     ASSERT_TRUE(toc.Good());
     EXPECT_EQ(GetBE16(&toc.Data[0]), 2 + 8 * 4);
     EXPECT_EQ(toc.Data[4 + 2], 2);
@@ -205,14 +203,13 @@ TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
 }
 
 TEST(Persistence, ABrokenOrForeignStateFileIsAnAttachError) {
-    fs::path dir = vtest::TestDir();
-    fs::create_directories(dir);
+    fs::path dir = MakeTestDir();
     std::ofstream(dir / "a.img.state") << "plivanto-virtual-disc 1\nmedium cd-r\nsession what\n";
     std::ofstream(dir / "b.img.state") << "plivanto-virtual-disc 1\nmedium cd-r\n";
     std::string error;
-    EXPECT_EQ(vdrive::Attach("virtual:cd-r:" + (dir / "a.img").string(), &error), nullptr);
+    EXPECT_EQ(vdrive::Attach(VirtualDriveAddress("cd-r", dir / "a.img"), &error), nullptr);
     EXPECT_NE(error.find("line 3"), std::string::npos) << error;
-    EXPECT_EQ(vdrive::Attach("virtual:dvd+rw:" + (dir / "b.img").string(), &error), nullptr);
+    EXPECT_EQ(vdrive::Attach(VirtualDriveAddress("dvd+rw", dir / "b.img"), &error), nullptr);
     EXPECT_NE(error.find("holds a cd-r disc"), std::string::npos) << error;
 }
 

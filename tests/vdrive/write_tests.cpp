@@ -1,20 +1,16 @@
 // WRITE (10) and READ (10): where each kind of disc takes data, the sense it gives when it
 // does not, and what lands in the disc file.
-#include "vdrive_test_util.h"
+#include "media_list.h"
+#include "raw_cdb_drive.h"
+#include "test_dir.h"
 
 namespace fs = std::filesystem;
 using vtest::TDrive;
 
 namespace {
 
-vdrive::TOptions Small(uint32_t capacity) {
-    auto o = TDrive::QuickOptions();
-    o.CapacitySectors = capacity;
-    return o;
-}
-
 TEST(SequentialWrite, TakesDataOnlyAtTheNextWritableAddress) {
-    TDrive d("dvd-r", vtest::TestDir() / "disc.img", Small(4096));
+    TDrive d("dvd-r", MakeTestDir() / "disc.img", TDrive::SmallDisc(4096));
     ASSERT_TRUE(d.Write(0, 32, 0x11).Good());
     ASSERT_TRUE(d.Write(32, 16, 0x22).Good());
     EXPECT_SENSE(d.Write(32, 16), sense::InvalidAddressForWrite) << "behind the NWA";
@@ -38,7 +34,7 @@ TEST(SequentialWrite, TakesDataOnlyAtTheNextWritableAddress) {
 }
 
 TEST(SequentialWrite, CompleteDiscIsWriteProtected) {
-    TDrive d("cd-r", vtest::TestDir() / "disc.img", Small(20000));
+    TDrive d("cd-r", MakeTestDir() / "disc.img", TDrive::SmallDisc(20000));
     ASSERT_TRUE(d.SetMultiSession(0).Good());
     ASSERT_TRUE(d.Write(0, 400).Good());
     ASSERT_TRUE(d.SyncCache().Good());
@@ -49,7 +45,7 @@ TEST(SequentialWrite, CompleteDiscIsWriteProtected) {
 }
 
 TEST(OverwritableWrite, TakesDataAnywhereInsideTheDisc) {
-    TDrive d("dvd+rw", vtest::TestDir() / "disc.img", Small(4096));
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img", TDrive::SmallDisc(4096));
     ASSERT_TRUE(d.Write(1000, 3, 0x33).Good());
     ASSERT_TRUE(d.Write(0, 1, 0x44).Good());
     EXPECT_SENSE(d.Write(4095, 2), sense::LbaOutOfRange);
@@ -63,13 +59,13 @@ TEST(OverwritableWrite, TakesDataAnywhereInsideTheDisc) {
 }
 
 TEST(OverwritableWrite, RestrictedOverwriteNeedsWholePackets) {
-    TDrive d("dvd-rw-ro", vtest::TestDir() / "disc.img", Small(4096));
+    TDrive d("dvd-rw-ro", MakeTestDir() / "disc.img", TDrive::SmallDisc(4096));
     EXPECT_TRUE(d.Write(32, 16).Good());
     EXPECT_SENSE(d.Write(40, 16), sense::InvalidAddressForWrite);
 }
 
 TEST(OverwritableWrite, HandlesOffsetsBeyondFourGigabytes) {
-    TDrive d("bd-re", vtest::TestDir() / "disc.img");
+    TDrive d("bd-re", MakeTestDir() / "disc.img");
     const uint32_t lba = 3000000; // 6 GB into the disc
     ASSERT_TRUE(d.Write(lba, 2, 0x5A).Good());
     EXPECT_EQ(fs::file_size(d.File), uint64_t(lba + 2) * 2048);
@@ -82,7 +78,7 @@ class TestWrite : public ::testing::TestWithParam<const char *> {};
 
 // A simulated burn goes through the same commands as a real one and leaves nothing.
 TEST_P(TestWrite, AcceptsDataAndClosingAndStoresNothing) {
-    TDrive d(GetParam(), vtest::TestDir() / "disc.img", Small(20000));
+    TDrive d(GetParam(), MakeTestDir() / "disc.img", TDrive::SmallDisc(20000));
     ASSERT_TRUE(d.SetMultiSession(0, true).Good());
     for (uint32_t lba = 0; lba < 320; lba += 32)
         ASSERT_TRUE(d.Write(lba, 32).Good()) << lba;
@@ -100,6 +96,6 @@ TEST_P(TestWrite, AcceptsDataAndClosingAndStoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, TestWrite, ::testing::Values("cd-r", "cd-rw", "dvd-r", "dvd-rw"),
-                         [](const auto &p) { return vtest::Name(p.param); });
+                         [](const auto &p) { return MediumTestName(p.param); });
 
 } // namespace

@@ -1,4 +1,7 @@
+// The SCSI_PASS_THROUGH_DIRECT buffer built from a transport call, and the call completed from
+// the buffer the driver hands back.
 #include "scsi/sptd_translate.h"
+#include "wire/opcodes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +10,10 @@
 namespace {
 
 // Every CDB source is 16 bytes of pattern, so copying more than CdbLength shows.
-const uint8_t Inquiry[16] = {0x12, 0, 0, 0, 0x40, 0, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee};
-const uint8_t Write10[16] = {0x2a, 0, 0, 0, 0, 0x40, 0, 0, 0x20, 0, 0xee, 0xee, 0xee, 0xee};
-const uint8_t Blank12[16] = {0xa1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xee, 0xee, 0xee, 0xee};
+const uint8_t Inquiry[16] = {op::Inquiry, 0,    0,    0,    0x40, 0,   0xee,
+                             0xee,        0xee, 0xee, 0xee, 0xee, 0xee};
+const uint8_t Write10[16] = {op::Write10, 0, 0, 0, 0, 0x40, 0, 0, 0x20, 0, 0xee, 0xee, 0xee, 0xee};
+const uint8_t Blank12[16] = {op::Blank, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xee, 0xee, 0xee, 0xee};
 const uint8_t Full16[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 struct BuildCase {
@@ -156,7 +160,7 @@ TEST(SptdRead, TakesOutcomeBackIntoCall) {
 void FakeDriver(sptd::TPassThroughBuffer &buf, const uint8_t *sense, uint8_t senseLength) {
     auto *base = reinterpret_cast<uint8_t *>(&buf);
     sptd::TPassThroughDirect &s = buf.Sptd;
-    if (s.Cdb[0] == 0x12 && s.DataIn == sptd::DataIn)
+    if (s.Cdb[0] == op::Inquiry && s.DataIn == sptd::DataIn)
         std::memset(s.DataBuffer, 0x05, s.DataTransferLength);
     if (senseLength != 0) {
         s.ScsiStatus = StatusCheckCondition;
@@ -166,7 +170,7 @@ void FakeDriver(sptd::TPassThroughBuffer &buf, const uint8_t *sense, uint8_t sen
 }
 
 TEST(SptdRoundTrip, DriverSenseReachesCall) {
-    // NOT READY, MEDIUM NOT PRESENT (SPC-4 fixed format: key in byte 2, ASC/ASCQ in 12/13).
+    // NOT READY, MEDIUM NOT PRESENT in fixed format: key in byte 2, ASC/ASCQ in bytes 12/13.
     uint8_t sense[18] = {0x70, 0, 0x02, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x3a, 0x00};
     uint8_t reply[64] = {};
     TTransportCall call;

@@ -2,11 +2,13 @@
 // chosen medium, in a temporary directory of its own.
 #pragma once
 #include "scsi/qrxSCSILib.h"
-#include "vdrive/vdrive.h"
 #include "test_dir.h"
+#include "vdrive/vdrive.h"
+#include "virtual_drive_address.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,17 +21,16 @@ class VirtualDriveTest : public ::testing::Test {
     std::unique_ptr<TSCSIDevice> Dev = std::make_unique<TSCSIDevice>();
     std::shared_ptr<vdrive::Recorder> Rec;
 
-    void SetUp() override { Dir = MakeTestDir("plivanto"); }
+    void SetUp() override { Dir = MakeTestDir(); }
 
     void TearDown() override {
         if (!Spec.empty())
             vdrive::Forget(Spec);
         ResetScanVirtualDrive();
-        std::filesystem::remove_all(Dir);
     }
 
     std::string SpecFor(const std::string &medium, const std::string &file = "disc.img") {
-        return "virtual:" + medium + ":" + (Dir / file).string();
+        return VirtualDriveAddress(medium, Dir / file);
     }
 
     // Attaches a recorder with these options, scans and selects it; the trace starts empty.

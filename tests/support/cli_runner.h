@@ -1,12 +1,17 @@
-// Runs plivanto-cli as a user would and captures what it prints.
+// Runs plivanto-cli as a user would and captures what it prints; the CLI suites' fixture with
+// a directory of its own for the disc, the images and the captured output.
 #pragma once
+#include "files.h"
+#include "test_dir.h"
+#include "virtual_drive_address.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,13 +25,6 @@ struct TCliResult {
     std::string Out;
     std::string Err;
 };
-
-inline std::string ReadAll(const std::filesystem::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline std::string Quote(const std::string &s) {
     std::string q = "'";
@@ -65,8 +63,10 @@ class TBackgroundCli {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&files, 2, Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         auto previous = std::signal(SIGINT, SIG_IGN);
         Spawned = posix_spawn(&Pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
         std::signal(SIGINT, previous);
@@ -100,4 +100,15 @@ class TBackgroundCli {
   private:
     std::filesystem::path Out, Err;
     pid_t Pid = -1;
+};
+
+class CliTest : public ::testing::Test {
+  protected:
+    std::filesystem::path Dir;
+    void SetUp() override { Dir = MakeTestDir("plivanto-cli"); }
+
+    // The virtual recorder whose disc is this file of the test's directory.
+    std::string Disc(const std::string &medium, const std::string &file = "disc.img") const {
+        return VirtualDriveAddress(medium, Dir / file);
+    }
 };

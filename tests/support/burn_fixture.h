@@ -2,18 +2,22 @@
 // holds a fresh disc of the chosen medium in a temporary directory of its own; the jobs'
 // waits are scaled down, the recorder does not throttle, and the cache is the smallest.
 #pragma once
+#include "burn_faults.h"
 #include "component/qrxZavBPro.h"
 #include "engine/job_timing.h"
-#include "wire/bytes.h"
+#include "files.h"
 #include "test_dir.h"
+#include "test_image.h"
 #include "vdrive/vdrive.h"
+#include "virtual_drive_address.h"
+#include "wire/bytes.h"
+#include "wire/opcodes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,39 +34,6 @@ inline bool PollUntil(const std::function<bool()> &met,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-// Image bytes: every sector differs from its neighbours, and no byte is zero.
-inline uint8_t ImageByte(int64_t i) {
-    return uint8_t((i * 13 + (i >> 11) * 7) % 255 + 1);
-}
-
-// Faults the burn tests inject, by what they stand for.
-constexpr int Write10Op = 0x2A;
-constexpr int Forever = 1000000;
-
-// WRITE (10) at one LBA answered with this sense (or status), count times.
-inline vdrive::TFault WriteFault(int64_t lba, TSenseCode sense, int count = 1,
-                                 uint8_t status = StatusCheckCondition) {
-    vdrive::TFault f;
-    f.Opcode = Write10Op;
-    f.Lba = lba;
-    f.Count = count;
-    f.Status = status;
-    f.Sense = sense;
-    return f;
-}
-
-// A drive that stays busy at one block until the test clears its faults.
-inline vdrive::TFault BusyWrites(int64_t lba) { return WriteFault(lba, {}, Forever, StatusBusy); }
-
-// A command answered "not ready, long write in progress" until the test clears its faults.
-inline vdrive::TFault NotReadyUntilCleared(int opcode) {
-    vdrive::TFault f;
-    f.Opcode = opcode;
-    f.Count = Forever;
-    f.Sense = sense::LongWriteInProgress;
-    return f;
 }
 
 class BurnTest : public ::testing::Test {
@@ -97,7 +68,6 @@ class BurnTest : public ::testing::Test {
             vdrive::Forget(Spec);
         ResetScanVirtualDrive();
         SetJobTimeScale(1.0);
-        std::filesystem::remove_all(Dir);
     }
 
     std::filesystem::path DiscPath() const { return Dir / "disc.img"; }
@@ -105,7 +75,7 @@ class BurnTest : public ::testing::Test {
     // Attaches the recorder (a state file written before is its disc), then makes the
     // component, scans and selects the recorder. The trace starts empty.
     void Load(const std::string &medium, const vdrive::TOptions &options = FastOptions()) {
-        Spec = "virtual:" + medium + ":" + DiscPath().string();
+        Spec = VirtualDriveAddress(medium, DiscPath());
         Options = options;
         std::string error;
         Rec = vdrive::Attach(Spec, &error, options);
@@ -136,18 +106,7 @@ class BurnTest : public ::testing::Test {
     }
 
     std::filesystem::path MakeImage(int64_t size, const std::string &name = "image.iso") {
-        auto path = Dir / name;
-        std::ofstream out(path, std::ios::binary);
-        std::vector<char> chunk;
-        for (int64_t at = 0; at < size;) {
-            int64_t n = std::min<int64_t>(size - at, 1 << 20);
-            chunk.resize(size_t(n));
-            for (int64_t i = 0; i < n; ++i)
-                chunk[size_t(i)] = char(ImageByte(at + i));
-            out.write(chunk.data(), std::streamsize(n));
-            at += n;
-        }
-        return path;
+        return WriteImage(Dir / name, size);
     }
 
     // Pumps the message window until OnWriteDone has fired once more.
@@ -177,22 +136,11 @@ class BurnTest : public ::testing::Test {
         std::string error;
         Rec = vdrive::Attach(Spec, &error, Options);
         EXPECT_TRUE(Rec) << error;
-        std::ifstream in(DiscPath(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        return ReadBytes(DiscPath());
     }
 
     // The disc starts with the image, and the rest of the image's last sector is zero.
-    void ExpectDiscHoldsImage(int64_t size) {
-        std::vector<uint8_t> disc = DiscBytes();
-        int64_t padded = (size + 2047) / 2048 * 2048;
-        ASSERT_GE(int64_t(disc.size()), size);
-        for (int64_t i = 0; i < size; ++i)
-            if (disc[size_t(i)] != ImageByte(i))
-                FAIL() << "disc byte " << i << " differs from the image";
-        for (int64_t i = size; i < padded && i < int64_t(disc.size()); ++i)
-            if (disc[size_t(i)] != 0)
-                FAIL() << "padding byte " << i << " is not zero";
-    }
+    void ExpectDiscHoldsImage(int64_t size) { EXPECT_TRUE(DiscHoldsImage(DiscBytes(), size)); }
 
     std::vector<vdrive::TTraceEntry> Trace() const { return Rec->Trace(); }
 
@@ -202,7 +150,7 @@ class BurnTest : public ::testing::Test {
     std::vector<std::pair<uint32_t, uint16_t>> Writes() const {
         std::vector<std::pair<uint32_t, uint16_t>> out;
         for (const auto &e : Rec->Trace())
-            if (Op(e) == 0x2A && e.Status == StatusGood)
+            if (Op(e) == op::Write10 && e.Status == StatusGood)
                 out.push_back({GetBE32(&e.Cdb[2]), GetBE16(&e.Cdb[7])});
         return out;
     }
@@ -220,16 +168,9 @@ class BurnTest : public ::testing::Test {
         std::vector<std::array<uint8_t, 3>> out;
         auto trace = Rec->Trace();
         for (size_t i = from; i < trace.size(); ++i)
-            if (Op(trace[i]) == 0x5B)
+            if (Op(trace[i]) == op::CloseTrackSession)
                 out.push_back({trace[i].Cdb[1], trace[i].Cdb[2], trace[i].Cdb[5]});
         return out;
-    }
-
-    bool TraceHas(const std::function<bool(const vdrive::TTraceEntry &)> &match) const {
-        for (const auto &e : Rec->Trace())
-            if (match(e))
-                return true;
-        return false;
     }
 
     // The disc status of READ DISC INFORMATION byte 2 (0 blank, 1 appendable, 2 complete).

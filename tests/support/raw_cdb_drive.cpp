@@ -1,25 +1,14 @@
-#include "vdrive_test_util.h"
+// The raw-CDB driver of the virtual recorder and the sense check of its replies.
+#include "raw_cdb_drive.h"
 #include "vdrive/backend.h"
+#include "virtual_drive_address.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace vtest {
-
-fs::path TestDir() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char &ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    fs::path dir = fs::path(::testing::TempDir()) / "plivanto-vdrive" / name;
-    fs::remove_all(dir);
-    return dir;
-}
 
 vdrive::TOptions TDrive::QuickOptions() {
     vdrive::TOptions o;
@@ -28,8 +17,14 @@ vdrive::TOptions TDrive::QuickOptions() {
     return o;
 }
 
+vdrive::TOptions TDrive::SmallDisc(uint32_t capacitySectors) {
+    auto o = QuickOptions();
+    o.CapacitySectors = capacitySectors;
+    return o;
+}
+
 TDrive::TDrive(const std::string &medium, const fs::path &file, const vdrive::TOptions &options)
-    : Spec("virtual:" + medium + ":" + file.string()), File(file) {
+    : Spec(VirtualDriveAddress(medium, file)), File(file) {
     vdrive::Forget(Spec);
     Open(options);
 }
@@ -95,7 +90,7 @@ TReply TDrive::None(std::vector<uint8_t> cdb) {
 
 TReply TDrive::Write(uint32_t lba, uint32_t blocks, uint8_t fill) {
     std::vector<uint8_t> cdb(10, 0);
-    cdb[0] = 0x2A;
+    cdb[0] = op::Write10;
     PutBE32(&cdb[2], lba);
     PutBE16(&cdb[7], uint16_t(blocks));
     return Out(cdb, std::vector<uint8_t>(size_t(blocks) * 2048, fill));
@@ -103,32 +98,37 @@ TReply TDrive::Write(uint32_t lba, uint32_t blocks, uint8_t fill) {
 
 TReply TDrive::Read(uint32_t lba, uint32_t blocks) {
     std::vector<uint8_t> cdb(10, 0);
-    cdb[0] = 0x28;
+    cdb[0] = op::Read10;
     PutBE32(&cdb[2], lba);
     PutBE16(&cdb[7], uint16_t(blocks));
     return In(cdb, blocks * 2048);
 }
 
 TReply TDrive::DiscInfo(uint16_t alloc) {
-    return In({0x51, 0, 0, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0}, alloc);
+    return In({op::ReadDiscInformation, 0, 0, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0},
+              alloc);
 }
 
 TReply TDrive::TrackInfo(uint8_t type, uint32_t number, uint16_t alloc) {
-    std::vector<uint8_t> cdb{0x52, type, 0, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0};
+    std::vector<uint8_t> cdb{op::ReadTrackInformation, type,           0, 0, 0, 0, 0,
+                             uint8_t(alloc >> 8),      uint8_t(alloc), 0};
     PutBE32(&cdb[2], number);
     return In(cdb, alloc);
 }
 
 TReply TDrive::Close(uint8_t function, uint16_t track) {
-    return None({0x5B, 0, function, 0, uint8_t(track >> 8), uint8_t(track), 0, 0, 0, 0});
+    return None(
+        {op::CloseTrackSession, 0, function, 0, uint8_t(track >> 8), uint8_t(track), 0, 0, 0, 0});
 }
 
 TReply TDrive::SyncCache(bool immediate) {
-    return None({0x35, uint8_t(immediate ? 0x02 : 0), 0, 0, 0, 0, 0, 0, 0, 0});
+    return None({op::SynchronizeCache, uint8_t(immediate ? 0x02 : 0), 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 TReply TDrive::ModeSense(uint8_t pageAndControl, uint16_t alloc) {
-    return In({0x5A, 0, pageAndControl, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0}, alloc);
+    return In(
+        {op::ModeSense10, 0, pageAndControl, 0, 0, 0, 0, uint8_t(alloc >> 8), uint8_t(alloc), 0},
+        alloc);
 }
 
 TReply TDrive::SetMultiSession(uint8_t multi, bool testWrite) {
@@ -141,26 +141,12 @@ TReply TDrive::SetMultiSession(uint8_t multi, bool testWrite) {
 TReply TDrive::WaitReady() {
     TReply r;
     for (int i = 0; i < 2000; ++i) {
-        r = None({0, 0, 0, 0, 0, 0});
-        if (r.Good() || r.Sense.Asc != 0x04)
+        r = None({op::TestUnitReady, 0, 0, 0, 0, 0});
+        if (r.Good() || !IsNotReady(r.Sense))
             return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return r;
-}
-
-std::string Name(std::string medium) {
-    std::string out;
-    for (char ch : medium)
-        out += ch == '+' ? std::string("plus") : std::string(1, isalnum(ch) ? ch : '_');
-    return out;
-}
-
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 ::testing::AssertionResult HasSense(const TReply &reply, TSenseCode code) {

@@ -1,7 +1,8 @@
 // Sends raw CDBs to a virtual recorder through the transport backend, as a drive sees them.
 #pragma once
-#include "wire/bytes.h"
 #include "vdrive/vdrive.h"
+#include "wire/bytes.h"
+#include "wire/opcodes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,6 @@ struct TReply {
     bool Good() const { return Delivered && Status == StatusGood; }
 };
 
-// A fresh directory for one test, removed afterwards.
-std::filesystem::path TestDir();
-
 class TDrive {
   public:
     // Attaches "virtual:MEDIUM:FILE" with the options and opens a handle to it.
@@ -34,6 +32,8 @@ class TDrive {
     TDrive &operator=(const TDrive &) = delete;
 
     static vdrive::TOptions QuickOptions(); // short not-ready period, no throttling
+    // Quick options with a disc of this many sectors.
+    static vdrive::TOptions SmallDisc(uint32_t capacitySectors);
 
     TReply In(std::vector<uint8_t> cdb, uint32_t length);
     TReply Out(std::vector<uint8_t> cdb, const std::vector<uint8_t> &data);
@@ -52,7 +52,8 @@ class TDrive {
         TReply sensed = ModeSense(0x05);
         std::vector<uint8_t> page = sensed.Data;
         edit(page.data() + 8);
-        return Out({0x55, 0x10, 0, 0, 0, 0, 0, uint8_t(page.size() >> 8), uint8_t(page.size()), 0},
+        return Out({op::ModeSelect10, 0x10, 0, 0, 0, 0, 0, uint8_t(page.size() >> 8),
+                    uint8_t(page.size()), 0},
                    page);
     }
     TReply SetMultiSession(uint8_t multi, bool testWrite = false);
@@ -70,9 +71,6 @@ class TDrive {
     TDeviceHandle Handle = InvalidDeviceHandle;
 };
 
-// A test name for a medium name: "dvd+r-dl" -> "dvdplusr_dl".
-std::string Name(std::string medium);
-std::string ReadFile(const std::filesystem::path &path);
 ::testing::AssertionResult HasSense(const TReply &reply, TSenseCode code);
 
 } // namespace vtest
