@@ -93,8 +93,11 @@ void BM_BufferAtDriveSpeed(benchmark::State &state) {
     state.counters["min_buffer_fill_pct"] = fill;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
-BENCHMARK(BM_BufferAtDriveSpeed)->Arg(32)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_BufferAtDriveSpeed)
+    ->Arg(32)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -26,9 +26,8 @@ TDriveChoice SelectIndex(TZavBurnerPro &burner, int index) {
         return Fail(TOpenResult::BadUsage, "no drive " + std::to_string(index) + " (" +
                                                std::to_string(count) + " drives found)");
     if (!burner.SelectDevice(uint8_t(index)))
-        return Fail(TOpenResult::Failed,
-                    std::string("the drive does not answer: ") +
-                        burner.Device().Drives[index].Path);
+        return Fail(TOpenResult::Failed, std::string("the drive does not answer: ") +
+                                             burner.Device().Drives[index].Path);
     return {};
 }
 

@@ -48,7 +48,6 @@ std::string FormatProgress(const TProgressSnapshot &s) {
         line += Printf("  buffer %.0f%%",
                        double(s.BufferLength - s.BufferFree) * 100.0 / s.BufferLength);
     if (s.SpeedKBs > 0 && s.TotalSectors > s.DoneSectors)
-        line += "  ETA " + Duration(double(s.TotalSectors - s.DoneSectors) * 2048 /
-                                    bytesPerSecond);
+        line += "  ETA " + Duration(double(s.TotalSectors - s.DoneSectors) * 2048 / bytesPerSecond);
     return line;
 }

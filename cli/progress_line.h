@@ -4,7 +4,7 @@
 #include <string>
 
 struct TProgressSnapshot {
-    std::string StateLabel;  // " WRITING "
+    std::string StateLabel; // " WRITING "
     int64_t DoneSectors = 0;
     int64_t TotalSectors = 0;
     uint32_t SpeedKBs = 0;   // KB/s of 1024 bytes, as the component reports it

@@ -184,7 +184,6 @@ void TZavBurnerPro::WndProc(const TMessage &m) {
         if (OnVerifyDone)
             OnVerifyDone(this, 0, int(m.WParam), m.LParam != 0);
         break;
-    default:
-        break;
+    default: break;
     }
 }

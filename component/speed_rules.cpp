@@ -59,8 +59,8 @@ std::vector<std::string> BuildSpeedList(TZavBurnerPro &burner) {
     for (long m = n; m >= 1; --m) {
         burner.SetSpeed(0, SpeedOfMultiple(int(m), type));
         uint16_t took = burner.GetCurrentWriteSpeed();
-        std::string entry = std::to_string(RoundHalfEven(took / unit)) + "x (" +
-                            GroupThousands(took) + " KB/s)";
+        std::string entry =
+            std::to_string(RoundHalfEven(took / unit)) + "x (" + GroupThousands(took) + " KB/s)";
         if (std::find(list.begin(), list.end(), entry) == list.end())
             list.push_back(entry);
     }

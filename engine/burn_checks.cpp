@@ -3,8 +3,8 @@
 
 #include "burn_status.h"
 
-#include "wire/bytes.h"
 #include "scsi/transport.h"
+#include "wire/bytes.h"
 
 #include <string>
 
@@ -53,8 +53,7 @@ bool DriveWrites(TSCSIDevice &dev, const TDiscTypeTraits &t) {
 int64_t FreeSectors(TSCSIDevice &dev, const TDiscTypeTraits &t) {
     if (!ReadTrackInformation(dev, 1))
         return -1;
-    return t.Overwritable ? int64_t(dev.TrackInfo.TrackSize)
-                             : int64_t(dev.TrackInfo.FreeBlocks);
+    return t.Overwritable ? int64_t(dev.TrackInfo.TrackSize) : int64_t(dev.TrackInfo.FreeBlocks);
 }
 
 bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
@@ -65,7 +64,8 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
     if (status == dsBlank)
         return true;
     if (traits.WriteOnce && status == dsComplete)
-        return Refuse(ctx, beNotWritable, "Cannot write " + Named(t) + ": it is closed (complete).");
+        return Refuse(ctx, beNotWritable,
+                      "Cannot write " + Named(t) + ": it is closed (complete).");
     std::string sessions = std::to_string(GetSessionCount(dev));
     if (traits.WriteOnce)
         return Refuse(ctx, beNotBlank,
@@ -81,14 +81,14 @@ bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
     if (int err = 0; IsDeviceInUse(dev, &err))
         return Refuse(ctx, beDriveBusy,
                       "The drive is in use: the system has its disc mounted, or another program "
-                      "holds it (" + TransportErrorText(err) + "). Unmount the disc first.");
+                      "holds it (" +
+                          TransportErrorText(err) + "). Unmount the disc first.");
     uint8_t t = dev.DiscType;
     const TDiscTypeTraits &traits = DiscTraits(t);
     if (t == dtUnknown)
         return Refuse(ctx, beNoDisc, "No disc in the drive, or a disc the drive cannot read.");
     if (traits.ReadOnly)
-        return Refuse(ctx, beNotWritable,
-                      "Cannot write " + Named(t) + ": it is a read-only disc.");
+        return Refuse(ctx, beNotWritable, "Cannot write " + Named(t) + ": it is a read-only disc.");
     if (!DriveWrites(dev, traits))
         return Refuse(ctx, beNotWritable,
                       std::string("This drive cannot write ") + DiscTypeName(t) + " discs.");
@@ -102,7 +102,6 @@ bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
     if (free >= 0 && needed > free)
         return Refuse(ctx, beNoSpace,
                       "The image does not fit: it needs " + std::to_string(needed) +
-                          " sectors and " + Named(t) + " has " + std::to_string(free) +
-                          " free.");
+                          " sectors and " + Named(t) + " has " + std::to_string(free) + " free.");
     return true;
 }

@@ -7,11 +7,13 @@
 #include <cstdio>
 
 namespace {
+// clang-format off
 constexpr const char *Labels[StateCount] = {
     " IDLE ",          " WRITING ",           " ERASING ",  " BACKGROUND FORMAT ",
     " CLOSING TRACK ", " CLOSING DISC ",      " PREPARING ", " ABORTING ",
     " IMPORTING SESSION ", " BURN ERROR: ABORTING ", " VERIFYING ", " GEN. SM. REF ",
 };
+// clang-format on
 } // namespace
 
 const char *StateLabel(uint16_t state) { return state < StateCount ? Labels[state] : ""; }

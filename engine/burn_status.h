@@ -30,10 +30,10 @@ const char *StateLabel(uint16_t state);
 enum TBurnError : int32_t {
     beNone = 0,
     beOpenFile = 2,
-    beReadFile = 3,     // the image could not be read while burning
+    beReadFile = 3, // the image could not be read while burning
     beAborted = 4,
-    beDriveLost = 5,    // a command never reached the drive
-    beNoDisc = 20,      // the checks before a burn: BuildErrorText gives their detail text
+    beDriveLost = 5, // a command never reached the drive
+    beNoDisc = 20,   // the checks before a burn: BuildErrorText gives their detail text
     beNotWritable = 21,
     beNotBlank = 22,
     beNoSpace = 23,

@@ -98,14 +98,8 @@ void RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
         Close(dev, true, 2, 0);
         WaitWhileNotReady(dev, true);
         break;
-    case TClosing::CD:
-        CloseCd(dev, t, s);
-        break;
-    case TClosing::DVDRAM:
-        CloseRandomWritable(dev, t, s, false);
-        break;
-    case TClosing::RandomWritable:
-        CloseRandomWritable(dev, t, s, true);
-        break;
+    case TClosing::CD: CloseCd(dev, t, s); break;
+    case TClosing::DVDRAM: CloseRandomWritable(dev, t, s, false); break;
+    case TClosing::RandomWritable: CloseRandomWritable(dev, t, s, true); break;
     }
 }

@@ -2,8 +2,8 @@
 #include "qrxCDBurner.h"
 
 #include "burn_checks.h"
-#include "image_file.h"
 #include "burn_status.h"
+#include "image_file.h"
 #include "job_timing.h"
 #include "qrxCache.h"
 #include "write_thread.h"

@@ -1,8 +1,8 @@
 // The read-ahead cache thread and the writer's side of the block hand-over.
 #include "qrxCache.h"
 
-#include "image_file.h"
 #include "burn_status.h"
+#include "image_file.h"
 #include "job_timing.h"
 #include "thread_priority.h"
 

@@ -1,8 +1,8 @@
 // The write job: preparation, block writes with their retries, closing and completion.
 #include "write_thread.h"
 
-#include "closing_sequence.h"
 #include "burn_status.h"
+#include "closing_sequence.h"
 #include "job_timing.h"
 #include "qrxCache.h"
 #include "scsi/transport.h"

@@ -3,13 +3,9 @@
 
 namespace aspi {
 
-bool Load() {
-    return false;
-}
+bool Load() { return false; }
 
-uint32_t SupportInfo() {
-    return 0;
-}
+uint32_t SupportInfo() { return 0; }
 
 uint32_t Execute(TSCSIRequest &request) {
     // Never "pending": a caller must not wait for an event that nothing will signal.
@@ -17,12 +13,8 @@ uint32_t Execute(TSCSIRequest &request) {
     return SS_ERR;
 }
 
-uint8_t HostAdapterCount() {
-    return 0;
-}
+uint8_t HostAdapterCount() { return 0; }
 
-bool DiskInfo(uint8_t, uint8_t, uint8_t, uint8_t *) {
-    return false;
-}
+bool DiskInfo(uint8_t, uint8_t, uint8_t, uint8_t *) { return false; }
 
 } // namespace aspi

@@ -1,8 +1,8 @@
 // Drive selection and what the current drive and its disc can do.
 #include "qrxSCSILib.h"
 
-#include "wire/bytes.h"
 #include "transport.h"
+#include "wire/bytes.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Drive discovery: builds the drive table from the OS's optical drives, with the virtual
 // recorder first so that the last entry (the one selected at start-up) is a real drive
 // whenever there is one; falls back to the ASPI layer when no drive is found.
-#include "qrxSCSILib.h"
 #include "drive_table.h"
 #include "os_backend.h"
+#include "qrxSCSILib.h"
 #include "transport.h"
 #include "wire/opcodes.h"
 
@@ -115,7 +115,8 @@ bool AspiPass(TSCSIDevice &dev) {
                     c.Path.clear();
                 else
                     c.Path = std::string("\\\\.\\") + c.Letter + ":";
-                FillDriveEntry(dev.Drives[dev.DriveCount++], c, ha, target, lun, dev.IOBuffer, true);
+                FillDriveEntry(dev.Drives[dev.DriveCount++], c, ha, target, lun, dev.IOBuffer,
+                               true);
             }
     return true;
 }

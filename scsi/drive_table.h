@@ -1,8 +1,8 @@
 // Filling the drive table: one entry per drive found, display names, and the drives that
 // have no SCSI address placed after the addressed ones.
 #pragma once
-#include "qrxSCSIDefs.h"
 #include "os_backend.h"
+#include "qrxSCSIDefs.h"
 
 // Fills an entry from what the scan learned. The display name is
 // "%d:%d:%d,%s: %s %s %s " from the address, the letter (the device path where there are no

@@ -72,7 +72,9 @@ bool LoadMedium(TSCSIDevice &dev, bool immediate) {
 bool EjectMedium(TSCSIDevice &dev, bool immediate) {
     return RunNoData(dev, 6, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x02);
 }
-bool AllowMediumRemoval(TSCSIDevice &dev) { return RunNoData(dev, 6, op::PreventAllowMediumRemoval); }
+bool AllowMediumRemoval(TSCSIDevice &dev) {
+    return RunNoData(dev, 6, op::PreventAllowMediumRemoval);
+}
 
 bool Read10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, void *buffer) {
     uint32_t bytes = uint32_t(blocks) * 2048;
@@ -90,8 +92,8 @@ bool SynchronizeCache(TSCSIDevice &dev, bool immediate) {
     return RunNoData(dev, 10, op::SynchronizeCache, immediate ? 0x02 : 0x00);
 }
 
-bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t length,
-                    void *buffer, bool msf) {
+bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t length, void *buffer,
+                    bool msf) {
     TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ReadTocPmaAtip);
     r.CDB[1] = msf ? 0x02 : 0x00;
     r.CDB[2] = format;
@@ -115,7 +117,8 @@ bool ReadDiscInformation(TSCSIDevice &dev, void *buffer, uint16_t length) {
 }
 
 bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track) {
-    TSCSIRequest r = Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, 10, op::ReadTrackInformation);
+    TSCSIRequest r =
+        Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, 10, op::ReadTrackInformation);
     r.CDB[1] = 0x01;
     r.CDB[5] = track;
     r.CDB[8] = 0x26;

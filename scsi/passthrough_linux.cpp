@@ -1,7 +1,7 @@
 // The Linux backend: SG_IO on /dev/srN, drives found under /sys/class/block.
+#include "os_backend.h"
 #include "sg_translate.h"
 #include "sysfs_names.h"
-#include "os_backend.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,9 +126,7 @@ void Send(TDeviceHandle handle, TTransportCall &call) {
     SgCompleteCall(request, result, result < 0 ? errno : 0, call);
 }
 
-bool Close(TDeviceHandle handle) {
-    return handle >= 0 && ::close(static_cast<int>(handle)) == 0;
-}
+bool Close(TDeviceHandle handle) { return handle >= 0 && ::close(static_cast<int>(handle)) == 0; }
 
 bool QueryAddress(const char *path, TDeviceHandle handle, uint8_t *hostAdapter, uint8_t *target,
                   uint8_t *lun) {

@@ -1,6 +1,6 @@
 // The Windows backend: drive letters, CreateFileA on \\.\X: and the SCSI pass-through IOCTLs.
-#include "sptd_translate.h"
 #include "os_backend.h"
+#include "sptd_translate.h"
 
 #include <windows.h>
 
@@ -34,12 +34,8 @@ static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014 && IOCTL_SCSI_GET_ADDRES
 static_assert(sizeof(SCSI_ADDRESS) == 8);
 
 namespace {
-HANDLE ToHandle(TDeviceHandle h) {
-    return reinterpret_cast<HANDLE>(h);
-}
-TDeviceHandle FromHandle(HANDLE h) {
-    return reinterpret_cast<TDeviceHandle>(h);
-}
+HANDLE ToHandle(TDeviceHandle h) { return reinterpret_cast<HANDLE>(h); }
+TDeviceHandle FromHandle(HANDLE h) { return reinterpret_cast<TDeviceHandle>(h); }
 } // namespace
 
 namespace os {
@@ -84,9 +80,7 @@ void Send(TDeviceHandle handle, TTransportCall &call) {
     sptd::ReadPassThrough(buf, ok != FALSE, error, call);
 }
 
-bool Close(TDeviceHandle handle) {
-    return CloseHandle(ToHandle(handle)) != FALSE;
-}
+bool Close(TDeviceHandle handle) { return CloseHandle(ToHandle(handle)) != FALSE; }
 
 bool QueryAddress(const char *, TDeviceHandle handle, uint8_t *hostAdapter, uint8_t *target,
                   uint8_t *lun) {
@@ -105,15 +99,11 @@ bool IsBusyError(int osError) { return static_cast<DWORD>(osError) == ERROR_SHAR
 
 std::string ErrorText(int osError) {
     switch (static_cast<DWORD>(osError)) {
-    case ERROR_ACCESS_DENIED:
-        return "permission denied";
+    case ERROR_ACCESS_DENIED: return "permission denied";
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return "no such device";
-    case ERROR_SHARING_VIOLATION:
-        return "device or resource busy";
-    default:
-        break;
+    case ERROR_PATH_NOT_FOUND: return "no such device";
+    case ERROR_SHARING_VIOLATION: return "device or resource busy";
+    default: break;
     }
     char text[256] = {};
     const DWORD n =

@@ -46,15 +46,15 @@ enum class TWriteParamsLayout : uint8_t { Standard, DoubleDensityCD, DVDMinus, D
 
 struct TDiscTypeTraits {
     uint8_t Code;
-    const char *Name;      // "CD-R", "DVD+RW", "none" for 0
-    uint16_t Profile;      // MMC profile number (GET CONFIGURATION bytes 6-7); 0 for none
-    double SpeedUnit;      // 1x in the drive's kB/s: CD 176.46, DVD 1385, BD and HD DVD 4495.5
-    bool WriteOnce;        // each sector written once (sequential or random recording)
-    bool Overwritable;     // rewritable in place, without blanking
-    bool ReadOnly;         // pressed: never writable
-    bool TestWrite;        // the drive can simulate a write on it
-    bool Streaming;        // written with SET STREAMING for its speed
-    bool Erasable;         // rewritable by its type alone, whatever the disc information says
+    const char *Name;           // "CD-R", "DVD+RW", "none" for 0
+    uint16_t Profile;           // MMC profile number (GET CONFIGURATION bytes 6-7); 0 for none
+    double SpeedUnit;           // 1x in the drive's kB/s: CD 176.46, DVD 1385, BD and HD DVD 4495.5
+    bool WriteOnce;             // each sector written once (sequential or random recording)
+    bool Overwritable;          // rewritable in place, without blanking
+    bool ReadOnly;              // pressed: never writable
+    bool TestWrite;             // the drive can simulate a write on it
+    bool Streaming;             // written with SET STREAMING for its speed
+    bool Erasable;              // rewritable by its type alone, whatever the disc information says
     uint16_t WriteFeatures[3];  // GET CONFIGURATION features that say a drive writes it; 0 ends
     uint8_t CapabilityWriteBit; // page 2Ah byte 3 bit that says so; 0: the page cannot tell
     TClosing Closing;

@@ -153,5 +153,5 @@ struct TSCSIDevice {
     char DevicePath[DevicePathSize] = {};
     bool TransportFailed = false;
     bool ExclusiveUse = false; // a writing job holds the device: opened exclusively
-    int TransportError = 0; // errno / GetLastError of that failure
+    int TransportError = 0;    // errno / GetLastError of that failure
 };

@@ -42,8 +42,8 @@ bool Read10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, void *buffer);
 bool Write10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, const void *buffer,
              uint32_t byteCount);
 bool SynchronizeCache(TSCSIDevice &dev, bool immediate);
-bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t length,
-                    void *buffer, bool msf);
+bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t length, void *buffer,
+                    bool msf);
 bool GetConfiguration(TSCSIDevice &dev, void *buffer, uint16_t length, uint16_t feature);
 bool ReadDiscInformation(TSCSIDevice &dev, void *buffer, uint16_t length);
 bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track);

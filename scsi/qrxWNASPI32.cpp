@@ -91,13 +91,9 @@ const TAspiEntries &Entries() {
 
 namespace aspi {
 
-bool Load() {
-    return Entries().SendCommand != nullptr;
-}
+bool Load() { return Entries().SendCommand != nullptr; }
 
-uint32_t SupportInfo() {
-    return Load() ? Entries().SupportInfo() : 0;
-}
+uint32_t SupportInfo() { return Load() ? Entries().SupportInfo() : 0; }
 
 uint32_t Execute(TSCSIRequest &request) {
     if (!Load()) {

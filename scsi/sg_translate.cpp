@@ -19,12 +19,9 @@ int DirectionOf(const TTransportCall &call) {
     if (call.Data == nullptr || call.DataLength == 0)
         return SG_DXFER_NONE;
     switch (call.Direction) {
-    case TDataDirection::In:
-        return SG_DXFER_FROM_DEV;
-    case TDataDirection::Out:
-        return SG_DXFER_TO_DEV;
-    case TDataDirection::None:
-        break;
+    case TDataDirection::In: return SG_DXFER_FROM_DEV;
+    case TDataDirection::Out: return SG_DXFER_TO_DEV;
+    case TDataDirection::None: break;
     }
     return SG_DXFER_NONE;
 }

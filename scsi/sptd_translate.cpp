@@ -9,12 +9,9 @@ namespace sptd {
 namespace {
 uint8_t DataInOf(TDataDirection direction) {
     switch (direction) {
-    case TDataDirection::In:
-        return DataIn;
-    case TDataDirection::Out:
-        return DataOut;
-    case TDataDirection::None:
-        break;
+    case TDataDirection::In: return DataIn;
+    case TDataDirection::Out: return DataOut;
+    case TDataDirection::None: break;
     }
     return DataUnspecified;
 }

@@ -14,20 +14,13 @@ bool Any(Medium m, std::initializer_list<Medium> list) {
 // Which FORMAT UNIT format types (MMC-5 6.5.4.2) each medium takes.
 bool FormatTypeAllowed(Medium m, uint8_t type) {
     switch (m) {
-    case Medium::DVDPlusRW:
-        return type == 0x26;
-    case Medium::DVDRW:
-        return type == 0x00 || type == 0x10 || type == 0x15;
-    case Medium::DVDRWRO:
-        return type == 0x00 || type == 0x10 || type == 0x13 || type == 0x15;
-    case Medium::DVDRAM:
-        return type == 0x00 || type == 0x01;
-    case Medium::BDRE:
-        return type == 0x00 || type == 0x30 || type == 0x31;
-    case Medium::BDR:
-        return type == 0x00 || type == 0x32;
-    default:
-        return false;
+    case Medium::DVDPlusRW: return type == 0x26;
+    case Medium::DVDRW: return type == 0x00 || type == 0x10 || type == 0x15;
+    case Medium::DVDRWRO: return type == 0x00 || type == 0x10 || type == 0x13 || type == 0x15;
+    case Medium::DVDRAM: return type == 0x00 || type == 0x01;
+    case Medium::BDRE: return type == 0x00 || type == 0x30 || type == 0x31;
+    case Medium::BDR: return type == 0x00 || type == 0x32;
+    default: return false;
     }
 }
 
@@ -54,18 +47,12 @@ TSenseCode CloseSequential(TDrive &d, TDisc &disc, uint8_t function, uint32_t tr
     // DL keeps it open on 010b whatever the page says; 101b/110b finalize it.
     bool keepOpen = (d.WritePage[3] >> 6) == 3 || m == Medium::DVDPlusRDL;
     switch (function) {
-    case 1:
-        return CloseTrack(disc, track);
-    case 2:
-        return CloseSession(disc, keepOpen);
-    case 4:
-        return m == Medium::DVDPlusRDL ? CloseSession(disc, true) : sense::InvalidFieldInCdb;
-    case 5:
-        return plusR ? Finalize(disc) : sense::InvalidFieldInCdb;
-    case 6:
-        return plusR || m == Medium::BDR ? Finalize(disc) : sense::InvalidFieldInCdb;
-    default:
-        return sense::InvalidFieldInCdb;
+    case 1: return CloseTrack(disc, track);
+    case 2: return CloseSession(disc, keepOpen);
+    case 4: return m == Medium::DVDPlusRDL ? CloseSession(disc, true) : sense::InvalidFieldInCdb;
+    case 5: return plusR ? Finalize(disc) : sense::InvalidFieldInCdb;
+    case 6: return plusR || m == Medium::BDR ? Finalize(disc) : sense::InvalidFieldInCdb;
+    default: return sense::InvalidFieldInCdb;
     }
 }
 

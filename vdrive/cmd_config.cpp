@@ -28,12 +28,20 @@ TFeature ProfileList(Medium m) {
 // The features that say the drive writes the medium [MMC-5 5.3]; a reader has none current.
 bool IsWriteFeature(uint16_t code) {
     switch (code) {
-    case 0x0020: case 0x0021: case 0x0023: case 0x0024: case 0x0026: case 0x002A:
-    case 0x002B: case 0x002C: case 0x002D: case 0x002E: case 0x002F: case 0x003B:
-    case 0x0041:
-        return true;
-    default:
-        return false;
+    case 0x0020:
+    case 0x0021:
+    case 0x0023:
+    case 0x0024:
+    case 0x0026:
+    case 0x002A:
+    case 0x002B:
+    case 0x002C:
+    case 0x002D:
+    case 0x002E:
+    case 0x002F:
+    case 0x003B:
+    case 0x0041: return true;
+    default: return false;
     }
 }
 

@@ -166,17 +166,10 @@ void ReadTocPmaAtip(TDrive &d, TCommand &c) {
     c.Alloc = GetBE16(c.Cdb + 7);
     bool msf = c.Cdb[1] & 0x02;
     switch (c.Cdb[2] & 0x0F) {
-    case 0:
-        Toc(d, c, msf, c.Cdb[6]);
-        break;
-    case 1:
-        SessionInfo(d, c, msf);
-        break;
-    case 4:
-        Atip(d, c);
-        break;
-    default:
-        Fail(c, sense::InvalidFieldInCdb);
+    case 0: Toc(d, c, msf, c.Cdb[6]); break;
+    case 1: SessionInfo(d, c, msf); break;
+    case 4: Atip(d, c); break;
+    default: Fail(c, sense::InvalidFieldInCdb);
     }
 }
 

@@ -35,7 +35,7 @@ std::vector<uint8_t> CapabilitiesPageOf(const TDrive &d, uint8_t pc) {
     bool defaults = pc == 2;
     uint16_t read = defaults ? d.Info().MaxReadKBs : d.ReadKBs;
     uint16_t write = defaults ? d.MaxWriteKBs() : d.WriteKBs;
-    p[2] = 0x3F; // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
+    p[2] = 0x3F;                           // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
     p[3] = d.Options.Writer ? 0x37 : 0x00; // writes CD-R, CD-RW, DVD-R, DVD-RAM; test write
     p[4] = uint8_t((d.Options.UnderrunProtection ? 0x80 : 0) | 0x71);
     p[5] = 0x03;
@@ -54,9 +54,7 @@ std::vector<uint8_t> CapabilitiesPageOf(const TDrive &d, uint8_t pc) {
     return p;
 }
 
-bool ValidDataBlockType(uint8_t t) {
-    return t <= 3 || (t >= 8 && t <= 13);
-}
+bool ValidDataBlockType(uint8_t t) { return t <= 3 || (t >= 8 && t <= 13); }
 
 TSenseCode CheckWritePage(const TDrive &d, const uint8_t *p, uint8_t length) {
     if (length < 14)

@@ -14,9 +14,7 @@ namespace {
 constexpr const char *Magic = "plivanto-virtual-disc 1";
 constexpr uint64_t Block = 2048;
 
-const char *YesNo(bool v) {
-    return v ? "yes" : "no";
-}
+const char *YesNo(bool v) { return v ? "yes" : "no"; }
 
 bool ParseBool(const std::string &word, bool *v) {
     if (word != "yes" && word != "no")
@@ -111,9 +109,7 @@ bool Validate(TDisc *disc, std::string *why) {
 
 } // namespace
 
-std::string StatePath(const std::string &file) {
-    return file + ".state";
-}
+std::string StatePath(const std::string &file) { return file + ".state"; }
 
 std::string FormatState(const TDisc &d) {
     std::ostringstream out;

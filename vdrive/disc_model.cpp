@@ -12,12 +12,8 @@ namespace {
 constexpr uint32_t CdPregap = 150, CdMinTrack = 300, CdRunOut = 2;
 constexpr uint32_t CdFirstSessionGap = 11400, CdLaterSessionGap = 6900;
 
-bool IsCd(const TDisc &d) {
-    return InfoOf(d.Kind).Fam == Family::CD;
-}
-bool Sequential(const TDisc &d) {
-    return InfoOf(d.Kind).Sequential;
-}
+bool IsCd(const TDisc &d) { return InfoOf(d.Kind).Fam == Family::CD; }
+bool Sequential(const TDisc &d) { return InfoOf(d.Kind).Sequential; }
 
 uint64_t AlignUp(const TDisc &d, uint64_t v) {
     uint64_t a = InfoOf(d.Kind).Align;

@@ -1,8 +1,8 @@
 // The disc itself: sessions and tracks of sequential media, the formatted area of
 // overwritable media, and the rules for writing, reading, closing, blanking and formatting.
 #pragma once
-#include "wire/sense.h"
 #include "vdrive/media.h"
+#include "wire/sense.h"
 
 #include <cstdint>
 #include <vector>

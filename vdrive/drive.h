@@ -1,8 +1,8 @@
 // The recorder's inside: the drive state that command handlers work on, the command as a
 // handler sees it, and the handlers, grouped by command family.
 #pragma once
-#include "wire/bytes.h"
 #include "vdrive/disc_file.h"
+#include "wire/bytes.h"
 
 #include <array>
 #include <chrono>

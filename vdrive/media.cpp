@@ -53,18 +53,14 @@ const std::array<TMediumInfo, 14> Table{{
 
 } // namespace
 
-const TMediumInfo &InfoOf(Medium m) {
-    return Table[static_cast<size_t>(m)];
-}
+const TMediumInfo &InfoOf(Medium m) { return Table[static_cast<size_t>(m)]; }
 
 bool SameFamily(Medium a, Medium b) {
     auto rw = [](Medium m) { return m == Medium::DVDRW || m == Medium::DVDRWRO; };
     return a == b || (rw(a) && rw(b));
 }
 
-const char *MediumName(Medium m) {
-    return InfoOf(m).Name;
-}
+const char *MediumName(Medium m) { return InfoOf(m).Name; }
 
 bool ParseMedium(const std::string &name, Medium *m) {
     for (const auto &info : Table)
@@ -75,12 +71,8 @@ bool ParseMedium(const std::string &name, Medium *m) {
     return false;
 }
 
-uint16_t ProfileOf(Medium m) {
-    return InfoOf(m).Profile;
-}
+uint16_t ProfileOf(Medium m) { return InfoOf(m).Profile; }
 
-bool IsReadOnly(Medium m) {
-    return InfoOf(m).ReadOnly;
-}
+bool IsReadOnly(Medium m) { return InfoOf(m).ReadOnly; }
 
 } // namespace vdrive
