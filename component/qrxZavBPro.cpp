@@ -3,6 +3,8 @@
 
 #include "engine/image_file.h"
 #include "engine/qrxCDBurner.h"
+#include "engine/qrxErase.h"
+#include "engine/qrxVerify.h"
 #include "fs/locale_text.h"
 #include "fs/qrxTree.h"
 #include "scsi/transport.h"
@@ -64,7 +66,7 @@ TZavBurnerPro::TZavBurnerPro(void *owner)
 TZavBurnerPro::~TZavBurnerPro() {
     // The state cannot tell whether a job still runs (its write thread may not have set it
     // yet); aborting a job that has ended does no harm here.
-    if (Ctx->Threads.Cache.joinable() || Ctx->Threads.Write.joinable()) {
+    if (Ctx->Threads.Joinable()) {
         Abort();
         Ctx->Threads.Join();
     }
@@ -154,6 +156,14 @@ std::string TZavBurnerPro::GetErrorText() { return BuildErrorText(*Ctx, *Dev); }
 
 bool TZavBurnerPro::BurnISOImage(const std::string &fileName) {
     return StartImageBurn(*Ctx, *Dev, fileName.c_str(), OnWriteDone);
+}
+
+bool TZavBurnerPro::EraseDisc(bool quick) { return StartErase(*Ctx, *Dev, quick, OnEraseDone); }
+
+bool TZavBurnerPro::VerifyDisc() { return StartVerify(*Ctx, *Dev, OnVerifyDone); }
+
+bool TZavBurnerPro::VerifyDisc(const std::string &imageFile) {
+    return StartImageVerify(*Ctx, *Dev, imageFile.c_str(), OnVerifyDone);
 }
 
 void TZavBurnerPro::Abort() {

@@ -82,6 +82,15 @@ class TZavBurnerPro {
 
     // Jobs.
     bool BurnISOImage(const std::string &fileName);
+    // Starts erasing the disc (quick: the short form). Always True: the outcome arrives with
+    // OnEraseDone.
+    bool EraseDisc(bool quick);
+    // Starts reading back every file of the imported session. Always True: the outcome
+    // arrives with OnVerifyDone.
+    bool VerifyDisc();
+    // Starts comparing the disc, from sector 0, with the image file. False when the file
+    // cannot be opened (GetErrorText tells why); else the outcome arrives with OnVerifyDone.
+    bool VerifyDisc(const std::string &imageFile);
     void Abort();
 
     // The hidden message window: jobs post to it; the owner pumps it on its own thread.

@@ -1,11 +1,14 @@
 // The burn context's own helpers: the job threads, the cache size and sector counts.
 #include "burn_context.h"
 
+bool TJobThreads::Joinable() const {
+    return Cache.joinable() || Write.joinable() || Erase.joinable() || Verify.joinable();
+}
+
 void TJobThreads::Join() {
-    if (Cache.joinable())
-        Cache.join();
-    if (Write.joinable())
-        Write.join();
+    for (std::thread *t : {&Cache, &Write, &Erase, &Verify})
+        if (t->joinable())
+            t->join();
 }
 
 void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {

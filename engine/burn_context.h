@@ -33,6 +33,10 @@ struct TCacheBlock {
 struct TJobThreads {
     std::thread Cache;
     std::thread Write;
+    std::thread Erase;
+    std::thread Verify;
+    // Whether a thread of a job has not been joined yet (it may have ended already).
+    bool Joinable() const;
     void Join();
 };
 

@@ -1,0 +1,12 @@
+// The verify job: reads the disc back on a thread of its own, compares it with an image or
+// proves the imported files readable, and reports the end with message 1127.
+#pragma once
+#include "burn_context.h"
+#include "scsi/qrxSCSILib.h"
+
+// Starts reading back every file of the imported tree; always True.
+bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler);
+// Starts comparing the disc from sector 0 with the image file. False when the file cannot be
+// opened (the pending error says so); no job is started then.
+bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
+                      const TVerifyDoneEvent &handler);
