@@ -48,6 +48,11 @@ class BurnTest : public ::testing::Test {
     bool WriteFailed = false;
     void *DoneSender = nullptr;
     int DoneDeviceId = -1;
+    int EraseDone = 0; // erase completions seen
+    bool EraseFailed = false;
+    int VerifyDone = 0; // verify completions seen
+    bool VerifyFailed = false;
+    int VerifyFileId = 0;
 
     static vdrive::TOptions FastOptions() {
         vdrive::TOptions o;
@@ -102,6 +107,15 @@ class BurnTest : public ::testing::Test {
             DoneSender = sender;
             DoneDeviceId = deviceId;
         };
+        Burner->OnEraseDone = [this](void *, uint8_t, bool failed) {
+            ++EraseDone;
+            EraseFailed = failed;
+        };
+        Burner->OnVerifyDone = [this](void *, uint8_t, int fileId, bool failed) {
+            ++VerifyDone;
+            VerifyFailed = failed;
+            VerifyFileId = fileId;
+        };
         Rec->ClearTrace();
     }
 
@@ -109,17 +123,28 @@ class BurnTest : public ::testing::Test {
         return WriteImage(Dir / name, size);
     }
 
-    // Pumps the message window until OnWriteDone has fired once more.
-    bool WaitForWriteDone(std::chrono::seconds bound = std::chrono::seconds(60)) {
-        int before = WriteDone;
+    // Pumps the message window until the counter of completions has grown by one.
+    bool WaitForCompletion(const int &done, std::chrono::seconds bound) {
+        int before = done;
         auto until = std::chrono::steady_clock::now() + bound;
-        while (WriteDone == before) {
+        while (done == before) {
             if (std::chrono::steady_clock::now() > until)
                 return false;
             Burner->MessageWindow()->WaitFor(std::chrono::milliseconds(20));
             Burner->ProcessMessages();
         }
         return true;
+    }
+
+    // Pumps the message window until OnWriteDone has fired once more.
+    bool WaitForWriteDone(std::chrono::seconds bound = std::chrono::seconds(60)) {
+        return WaitForCompletion(WriteDone, bound);
+    }
+    bool WaitForEraseDone(std::chrono::seconds bound = std::chrono::seconds(60)) {
+        return WaitForCompletion(EraseDone, bound);
+    }
+    bool WaitForVerifyDone(std::chrono::seconds bound = std::chrono::seconds(60)) {
+        return WaitForCompletion(VerifyDone, bound);
     }
 
     // Starts the burn and waits for its end; False when it did not start or never ended.
