@@ -77,12 +77,22 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
 }
 } // namespace
 
+std::string DriveInUseText(int osError) {
+    return "The drive is in use: the system has its disc mounted, or another program holds it (" +
+           TransportErrorText(osError) + "). Unmount the disc first.";
+}
+
+bool RefuseDriveInUse(TBurnContext &ctx, TSCSIDevice &dev) {
+    int err = 0;
+    if (!IsDeviceInUse(dev, &err))
+        return false;
+    SetBurnError(ctx, beDriveBusy, DriveInUseText(err));
+    return true;
+}
+
 bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
-    if (int err = 0; IsDeviceInUse(dev, &err))
-        return Refuse(ctx, beDriveBusy,
-                      "The drive is in use: the system has its disc mounted, or another program "
-                      "holds it (" +
-                          TransportErrorText(err) + "). Unmount the disc first.");
+    if (RefuseDriveInUse(ctx, dev))
+        return false;
     uint8_t t = dev.DiscType;
     const TDiscTypeTraits &traits = DiscTraits(t);
     if (t == dtUnknown)

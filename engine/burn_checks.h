@@ -6,6 +6,14 @@
 #include "burn_context.h"
 #include "scsi/qrxSCSILib.h"
 
+#include <string>
+
 // True when the image may be burned to the disc in the current drive (dev.DiscType holds
 // its type). Otherwise sets the pending error with a one-line text and returns False.
 bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes);
+// True when the system (a mounted disc) or another program holds the drive, so that a job
+// cannot have it to itself; then sets the pending error with its one-line text. Every job
+// that writes asks this before it sends anything.
+bool RefuseDriveInUse(TBurnContext &ctx, TSCSIDevice &dev);
+// That text, with the system's reason for the refused open.
+std::string DriveInUseText(int osError);

@@ -84,6 +84,9 @@ struct TBurnContext {
     std::string ErrorDetail;
     TJobThreads Threads;
     void *Sender = nullptr;
+    // True from a job's start until its completion is posted: a burn, erase or verify uses
+    // the drive and the context's buffers, which the session import must not share.
+    std::atomic<bool> JobActive{false};
     std::atomic<int32_t> MinBufferFill{-1}; // percent; -1 until the buffer first filled
     TSenseCode FailedSense{};               // of the write that ended the job, if one did
 };

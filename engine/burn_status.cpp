@@ -42,7 +42,7 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     }
     if (text)
         std::snprintf(dev.ErrorText, sizeof dev.ErrorText, "%s", text);
-    else if (code >= beNoDisc && code <= beDriveBusy)
+    else if (HasDetailText(code))
         std::snprintf(dev.ErrorText, sizeof dev.ErrorText, "%s", ctx.ErrorDetail.c_str());
     else
         std::snprintf(dev.ErrorText, sizeof dev.ErrorText, "Hardware Error %u", unsigned(code));

@@ -33,15 +33,23 @@ enum TBurnError : int32_t {
     beReadFile = 3, // the image could not be read while burning
     beAborted = 4,
     beDriveLost = 5, // a command never reached the drive
-    beNoDisc = 20,   // the checks before a burn: BuildErrorText gives their detail text
+    // From here to beLastDetail each code comes with a one-line text of its own (ErrorDetail)
+    // that BuildErrorText gives. First the checks before a burn,
+    beNoDisc = 20,
     beNotWritable = 21,
     beNotBlank = 22,
     beNoSpace = 23,
     beNoTestWrite = 24,
     beDriveBusy = 25,
+    // then the verify's first bad sector.
+    beVerifyDiffers = 26,
+    beVerifyUnreadable = 27,
+    beLastDetail = beVerifyUnreadable,
 };
 
-// Sets a pending code with the one-line text that explains it (codes 20 and up).
+inline bool HasDetailText(int32_t code) { return code >= beNoDisc && code <= beLastDetail; }
+
+// Sets a pending code with the one-line text that explains it (the codes of HasDetailText).
 void SetBurnError(TBurnContext &ctx, int32_t code, const std::string &detail = {});
 int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev);
 const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev);

@@ -7,6 +7,29 @@
 namespace {
 bool NotReady(const TSCSIDevice &dev) { return IsNotReady(LastSense(dev)); }
 
+// Sends the probe until the drive answers other than "not ready"; the limit counts the
+// sleeps as the product takes them, so that scaled tests reach it as quickly.
+template <typename TProbe>
+TDriveWait PollWhileNotReady(TSCSIDevice &dev, bool sleepFirst, TProbe probe) {
+    for (int64_t slept = 0;;) {
+        if (sleepFirst) {
+            JobSleep(waits::NotReadyMs);
+            slept += waits::NotReadyMs;
+        }
+        probe();
+        if (dev.TransportFailed)
+            return TDriveWait::Gone;
+        if (!NotReady(dev))
+            return TDriveWait::Ready;
+        if (!sleepFirst) {
+            JobSleep(waits::NotReadyMs);
+            slept += waits::NotReadyMs;
+        }
+        if (slept >= waits::NotReadyLimitMs)
+            return TDriveWait::TimedOut;
+    }
+}
+
 // CLOSE TRACK/SESSION with close function f and track number k in CDB byte 5.
 bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint8_t k) {
     return CloseTrackSession(dev, immediate, f, 0, 0, k);
@@ -17,11 +40,10 @@ void ClearBuffer(TSCSIDevice &dev) {
     dev.BufferFree = 0;
 }
 
+// The closing waits once more after the drive answered ready before they go on.
 void WaitUntilReady(TSCSIDevice &dev) {
-    do {
-        TestUnitReady(dev);
-        JobSleep(waits::NotReadyMs);
-    } while (NotReady(dev));
+    WaitForUnitReady(dev, false);
+    JobSleep(waits::NotReadyMs);
 }
 
 void CloseWithSettings(TSCSIDevice &dev, uint8_t t) {
@@ -53,16 +75,13 @@ void CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst)
 }
 } // namespace
 
-void WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst) {
-    for (;;) {
-        if (sleepFirst)
-            JobSleep(waits::NotReadyMs);
-        ReadDiscInformation(dev, dev.IOBuffer, 42);
-        if (!NotReady(dev))
-            return;
-        if (!sleepFirst)
-            JobSleep(waits::NotReadyMs);
-    }
+TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply) {
+    uint8_t *into = reply ? reply : dev.IOBuffer;
+    return PollWhileNotReady(dev, sleepFirst, [&] { ReadDiscInformation(dev, into, 42); });
+}
+
+TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst) {
+    return PollWhileNotReady(dev, sleepFirst, [&] { TestUnitReady(dev); });
 }
 
 void RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {

@@ -7,5 +7,16 @@
 
 // The closing sequence of a disc type; s is the number of sessions the disc had before.
 void RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s);
-// Repeats READ DISC INFORMATION (42 bytes) while the drive answers "not ready" (ASC 04h).
-void WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst);
+// How a wait for a drive that answers "not ready" (ASC 04h) ended.
+enum class TDriveWait : uint8_t {
+    Ready,    // any other answer
+    Gone,     // the command never reached the drive
+    TimedOut, // still "not ready" after waits::NotReadyLimitMs of sleeps
+};
+
+// Repeats READ DISC INFORMATION (42 bytes into reply; IOBuffer when null) while the drive
+// answers "not ready", sleeping waits::NotReadyMs before each try (sleepFirst) or after each
+// "not ready".
+TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply = nullptr);
+// The same with TEST UNIT READY.
+TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst);

@@ -10,6 +10,9 @@ constexpr int PollMs = 100;         // burn start, write retries, writer waiting
 constexpr int CacheLingerMs = 1000; // reader after the last block was taken
 constexpr int NotReadyMs = 5000;    // drive "not ready" (ASC 04h)
 constexpr int WriteRetries = 5000;  // attempts per block on busy, not ready or no sense
+// The longest a drive may answer "not ready" before a job gives up on it: well past the
+// slowest full blank or format at the lowest speed, which takes hours on a large disc.
+constexpr int NotReadyLimitMs = 6 * 60 * 60 * 1000;
 } // namespace waits
 
 // Sleeps ms milliseconds times the scale (at least 1 ms when ms is not 0).

@@ -30,6 +30,7 @@ bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
 
 bool StartBurnJob(TBurnContext &ctx, TSCSIDevice &dev, const TWriteDoneEvent &handler) {
     ctx.Threads.Join();
+    ctx.JobActive = true;
     ResetThroughput(dev);
     ctx.WriteDoneHandler = handler;
     ctx.MinBufferFill = -1;

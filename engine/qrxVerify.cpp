@@ -1,8 +1,282 @@
-// The verify job.
+// The verify job: reads sectors back in blocks, compares them with the image when there is
+// one, and ends at the first sector that differs or cannot be read.
 #include "qrxVerify.h"
 
-bool StartVerify(TBurnContext &, TSCSIDevice &, const TVerifyDoneEvent &) { return true; }
+#include "burn_status.h"
+#include "image_file.h"
+#include "job_timing.h"
+#include "scsi/transport.h"
+#include "thread_priority.h"
 
-bool StartImageVerify(TBurnContext &, TSCSIDevice &, const char *, const TVerifyDoneEvent &) {
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr uint32_t SectorsPerRead = 32;
+// Tries of one READ (10) while the drive is becoming ready or reports a unit attention.
+constexpr int ReadAttempts = 5;
+// The image is read a piece at a time, one piece ahead of the disc.
+constexpr int64_t PieceBytes = int64_t(1024) * SectorSize;
+
+// A run of sectors to read back: the image's, or one imported file's.
+struct TSpan {
+    uint32_t Start;
+    uint32_t Sectors;
+    int FileId; // its index in the file table; -1 for the image
+};
+
+// A piece of the image, zero-padded to whole sectors as the burn wrote it.
+struct TPiece {
+    std::vector<uint8_t> Bytes;
+    bool Complete = false; // False: the file ended or failed before the piece did
+};
+
+TPiece ReadPiece(std::FILE *file, int64_t bytes) {
+    TPiece piece;
+    piece.Bytes.assign(size_t(SectorsOf(bytes)) * SectorSize, 0);
+    piece.Complete = ReadImageFile(file, piece.Bytes.data(), size_t(bytes)) == size_t(bytes);
+    return piece;
+}
+
+std::string UnreadableText(const TSCSIDevice &dev, uint32_t lba) {
+    char line[200];
+    TSenseCode s = LastSense(dev);
+    const char *what = AdditionalSenseText(s.Asc, s.Ascq);
+    if (dev.TargetBusy)
+        std::snprintf(line, sizeof line, "Sector %u could not be read: the drive stayed busy.",
+                      lba);
+    else if (what)
+        std::snprintf(line, sizeof line, "Sector %u could not be read: %s (sense %02x/%02x/%02x).",
+                      lba, what, s.Key, s.Asc, s.Ascq);
+    else
+        std::snprintf(line, sizeof line, "Sector %u could not be read (sense %02x/%02x/%02x).", lba,
+                      s.Key, s.Asc, s.Ascq);
+    return line;
+}
+
+class TVerifyDiscThread {
+  public:
+    // Starts the run over the spans, or over the image when one is given (the thread then
+    // owns the file); kept in ctx.Threads.Verify.
+    static void Create(TBurnContext &ctx, TSCSIDevice &dev, bool report, std::vector<TSpan> spans,
+                       std::FILE *image, int64_t imageBytes) {
+        std::unique_ptr<TVerifyDiscThread> thread(new TVerifyDiscThread(ctx, dev));
+        thread->Report = report;
+        thread->Spans = std::move(spans);
+        thread->Image = image;
+        thread->ImageBytes = imageBytes;
+        ctx.Threads.Verify = std::thread([thread = std::move(thread)] {
+            LowerThreadPriority();
+            thread->Execute();
+        });
+    }
+
+  private:
+    enum class TRead { Done, Refused, Lost, Aborted };
+
+    TVerifyDiscThread(TBurnContext &ctx, TSCSIDevice &dev) : Context(ctx), Device(dev) {}
+
+    void Execute() {
+        // One open device for the whole run rather than one per block.
+        bool closeAfter = Device.CloseAfterCommand;
+        Device.CloseAfterCommand = false;
+        if (Image)
+            VerifyImage();
+        else
+            VerifyFiles();
+        CloseImageFile(Image);
+        if (closeAfter)
+            CloseDevice(Device);
+        Device.CloseAfterCommand = closeAfter;
+        Complete();
+    }
+
+    bool VerifyFiles() {
+        for (const TSpan &span : Spans)
+            if (!VerifySpan(span, nullptr))
+                return false;
+        return true;
+    }
+
+    // The next piece is read while the drive reads the sectors of this one.
+    bool VerifyImage() {
+        auto readAhead = [this](int64_t bytes) {
+            return std::async(std::launch::async, ReadPiece, Image, bytes);
+        };
+        int64_t left = ImageBytes;
+        uint32_t lba = 0;
+        std::future<TPiece> next = readAhead(std::min(left, PieceBytes));
+        while (left > 0) {
+            int64_t bytes = std::min(left, PieceBytes);
+            TPiece piece = next.get();
+            left -= bytes;
+            if (left > 0)
+                next = readAhead(std::min(left, PieceBytes));
+            if (!piece.Complete)
+                return Fail(beReadFile, {}, -1);
+            uint32_t sectors = uint32_t(SectorsOf(bytes));
+            if (!VerifySpan({lba, sectors, -1}, piece.Bytes.data()))
+                return false;
+            lba += sectors;
+        }
+        return true;
+    }
+
+    bool VerifySpan(const TSpan &span, const uint8_t *expected) {
+        for (uint32_t done = 0; done < span.Sectors;) {
+            if (Context.AbortRequested)
+                return StopOnAbort();
+            uint32_t n = std::min(SectorsPerRead, span.Sectors - done);
+            const uint8_t *want = expected ? expected + size_t(done) * SectorSize : nullptr;
+            if (!VerifyBlock(span.Start + done, n, want, span.FileId))
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // A block the drive refuses is read again sector by sector, so that the report names
+    // the first bad sector and not the block's first.
+    bool VerifyBlock(uint32_t lba, uint32_t n, const uint8_t *want, int fileId) {
+        TRead r = Read(lba, n);
+        if (r == TRead::Done)
+            return Compare(lba, n, want, fileId);
+        if (r == TRead::Refused && n > 1) {
+            for (uint32_t k = 0; k < n; ++k)
+                if (!VerifyBlock(lba + k, 1, want ? want + size_t(k) * SectorSize : nullptr,
+                                 fileId))
+                    return false;
+            return true;
+        }
+        if (r == TRead::Aborted)
+            return StopOnAbort();
+        if (r == TRead::Lost) {
+            Context.ErrorDetail = TransportErrorText(Device.TransportError);
+            return Fail(beDriveLost, {}, fileId);
+        }
+        return Fail(beVerifyUnreadable, UnreadableText(Device, lba), fileId);
+    }
+
+    TRead Read(uint32_t lba, uint32_t n) {
+        for (int attempt = 1;; ++attempt) {
+            if (Read10(Device, lba, uint16_t(n), Buffer.data()))
+                return TRead::Done;
+            if (Device.TransportFailed)
+                return TRead::Lost;
+            TSenseCode s = LastSense(Device);
+            bool passing = Device.TargetBusy || IsNotReady(s) || s.Key == 0x6;
+            if (!passing || attempt >= ReadAttempts)
+                return TRead::Refused;
+            if (Context.AbortRequested)
+                return TRead::Aborted;
+            JobSleep(waits::PollMs);
+        }
+    }
+
+    bool Compare(uint32_t lba, uint32_t n, const uint8_t *want, int fileId) {
+        uint32_t k = 0;
+        while (k < n && (!want || std::memcmp(&Buffer[size_t(k) * SectorSize],
+                                              want + size_t(k) * SectorSize, SectorSize) == 0))
+            ++k;
+        Context.VerifiedSectors += int32_t(k);
+        if (k == n)
+            return true;
+        char line[80];
+        std::snprintf(line, sizeof line, "Sector %u differs from the image.", lba + k);
+        return Fail(beVerifyDiffers, line, fileId);
+    }
+
+    bool StopOnAbort() {
+        Context.State = bsAborting;
+        Context.ErrorCode = beAborted;
+        Failed = true;
+        FileId = -1;
+        return false;
+    }
+
+    bool Fail(int32_t code, const std::string &detail, int fileId) {
+        if (HasDetailText(code))
+            SetBurnError(Context, code, detail);
+        else
+            Context.ErrorCode = code;
+        Failed = true;
+        FileId = fileId;
+        return false;
+    }
+
+    void Complete() {
+        std::unique_lock<std::mutex> guard;
+        if (Context.Lock)
+            guard = std::unique_lock<std::mutex>(*Context.Lock);
+        Context.State = bsIdle;
+        Context.JobActive = false;
+        if (Report && Context.MessageWindow)
+            Context.MessageWindow->Post(MsgVerifyDone, FileId, Failed ? 1 : 0);
+    }
+
+    TBurnContext &Context;
+    TSCSIDevice &Device;
+    bool Report = false;
+    std::vector<TSpan> Spans;
+    std::FILE *Image = nullptr;
+    int64_t ImageBytes = 0;
+    std::vector<uint8_t> Buffer = std::vector<uint8_t>(SectorsPerRead * SectorSize);
+    bool Failed = false;
+    int FileId = -1;
+};
+
+// The file entries whose data lies on the disc, in file table order.
+std::vector<TSpan> FileSpans(const TImportedTree &tree, int64_t *sectors) {
+    std::vector<TSpan> spans;
+    *sectors = 0;
+    for (int i = 0; i < tree.FileCount; ++i) {
+        const TFileEntry &e = *tree.FileTable[size_t(i)];
+        if ((e.Attributes & FileAttributeDirectory) || !e.OnDisc || e.Size == 0)
+            continue;
+        uint64_t n = std::min<uint64_t>((e.Size + SectorSize - 1) / SectorSize, UINT32_MAX);
+        spans.push_back({e.StartSector, uint32_t(n), i});
+        *sectors += int64_t(n);
+    }
+    return spans;
+}
+
+void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler,
+              std::vector<TSpan> spans, std::FILE *image, int64_t imageBytes, int64_t sectors) {
+    ctx.Threads.Join();
+    ctx.JobActive = true;
+    // Whatever is pending from an earlier job, an abort included, is not this run's.
+    ctx.AbortRequested = false;
+    ctx.ErrorCode = beNone;
+    ctx.State = bsVerifying;
+    ResetThroughput(dev);
+    ctx.VerifiedSectors = 0;
+    ctx.VerifyTotalSectors = int32_t(std::min<int64_t>(sectors, INT32_MAX));
+    ctx.VerifyDoneHandler = handler;
+    TVerifyDiscThread::Create(ctx, dev, bool(handler), std::move(spans), image, imageBytes);
+}
+} // namespace
+
+bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler) {
+    int64_t sectors = 0;
+    std::vector<TSpan> spans = FileSpans(ctx.Tree, &sectors);
+    StartJob(ctx, dev, handler, std::move(spans), nullptr, 0, sectors);
+    return true;
+}
+
+bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
+                      const TVerifyDoneEvent &handler) {
+    std::FILE *image = OpenImageFile(fileName);
+    if (!image) {
+        ctx.ErrorCode = beOpenFile;
+        return false;
+    }
+    int64_t bytes = ImageFileSize(image);
+    StartJob(ctx, dev, handler, {}, image, bytes, SectorsOf(bytes));
     return true;
 }

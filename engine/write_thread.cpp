@@ -163,6 +163,7 @@ void TWriteThread::Complete() {
     if (Context.ErrorCode != beNone)
         Failed = true;
     Context.State = bsIdle;
+    Context.JobActive = false;
     if (WriteDoneHandler && Context.MessageWindow)
         Context.MessageWindow->Post(MsgWriteDone, 0, Failed ? 1 : 0);
 }

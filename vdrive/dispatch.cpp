@@ -58,6 +58,7 @@ const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
 bool CarriesLba(uint8_t opcode) { return opcode == op::Read10 || opcode == op::Write10; }
 
 constexpr size_t TraceLimit = 200000;
+constexpr uint32_t TraceDataLimit = 256; // longer data out is sectors, not a parameter list
 
 } // namespace
 
@@ -157,6 +158,8 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
     entry.Length = call.DataLength;
     entry.Status = c.Status;
     entry.Sense = c.Status == StatusCheckCondition ? c.Sense : TSenseCode{};
+    if (c.Out && c.OutLength <= TraceDataLimit)
+        entry.Data.assign(c.Out, c.Out + c.OutLength);
     Log.push_back(std::move(entry));
 }
 

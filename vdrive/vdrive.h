@@ -82,6 +82,9 @@ struct TTraceEntry {
     uint32_t Length = 0;
     uint8_t Status = 0;
     TSenseCode Sense = {};
+    // The parameter data the host sent with the command, when it is a short list (FORMAT
+    // UNIT, MODE SELECT, ...); empty for longer transfers such as written sectors.
+    std::vector<uint8_t> Data;
 };
 
 class Recorder;

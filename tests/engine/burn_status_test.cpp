@@ -68,11 +68,27 @@ TEST_F(TErrorTexts, EachErrorIsReportedOnceCodeBeforeSense) {
     EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), "Unknown/No Error!");
 }
 
-TEST_F(TErrorTexts, RefusedBurnStartGivesItsOwnLine) {
-    SetBurnError(*Ctx, beNoSpace, "The image does not fit: it needs 12 sectors and 10 free.");
-    EXPECT_STREQ(BuildErrorText(*Ctx, *Dev),
-                 "The image does not fit: it needs 12 sectors and 10 free.");
-    EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), "Unknown/No Error!");
+// A refused burn start and a failed verify: each code gives the line it was set with, once.
+TEST_F(TErrorTexts, CodesWithALineOfTheirOwnGiveItOnce) {
+    struct {
+        int32_t Code;
+        const char *Line;
+    } cases[] = {
+        {beNoDisc, "No disc in the drive, or a disc the drive cannot read."},
+        {beNoSpace, "The image does not fit: it needs 12 sectors and 10 free."},
+        {beDriveBusy, "The drive is in use by the system."},
+        {beVerifyDiffers, "Sector 1234 differs from the image."},
+        {beVerifyUnreadable,
+         "Sector 1234 could not be read: unrecovered read error (sense 03/11/00)."},
+    };
+    for (const auto &c : cases) {
+        Dev->LastSenseCode = SenseWord(sense::UnrecoveredReadError);
+        SetBurnError(*Ctx, c.Code, c.Line);
+        EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), c.Line) << c.Code;
+        EXPECT_EQ(TakeErrorCode(*Ctx, *Dev), SenseWord(sense::UnrecoveredReadError))
+            << "the drive's sense stays pending after the line";
+        EXPECT_STREQ(BuildErrorText(*Ctx, *Dev), "Unknown/No Error!") << c.Code;
+    }
 }
 
 TEST(ContextHelpers, SectorsOfRoundsUp) {

@@ -297,14 +297,12 @@ TEST(Threads, AJobAndTheMainThreadShareOneRecorder) {
             EXPECT_TRUE(drive.Write(lba, 32).Good());
         done = true;
     });
-    int polls = 0;
-    while (!done) {
+    // The job may end before the first poll; the main thread asks at least once all the same.
+    do {
         EXPECT_TRUE(d.In({op::ReadBufferCapacity, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).Good());
         EXPECT_TRUE(d.DiscInfo().Good());
-        ++polls;
-    }
+    } while (!done);
     job.join();
-    EXPECT_GT(polls, 0);
     EXPECT_EQ(GetBE32(&d.TrackInfo(1, 1).Data[12]), 64u * 32);
 }
 
