@@ -1,4 +1,5 @@
-// `burn IMAGE`: writes the image with a live progress display and reports the outcome.
+// `burn IMAGE [--verify]`: writes the image with a live progress display, reads it back when
+// asked, and reports the outcome.
 #pragma once
 #include "component/qrxZavBPro.h"
 
@@ -7,7 +8,9 @@
 struct TBurnOptions {
     std::string Image;
     int SpeedMultiple = 0; // 0: the drive's maximum
+    bool Verify = false;   // read the disc back against the image after a good burn
 };
 
-// Runs the burn to its end; the exit code (0 written, 1 failed).
+// Runs the burn (and the verify when asked) to its end; the exit code (0 written and, when
+// asked, verified; 1 failed).
 int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options);

@@ -3,7 +3,10 @@
 #include "burn_command.h"
 #include "component/speed_rules.h"
 #include "drive_choice.h"
+#include "erase_command.h"
 #include "info_command.h"
+#include "ls_command.h"
+#include "verify_command.h"
 
 #include "scsi/command_trace.h"
 
@@ -46,6 +49,24 @@ void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
                    "Do not ask the drive for buffer-underrun protection");
     burn->add_option("--cache", s.CacheMB, "Read-ahead cache in MB (at least 2)")
         ->check(CLI::Range(0, 9999));
+    burn->add_flag("--verify", s.Options.Verify, "Read the disc back against the image afterwards");
+}
+
+struct TEraseSettings {
+    bool Quick = false;
+    bool Full = false;
+};
+
+void AddEraseOptions(CLI::App *erase, TEraseSettings &s) {
+    auto *quick = erase->add_flag("--quick", s.Quick, "The short form: the disc's start only");
+    auto *full = erase->add_flag("--full", s.Full, "The whole disc (the default)");
+    quick->excludes(full);
+}
+
+void AddLsOptions(CLI::App *ls, TLsOptions &s) {
+    ls->add_option("--session", s.Session, "The session: 1 for the first, 0 for the last")
+        ->check(CLI::Range(0, 255));
+    ls->add_option("--path", s.Path, "The directory to list, as \\DIR\\SUB");
 }
 
 // The burn settings apply after the scan and the selection, since a scan resets some.
@@ -89,6 +110,15 @@ int main(int argc, char **argv) {
     CLI::App *burn = app.add_subcommand("burn", "Write an ISO image to the disc");
     TBurnSettings settings;
     AddBurnOptions(burn, settings);
+    CLI::App *erase = app.add_subcommand("erase", "Erase a rewritable disc");
+    TEraseSettings eraseSettings;
+    AddEraseOptions(erase, eraseSettings);
+    CLI::App *verify = app.add_subcommand("verify", "Read the disc back and compare it");
+    std::string verifyImage;
+    verify->add_option("image", verifyImage, "The ISO image to compare the disc with");
+    CLI::App *ls = app.add_subcommand("ls", "List the files of a session on the disc");
+    TLsOptions lsOptions;
+    AddLsOptions(ls, lsOptions);
 
     try {
         app.parse(argc, argv);
@@ -122,5 +152,11 @@ int main(int argc, char **argv) {
         ApplyBurnSettings(*burner, settings);
         return RunBurn(*burner, settings.Options);
     }
+    if (erase->parsed())
+        return RunErase(*burner, eraseSettings.Quick);
+    if (verify->parsed())
+        return RunVerify(*burner, verifyImage);
+    if (ls->parsed())
+        return RunLs(*burner, lsOptions);
     return 0;
 }

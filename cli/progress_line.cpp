@@ -36,6 +36,8 @@ std::string FormatSpeed(double bytesPerSecond, double unitKBs) {
 
 std::string FormatProgress(const TProgressSnapshot &s) {
     constexpr double MB = 1024.0 * 1024.0;
+    if (s.ElapsedSeconds >= 0)
+        return Trim(s.StateLabel) + "  " + Duration(s.ElapsedSeconds) + " elapsed";
     std::string line = Trim(s.StateLabel) + "  " +
                        Printf("%.2f/%.2f MB", double(s.DoneSectors) * 2048 / MB,
                               double(s.TotalSectors) * 2048 / MB);

@@ -11,10 +11,12 @@ struct TProgressSnapshot {
     double UnitKBs = 176.46; // single speed of the disc type, KB/s of 1000 bytes
     uint32_t BufferLength = 0;
     uint32_t BufferFree = 0;
+    // A job without amounts to show (an erase) shows how long it has run instead.
+    double ElapsedSeconds = -1;
 };
 
 // "WRITING  12.50/700.00 MB  1.79%  5,432 KB/s (31.5x)  buffer 87%  ETA 2:09"; parts
-// without data (speed, buffer, ETA) are left out.
+// without data (speed, buffer, ETA) are left out. "ERASING  1:05 elapsed" for an erase.
 std::string FormatProgress(const TProgressSnapshot &s);
 // "5,432 KB/s (31.5x)".
 std::string FormatSpeed(double bytesPerSecond, double unitKBs);

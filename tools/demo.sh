@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job on the built-in virtual recorder: make a sample ISO image, burn it to a
-# virtual DVD+RW, and show what the disc then holds.
+# virtual DVD+RW, read it back against the image, and show what the disc then holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +19,7 @@ genisoimage -quiet -J -R -V PLIVANTO_DEMO -o "$demo/sample.iso" "$demo/tree"
 
 disc="virtual:dvd+rw:$PWD/$demo/disc.img"
 echo "== Burning $demo/sample.iso to $disc"
-"$cli" --drive "$disc" burn "$demo/sample.iso"
+"$cli" --drive "$disc" burn "$demo/sample.iso" --verify
 echo "== The disc"
 "$cli" --drive "$disc" info
 size=$(stat -c %s "$demo/sample.iso")

@@ -1,0 +1,59 @@
+// `ls`: the session import and the listing of the tree it made.
+#include "ls_command.h"
+
+#include "fs/locale_text.h"
+#include "fs/qrxTree.h"
+#include "fs/tree_listing.h"
+
+#include <climits>
+#include <clocale>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+std::string LocaleText(std::u16string_view text) {
+    std::vector<char> bytes(text.size() * MB_LEN_MAX + 1);
+    ToSystemCodePage(text, bytes.data(), bytes.size());
+    return bytes.data();
+}
+
+int Fail(const std::string &text) {
+    std::cerr << "plivanto-cli: " << text << '\n';
+    return 1;
+}
+
+void PrintTree(const TImportedTree &tree, const TDirNode *node, std::ostream &out) {
+    for (const TListedEntry &listed : ListBelow(tree, node)) {
+        out << LocaleText(listed.Path) << '\t' << listed.Entry->Size << '\t';
+        if (listed.Entry->SubDir != nullptr)
+            out << '-';
+        else
+            out << listed.Entry->StartSector;
+        out << '\n';
+    }
+}
+
+} // namespace
+
+int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
+    // Names of a primary descriptor, the path given and the listing are in the user's locale.
+    std::setlocale(LC_CTYPE, "");
+    const uint8_t session = burner.ImportSession(uint8_t(options.Session), "\\");
+    const std::string which = "session " + std::to_string(session);
+    switch (burner.GetImportOutcome()) {
+    case TImportOutcome::Imported: break;
+    case TImportOutcome::NoSession:
+        return Fail(options.Session == 0 ? "the disc holds no ISO 9660 session"
+                                         : "the disc has no " + which);
+    case TImportOutcome::NoFileSystem:
+        return Fail(which + " of the disc holds no ISO 9660 file system");
+    case TImportOutcome::RefusedJobBusy: return Fail("the drive is busy with another job");
+    }
+    const TImportedTree &tree = burner.Context().Tree;
+    const TDirNode *node = FindDirectory(tree, FromSystemCodePage(options.Path).c_str());
+    if (node == nullptr)
+        return Fail("no directory '" + options.Path + "' in " + which);
+    PrintTree(tree, node, std::cout);
+    return 0;
+}

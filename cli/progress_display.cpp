@@ -1,0 +1,42 @@
+// The live progress line of a job and the loop that waits for the job's completion.
+#include "progress_display.h"
+
+#include <iostream>
+#include <unistd.h>
+
+TProgressDisplay::TProgressDisplay() : Terminal(isatty(STDOUT_FILENO) == 1) {}
+
+void TProgressDisplay::Update(const TProgressSnapshot &s) {
+    auto now = std::chrono::steady_clock::now();
+    bool phaseChanged = s.StateLabel != LastLabel;
+    auto interval = Terminal ? std::chrono::milliseconds(200) : std::chrono::seconds(15);
+    if (!phaseChanged && now - LastShown < interval)
+        return;
+    LastShown = now;
+    LastLabel = s.StateLabel;
+    std::string line = FormatProgress(s);
+    if (Terminal) {
+        std::cout << '\r' << line << "\033[K" << std::flush;
+        Dirty = true;
+    } else {
+        std::cout << line << std::endl;
+    }
+}
+
+void TProgressDisplay::Finish() {
+    if (Dirty)
+        std::cout << '\n';
+    Dirty = false;
+}
+
+void RunJobLoop(TZavBurnerPro &burner, const bool &done,
+                const std::function<TProgressSnapshot()> &snapshot) {
+    TProgressDisplay progress;
+    while (!done) {
+        burner.MessageWindow()->WaitFor(std::chrono::milliseconds(50));
+        burner.ProcessMessages();
+        if (!done)
+            progress.Update(snapshot());
+    }
+    progress.Finish();
+}

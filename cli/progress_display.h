@@ -1,0 +1,30 @@
+// The live progress of a job: a line that a terminal keeps rewriting, or plain lines for a
+// log, and the loop that pumps the component's messages until the job has ended.
+#pragma once
+#include "component/qrxZavBPro.h"
+#include "progress_line.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class TProgressDisplay {
+  public:
+    TProgressDisplay();
+    // Shows the snapshot: at most five times a second on a terminal, else every quarter of a
+    // minute and at every change of phase.
+    void Update(const TProgressSnapshot &s);
+    // Ends the live line, so that what follows starts on a line of its own.
+    void Finish();
+
+  private:
+    bool Terminal;
+    bool Dirty = false;
+    std::chrono::steady_clock::time_point LastShown{};
+    std::string LastLabel;
+};
+
+// Pumps the component's message window until done is set (by a completion event), showing
+// the snapshot of each round.
+void RunJobLoop(TZavBurnerPro &burner, const bool &done,
+                const std::function<TProgressSnapshot()> &snapshot);

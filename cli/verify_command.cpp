@@ -1,0 +1,48 @@
+// `verify`: the job with its progress line and the outcome in the window's words.
+#include "verify_command.h"
+
+#include "component/speed_rules.h"
+#include "interrupt.h"
+#include "progress_display.h"
+
+#include <iostream>
+
+namespace {
+TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
+    TProgressSnapshot s;
+    s.StateLabel = StateLabel(burner.GetState());
+    s.DoneSectors = burner.GetVerifiedSectors();
+    s.TotalSectors = burner.GetVerifyTotalSectors();
+    s.SpeedKBs = burner.GetVerifySpeed();
+    s.UnitKBs = unitKBs;
+    return s;
+}
+} // namespace
+
+int RunVerify(TZavBurnerPro &burner, const std::string &image) {
+    // Without an image the imported files are read back; with none imported there is nothing
+    // that a verify could prove.
+    if (image.empty() && burner.Context().Tree.FileCount == 0) {
+        std::cerr << "plivanto-cli: nothing to verify: name the image to compare the disc with\n";
+        return 1;
+    }
+    bool done = false, failed = false;
+    burner.OnVerifyDone = [&](void *, uint8_t, int, bool verifyFailed) {
+        done = true;
+        failed = verifyFailed;
+    };
+    TInterruptGuard interrupt(burner);
+    double unit = SpeedUnit(burner.GetDiscType());
+    std::cout << "Verifying disc ..." << std::endl;
+    if (!(image.empty() ? burner.VerifyDisc() : burner.VerifyDisc(image))) {
+        std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
+        return 1;
+    }
+    RunJobLoop(burner, done, [&] { return Snapshot(burner, unit); });
+    if (failed) {
+        std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
+        return 1;
+    }
+    std::cout << "Verifying done, all files okay.\n";
+    return 0;
+}

@@ -1,0 +1,9 @@
+// `verify [IMAGE]`: reads the disc back, against an image or the imported files, with a live
+// progress line.
+#pragma once
+#include "component/qrxZavBPro.h"
+
+#include <string>
+
+// Runs the verify to its end; the exit code (0 when every sector matched or was read, else 1).
+int RunVerify(TZavBurnerPro &burner, const std::string &image);

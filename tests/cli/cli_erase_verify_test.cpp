@@ -1,0 +1,105 @@
+// plivanto-cli erase, verify and burn --verify against virtual recorders: what they print, their
+// exit codes, and what the disc holds afterwards.
+#include "cli_runner.h"
+#include "test_image.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int64_t ImageSize = 3 * 65536 + 5000;
+
+class CliEraseVerify : public CliTest {
+  protected:
+    fs::path Image;
+
+    void SetUp() override {
+        CliTest::SetUp();
+        Image = WriteImage(Dir / "image.iso", ImageSize);
+    }
+
+    TCliResult Run(const std::string &medium, const std::string &command) {
+        return RunCli("--drive " + Quote(Disc(medium)) + " " + command, Dir);
+    }
+    TCliResult Burn(const std::string &medium, const std::string &options = "") {
+        return Run(medium, "burn " + Quote(Image.string()) + options);
+    }
+
+    // Changes one byte of a sector of the disc file.
+    void Damage(uint32_t sector) {
+        std::fstream disc(Dir / "disc.img", std::ios::in | std::ios::out | std::ios::binary);
+        disc.seekp(std::streamoff(sector) * 2048 + 100);
+        disc.put(char(ImageByte(int64_t(sector) * 2048 + 100) ^ 0xFF));
+    }
+};
+} // namespace
+
+TEST_F(CliEraseVerify, BurnWithVerifyReadsTheDiscBack) {
+    auto r = Burn("dvd+r", " --verify");
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    size_t written = r.Out.find("Write done.\n"), verified = r.Out.find("Verifying disc ...\n");
+    ASSERT_NE(written, std::string::npos) << r.Out;
+    ASSERT_NE(verified, std::string::npos) << r.Out;
+    EXPECT_LT(written, verified);
+    EXPECT_NE(r.Out.find("Verifying done, all files okay.\n"), std::string::npos) << r.Out;
+}
+
+TEST_F(CliEraseVerify, VerifyNamesTheSectorThatDiffers) {
+    ASSERT_EQ(Burn("dvd+rw").Exit, 0);
+    ASSERT_EQ(Run("dvd+rw", "verify " + Quote(Image.string())).Exit, 0);
+    Damage(37);
+    auto r = Run("dvd+rw", "verify " + Quote(Image.string()));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("Verifying done with error ("), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("37"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("all files okay"), std::string::npos) << r.Out;
+}
+
+TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
+    auto missing = Run("dvd+rw", "verify " + Quote((Dir / "no.iso").string()));
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_NE(missing.Err.find("Verifying done with error (Error opening file)."),
+              std::string::npos)
+        << missing.Err;
+    auto nothing = Run("dvd+rw", "verify");
+    EXPECT_EQ(nothing.Exit, 1);
+    EXPECT_NE(nothing.Err.find("nothing to verify"), std::string::npos) << nothing.Err;
+}
+
+TEST_F(CliEraseVerify, QuickEraseLeavesAWrittenCdRwBlank) {
+    ASSERT_EQ(Burn("cd-rw").Exit, 0);
+    ASSERT_NE(Run("cd-rw", "info").Out.find("\nsessions: 1\n"), std::string::npos);
+    auto r = Run("cd-rw", "--trace erase --quick");
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("Erasing disc ...\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Erase done.\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("scsi: a1 11 "), std::string::npos) << r.Err; // BLANK, minimal
+    EXPECT_NE(Run("cd-rw", "info").Out.find("\nsessions: 0\n"), std::string::npos);
+}
+
+TEST_F(CliEraseVerify, EraseRefusesADiscThatIsNotRewritable) {
+    auto r = Run("cd-r", "--trace erase");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("the CD-R disc cannot be erased: it is not rewritable"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("scsi: a1"), std::string::npos) << r.Err;
+}
+
+TEST_F(CliEraseVerify, EraseOptionsExcludeEachOther) {
+    EXPECT_EQ(Run("cd-rw", "erase --quick --full").Exit, 2);
+}
+
+TEST_F(CliEraseVerify, InterruptDoesNotStopAnErase) {
+    ASSERT_EQ(Burn("cd-rw").Exit, 0);
+    TBackgroundCli cli({"--drive", Disc("cd-rw"), "erase"}, Dir);
+    ASSERT_TRUE(cli.Spawned);
+    ASSERT_TRUE(cli.WaitForOutput("Start erasing disc ..."));
+    cli.Interrupt();
+    auto r = cli.Wait();
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("an erase cannot be aborted"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("Erase done.\n"), std::string::npos) << r.Out;
+}
