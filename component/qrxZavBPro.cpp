@@ -17,6 +17,9 @@ constexpr uint32_t MiB = 1048576;
 constexpr uint32_t MaxCacheMegabytes = 2047; // the largest whose byte count fits 32 bits
 constexpr size_t MaxBootImagePath = 2047;
 constexpr size_t MaxVolumeIDWide = 31;
+constexpr size_t MaxImportPath = 2047;
+
+static_assert(ImportStateRunning == bsImportingSession && ImportStateIdle == bsIdle);
 
 bool IsBootImageSize(int64_t size) {
     return size == 2048 || size == 1228800 || size == 1474560 || size == 2949120;
@@ -164,6 +167,17 @@ bool TZavBurnerPro::VerifyDisc() { return StartVerify(*Ctx, *Dev, OnVerifyDone);
 
 bool TZavBurnerPro::VerifyDisc(const std::string &imageFile) {
     return StartImageVerify(*Ctx, *Dev, imageFile.c_str(), OnVerifyDone);
+}
+
+// A running job uses the drive and WriteBuffer that the import would read through.
+uint8_t TZavBurnerPro::ImportSession(uint8_t session, const std::string &path) {
+    if (Ctx->JobActive) {
+        ImportOutcome = TImportOutcome::RefusedJobBusy;
+        return 0;
+    }
+    TImportTarget target{Ctx->Tree, Ctx->State, Ctx->WriteBuffer};
+    return ImportVolume(target, *Dev, session, FromSystemCodePage(path).substr(0, MaxImportPath),
+                        &ImportOutcome);
 }
 
 void TZavBurnerPro::Abort() {

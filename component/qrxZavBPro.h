@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
+#include "fs/qrxISO9660.h"
 
 #include <memory>
 #include <mutex>
@@ -91,6 +92,12 @@ class TZavBurnerPro {
     // Starts comparing the disc, from sector 0, with the image file. False when the file
     // cannot be opened (GetErrorText tells why); else the outcome arrives with OnVerifyDone.
     bool VerifyDisc(const std::string &imageFile);
+    // Reads the ISO 9660 directory of a session on the disc (0: the last one that is not
+    // empty) into the imported tree, below the directory that the path names, on this
+    // thread. Returns the session number used; 0, with nothing changed, while a job runs.
+    uint8_t ImportSession(uint8_t session, const std::string &path);
+    // How the last ImportSession ended, for front ends that explain an empty result.
+    TImportOutcome GetImportOutcome() const { return ImportOutcome; }
     void Abort();
 
     // The hidden message window: jobs post to it; the owner pumps it on its own thread.
@@ -108,4 +115,5 @@ class TZavBurnerPro {
     std::unique_ptr<TSCSIDevice> Dev;
     std::unique_ptr<std::mutex> Lock;
     std::unique_ptr<TMessageQueue> Window;
+    TImportOutcome ImportOutcome = TImportOutcome::NoSession;
 };

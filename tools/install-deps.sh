@@ -6,7 +6,8 @@ packages=(
   cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
-  genisoimage
+  genisoimage xorriso
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the layer and format checks, the unit, drive and
-# command-line suites, the engine and component suites under ThreadSanitizer and under
-# AddressSanitizer with UndefinedBehaviorSanitizer, the Windows cross-build of the
-# drive-access code, and the Linux transport against a real kernel under QEMU.
+# command-line suites, the engine, component and session-import suites under ThreadSanitizer
+# and under AddressSanitizer with UndefinedBehaviorSanitizer, a minute of fuzzing the session
+# import (clang's libFuzzer), the Windows cross-build of the drive-access code, and the Linux
+# transport against a real kernel under QEMU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,14 +32,20 @@ tests/kernel/kernel-tests.sh build-static/cli/plivanto-cli build/tests/linux/ker
 
 for sanitizer in thread address,undefined; do
   dir=build-sanitize-${sanitizer%%,*}
-  echo "== Engine and component under -fsanitize=$sanitizer"
+  echo "== Engine, component and session import under -fsanitize=$sanitizer"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_SANITIZE="$sanitizer" >/dev/null
-  ninja -C "$dir" -j"$jobs" engine_tests component_tests
-  for suite in engine/engine_tests component/component_tests; do
+  ninja -C "$dir" -j"$jobs" engine_tests component_tests import_tests
+  for suite in engine/engine_tests component/component_tests fs/import_tests; do
     TSAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       "$dir/tests/$suite" --gtest_brief=1
   done
 done
+
+echo "== Fuzzing the session import for a minute"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPLIVANTO_FUZZ=ON >/dev/null
+ninja -C build-fuzz -j"$jobs" iso_import_fuzz
+tests/fuzz/run-fuzz.sh build-fuzz/tests/fuzz/iso_import_fuzz 60
 
 echo "== Unit, drive and command-line tests"
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -1,0 +1,85 @@
+// Session import: the session, its volume descriptor, and the walk from its root directory.
+#include "fs/qrxISO9660.h"
+
+#include "fs/directory_walk.h"
+#include "fs/qrxTree.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr uint32_t FirstDescriptorSector = 16;
+constexpr uint32_t DescriptorSectors = 16;
+
+// The first sector past the disc: the end of its last track, the invisible one included;
+// 0 when the drive does not tell.
+uint64_t DiscEndOf(TSCSIDevice &dev) {
+    const uint8_t last = GetLastTrackNumber(dev);
+    if (last == 0 || !ReadTrackInformation(dev, last))
+        return 0;
+    return uint64_t(dev.TrackInfo.TrackStart) + dev.TrackInfo.TrackSize;
+}
+
+// The first supplementary descriptor of the sixteen, else the first primary one.
+bool FindVolume(TImportTarget &target, TSCSIDevice &dev, uint32_t trackStart,
+                TVolumeDescriptor *chosen) {
+    bool found = false;
+    for (uint32_t i = 0; i < DescriptorSectors; ++i) {
+        const uint64_t lba = uint64_t(trackStart) + FirstDescriptorSector + i;
+        if (lba > UINT32_MAX || !Read10(dev, uint32_t(lba), 1, target.ReadArea))
+            continue;
+        TVolumeDescriptor d;
+        if (!DecodeVolumeDescriptor(target.ReadArea, &d))
+            continue;
+        if (d.Type == SupplementaryVolumeDescriptor) {
+            *chosen = d;
+            return true;
+        }
+        if (d.Type == PrimaryVolumeDescriptor && !found) {
+            *chosen = d;
+            found = true;
+        }
+    }
+    return found;
+}
+
+TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint8_t session,
+                                 TDirNode *node) {
+    const uint64_t discEnd = DiscEndOf(dev);
+    // The device record keeps this session's track information.
+    if (!ReadTrackInformation(dev, session))
+        return TImportOutcome::NoSession;
+    const TTrackInfo track = dev.TrackInfo;
+    TVolumeDescriptor volume;
+    if (!FindVolume(target, dev, track.TrackStart, &volume))
+        return TImportOutcome::NoFileSystem;
+    const TNameCoding coding = volume.Type == SupplementaryVolumeDescriptor
+                                   ? TNameCoding::Utf16BigEndian
+                                   : TNameCoding::SystemCodePage;
+    const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
+    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, coding, end);
+    return TImportOutcome::Imported;
+}
+
+} // namespace
+
+uint8_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint8_t session,
+                     const std::u16string &path, TImportOutcome *outcome) {
+    target.State = ImportStateRunning;
+    const uint8_t chosen = session != 0 ? session : GetSessionCount(dev);
+    TDirNode *node = FindDirectory(target.Tree, path.c_str());
+    if (node == nullptr)
+        node = target.Tree.Root;
+    SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, GetDiscType(dev), false);
+    const TImportOutcome result = ImportSessionTree(target, dev, chosen, node);
+    target.State = ImportStateIdle;
+    if (outcome != nullptr)
+        *outcome = result;
+    return chosen;
+}
+
+void ImportDirectory(TImportTarget &target, TSCSIDevice &dev, TDirNode *node, uint32_t sector,
+                     uint32_t length, TNameCoding coding, uint64_t discEnd) {
+    TDirectoryWalk(target, dev, coding, discEnd).Walk(node, sector, length, 0);
+}

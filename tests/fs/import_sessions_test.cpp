@@ -1,0 +1,123 @@
+// Session import from a recordable disc of two sessions, the second made by the tool as an
+// addition to the first (-C, -M) and recorded where the recorder puts a next session.
+#include "import_fixture.h"
+#include "iso_maker.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t DvdTrackAlign = 16;
+
+uint32_t Aligned(uint32_t sectors) {
+    return (sectors + DvdTrackAlign - 1) / DvdTrackAlign * DvdTrackAlign;
+}
+
+const std::vector<std::string> FirstSession = {"\\Shared\\", "\\Shared\\a.txt", "\\one.txt"};
+const std::vector<std::string> BothSessions = {"\\Shared\\", "\\Shared\\a.txt", "\\Shared\\b.txt",
+                                               "\\one.txt", "\\two.txt"};
+
+class TwoSessions : public ImportTest {
+  protected:
+    // A DVD+R with two closed sessions, left open for a third: the second session's
+    // directory holds the files of both.
+    void MakeDisc(TIsoTool tool) {
+        if (!HaveTool(tool))
+            GTEST_SKIP() << ToolName(tool) << " is not installed (tools/install-deps.sh)";
+        WriteSourceTree(Dir / "first", {{"one.txt", 4}, {"Shared/a.txt", 2}});
+        WriteSourceTree(Dir / "second", {{"two.txt", 4}, {"Shared/b.txt", 2}});
+        std::string error;
+        ASSERT_TRUE(MakeIso(tool, "-J -R", Dir / "first", Dir / "s1.iso", &error)) << error;
+        const uint32_t first = SectorsOfFile(Dir / "s1.iso");
+        Second = Aligned(first);
+        const std::string multi =
+            "-J -R -C 0," + std::to_string(Second) + " -M " + (Dir / "s1.iso").string();
+        ASSERT_TRUE(MakeIso(tool, multi, Dir / "second", Dir / "s2.iso", &error)) << error;
+        const uint32_t second = SectorsOfFile(Dir / "s2.iso");
+
+        fs::copy_file(Dir / "s1.iso", DiscFile());
+        std::ofstream disc(DiscFile(), std::ios::binary | std::ios::in | std::ios::out);
+        disc.seekp(std::streamoff(Second) * 2048);
+        disc << std::ifstream(Dir / "s2.iso", std::ios::binary).rdbuf();
+        disc.close();
+        std::ofstream(DiscFile().string() + ".state")
+            << "plivanto-virtual-disc 1\nmedium dvd+r\nfinalized no\n"
+            << "session closed\ntrack 0 " << first << " closed size=" << Second << "\n"
+            << "session closed\ntrack " << Second << " " << second
+            << " closed size=" << Aligned(second) << "\n";
+        Insert("dvd+r");
+    }
+
+    uint32_t Second = 0;
+};
+
+struct TSessionCase {
+    TIsoTool Tool;
+    uint8_t Asked;
+    uint8_t Used;
+    const std::vector<std::string> *Listed;
+};
+
+class SessionChoice : public TwoSessions, public ::testing::WithParamInterface<TSessionCase> {};
+
+TEST_P(SessionChoice, ImportsTheSessionAskedForOrTheLastOne) {
+    const TSessionCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(c.Tool));
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(Import(c.Asked), c.Used);
+    EXPECT_EQ(Outcome, TImportOutcome::Imported);
+    EXPECT_EQ(Paths(), *c.Listed);
+    EXPECT_EQ(Dev->TrackInfo.TrackStart, c.Used == 1 ? 0u : Second)
+        << "the device record keeps the session's track";
+}
+
+const TSessionCase SessionCases[] = {
+    {TIsoTool::Genisoimage, 0, 2, &BothSessions}, {TIsoTool::Genisoimage, 1, 1, &FirstSession},
+    {TIsoTool::Genisoimage, 2, 2, &BothSessions}, {TIsoTool::Xorriso, 0, 2, &BothSessions},
+    {TIsoTool::Xorriso, 1, 1, &FirstSession},     {TIsoTool::Xorriso, 2, 2, &BothSessions},
+};
+
+INSTANTIATE_TEST_SUITE_P(Import, SessionChoice, ::testing::ValuesIn(SessionCases),
+                         [](const auto &i) {
+                             return std::string(ToolName(i.param.Tool)) + "Session" +
+                                    std::to_string(i.param.Asked);
+                         });
+
+TEST_F(TwoSessions, TheSecondSessionAfterTheFirstAddsOnlyItsNewNames) {
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(TIsoTool::Genisoimage));
+    if (IsSkipped())
+        return;
+    Import(1);
+    const std::vector<std::string> first = Lines();
+    Import(2);
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), first)
+        << "the entries of the first session stay as they were";
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"\\Shared\\", "\\Shared\\a.txt", "\\one.txt",
+                                                 "\\Shared\\b.txt", "\\two.txt"}));
+}
+
+TEST_F(TwoSessions, SessionsBeyondTheRecordedOnesAddNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(TIsoTool::Genisoimage));
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(Import(3), 3);
+    EXPECT_EQ(Outcome, TImportOutcome::NoFileSystem) << "the empty session the disc is open for";
+    EXPECT_EQ(Import(9), 9);
+    EXPECT_EQ(Outcome, TImportOutcome::NoSession);
+    EXPECT_EQ(Tree.FileCount, 0);
+}
+
+TEST_F(ImportTest, ABlankDiscHasNoSessionToImport) {
+    Load("dvd+r");
+    EXPECT_EQ(Import(), 0);
+    EXPECT_EQ(Outcome, TImportOutcome::NoSession);
+    EXPECT_EQ(Tree.FileCount, 0);
+    EXPECT_EQ(State, ImportStateIdle);
+}
+
+} // namespace
