@@ -17,13 +17,19 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
     s.UnitKBs = unitKBs;
     return s;
 }
+bool ImportLastSession(TZavBurnerPro &burner) {
+    burner.ImportSession(0, "\\");
+    return burner.GetImportOutcome() == TImportOutcome::Imported &&
+           burner.Context().Tree.FileCount > 0;
+}
 } // namespace
 
 int RunVerify(TZavBurnerPro &burner, const std::string &image) {
-    // Without an image the imported files are read back; with none imported there is nothing
-    // that a verify could prove.
-    if (image.empty() && burner.Context().Tree.FileCount == 0) {
-        std::cerr << "plivanto-cli: nothing to verify: name the image to compare the disc with\n";
+    // Without an image the files of the disc's last session are read back; without a session
+    // there is nothing that a verify could prove.
+    if (image.empty() && !ImportLastSession(burner)) {
+        std::cerr << "plivanto-cli: nothing to verify: the disc holds no ISO 9660 session; name "
+                     "the image to compare the disc with\n";
         return 1;
     }
     bool done = false, failed = false;

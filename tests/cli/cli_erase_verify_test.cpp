@@ -1,6 +1,7 @@
 // plivanto-cli erase, verify and burn --verify against virtual recorders: what they print, their
 // exit codes, and what the disc holds afterwards.
 #include "cli_runner.h"
+#include "iso_maker.h"
 #include "test_image.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,18 @@ TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
     auto nothing = Run("dvd+rw", "verify");
     EXPECT_EQ(nothing.Exit, 1);
     EXPECT_NE(nothing.Err.find("nothing to verify"), std::string::npos) << nothing.Err;
+}
+
+TEST_F(CliEraseVerify, VerifyWithoutAnImageReadsTheFilesOfTheLastSession) {
+    WriteSourceTree(Dir / "tree", {{"docs/a.txt", 70000}, {"b.bin", 5000}});
+    std::string error;
+    ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, "-J", Dir / "tree", Dir / "tree.iso", &error))
+        << error;
+    ASSERT_EQ(Run("dvd+rw", "burn " + Quote((Dir / "tree.iso").string())).Exit, 0);
+    auto r = Run("dvd+rw", "--trace verify");
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("Verifying done, all files okay.\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("scsi: 28 "), std::string::npos) << r.Err;
 }
 
 TEST_F(CliEraseVerify, QuickEraseLeavesAWrittenCdRwBlank) {
