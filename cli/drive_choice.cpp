@@ -1,4 +1,4 @@
-// Opening the drive a --drive SPEC names, and the tidying of drive display names.
+// Opening the drive that --drive names, and the tidying of drive display names.
 #include "drive_choice.h"
 
 #include "scsi/transport.h"

@@ -117,11 +117,11 @@ void TZavBurnerPro::SetBootImage(const std::string &path) {
     Ctx->BootImageSize = keep ? size : 0;
 }
 
-bool TZavBurnerPro::SetScanVirtualDrive(const std::string &spec, std::string *reason,
+bool TZavBurnerPro::SetScanVirtualDrive(const std::string &address, std::string *reason,
                                         bool *malformed) {
-    if (!CheckVirtualDrive(spec, reason, malformed))
+    if (!CheckVirtualDrive(address, reason, malformed))
         return false;
-    ::SetScanVirtualDrive(spec.c_str());
+    ::SetScanVirtualDrive(address.c_str());
     return true;
 }
 

@@ -49,9 +49,9 @@ class TZavBurnerPro {
 
     // Drives and media.
     // The virtual recorder ("virtual:MEDIUM:FILE") that the next scan lists first, in place of
-    // the default one. False, with a one-line reason, when the spec is malformed (*malformed)
-    // or its disc cannot be used; the scan then keeps what it listed before.
-    bool SetScanVirtualDrive(const std::string &spec, std::string *reason, bool *malformed);
+    // the default one. False, with a one-line reason, when the address is malformed
+    // (*malformed) or its disc cannot be used; the scan then keeps what it listed before.
+    bool SetScanVirtualDrive(const std::string &address, std::string *reason, bool *malformed);
     bool ScanDevices();
     uint8_t GetDeviceCount();
     std::string GetDeviceName(uint8_t index);

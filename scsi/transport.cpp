@@ -50,8 +50,8 @@ bool TransportIsBusyError(int osError) { return os::IsBusyError(osError); }
 
 std::string TransportErrorText(int osError) { return os::ErrorText(osError); }
 
-std::string DefaultVirtualDrive() { return VirtualDefaultSpec(); }
+std::string DefaultVirtualDrive() { return VirtualDefaultAddress(); }
 
-bool CheckVirtualDrive(const std::string &spec, std::string *reason, bool *malformed) {
-    return VirtualCheckSpec(spec, reason, malformed);
+bool CheckVirtualDrive(const std::string &address, std::string *reason, bool *malformed) {
+    return VirtualCheckAddress(address, reason, malformed);
 }

@@ -39,7 +39,7 @@ std::string TransportErrorText(int osError);
 // The virtual recorder that the scan lists when the front end names none: the environment's
 // PLIVANTO_VIRTUAL_DRIVE ("none": empty), else a DVD+RW in the user's state directory.
 std::string DefaultVirtualDrive();
-// Whether a "virtual:MEDIUM:FILE" spec names a recorder that can be used. False with a
-// one-line reason; *malformed then tells a badly written spec from a disc that cannot be
+// Whether a drive address "virtual:MEDIUM:FILE" names a recorder that can be used. False with
+// a one-line reason; *malformed then tells a badly written address from a disc that cannot be
 // opened (a missing ISO file for a read-only medium, a disc file of another medium).
-bool CheckVirtualDrive(const std::string &spec, std::string *reason, bool *malformed);
+bool CheckVirtualDrive(const std::string &address, std::string *reason, bool *malformed);

@@ -7,11 +7,11 @@
 
 constexpr const char *VirtualPathPrefix = "virtual:";
 
-bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError);
+bool VirtualOpen(const char *address, TDeviceHandle *handle, int *osError);
 void VirtualSend(TDeviceHandle handle, TTransportCall &call);
 bool VirtualClose(TDeviceHandle handle);
-// The spec of the scan's own recorder (vdrive::DefaultSpec).
-std::string VirtualDefaultSpec();
-// False with a one-line reason when the spec is malformed (*malformed) or names a recorder
-// that cannot be attached.
-bool VirtualCheckSpec(const std::string &spec, std::string *reason, bool *malformed);
+// The drive address of the scan's own recorder (vdrive::DefaultSpec).
+std::string VirtualDefaultAddress();
+// False with a one-line reason when the drive address is malformed (*malformed) or names a
+// recorder that cannot be attached.
+bool VirtualCheckAddress(const std::string &address, std::string *reason, bool *malformed);

@@ -50,4 +50,4 @@ std::string DefaultSpec() {
 
 } // namespace vdrive
 
-std::string VirtualDefaultSpec() { return vdrive::DefaultSpec(); }
+std::string VirtualDefaultAddress() { return vdrive::DefaultSpec(); }

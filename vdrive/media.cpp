@@ -1,4 +1,4 @@
-// The table of media the recorder emulates, and the names of the drive spec.
+// The table of media the recorder emulates, and their names in a drive address.
 #include "vdrive/media.h"
 
 #include <array>

@@ -113,9 +113,9 @@ bool VirtualClose(TDeviceHandle handle) {
     return r.ByHandle.erase(handle) > 0;
 }
 
-bool VirtualCheckSpec(const std::string &spec, std::string *reason, bool *malformed) {
+bool VirtualCheckAddress(const std::string &address, std::string *reason, bool *malformed) {
     vdrive::Medium medium;
     std::string file;
-    *malformed = !vdrive::ParseSpec(spec, &medium, &file, reason);
-    return !*malformed && vdrive::Attach(spec, reason);
+    *malformed = !vdrive::ParseSpec(address, &medium, &file, reason);
+    return !*malformed && vdrive::Attach(address, reason);
 }

@@ -1,5 +1,6 @@
 // The erase job against the virtual recorder: what reaches the drive and the disc.
 #include "burn_fixture.h"
+#include "case_name.h"
 #include "engine/burn_checks.h"
 #include "media_list.h"
 #include "scsi/transport.h"
@@ -56,13 +57,6 @@ std::string Describe(const vdrive::TTraceEntry &e) {
         s += IsNotReady(e.Sense) ? " - not ready" : " - failed";
     return s;
 }
-
-// For the tables whose cases carry their own Name.
-struct CaseName {
-    template <typename Info> std::string operator()(const Info &info) const {
-        return info.param.Name;
-    }
-};
 
 vdrive::TFault DriveGone(uint8_t opcode) {
     vdrive::TFault f;
@@ -396,7 +390,7 @@ TEST_P(EraseFailure, CompletesOnceAndSendsOnlyWhatFollowsTheFailure) {
     EXPECT_FALSE(WaitForEraseMessage(std::chrono::milliseconds(100))) << "one completion only";
 }
 
-INSTANTIATE_TEST_SUITE_P(Erase, EraseFailure, ::testing::ValuesIn(Failures), CaseName());
+INSTANTIATE_TEST_SUITE_P(Erase, EraseFailure, ::testing::ValuesIn(Failures), TCaseName());
 
 // ---------------------------------------------------------------------------------------
 // Waits that do not end with a ready drive.
@@ -440,7 +434,7 @@ TEST_P(EraseWait, FailsTheEraseAndSendsNothingAfter) {
     EXPECT_EQ(Burner->GetErrorText(), c.ErrorText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Erase, EraseWait, ::testing::ValuesIn(Waits), CaseName());
+INSTANTIATE_TEST_SUITE_P(Erase, EraseWait, ::testing::ValuesIn(Waits), TCaseName());
 
 // The limit is counted in the product's time, so that a small scale reaches it quickly: the
 // drive is asked for as long as the limit says, then the erase fails.

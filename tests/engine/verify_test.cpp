@@ -1,6 +1,7 @@
 // The verify job against the virtual recorder: the READ (10) commands that reach the drive,
 // the sector and file each failure names, and the completion it reports.
 #include "burn_fixture.h"
+#include "case_name.h"
 #include "fs/qrxTree.h"
 #include "media_list.h"
 
@@ -15,24 +16,6 @@ constexpr int64_t ImageSize = 3 * 65536 + 5000; // 99 sectors, the last one part
 constexpr int32_t ImageSectors = 99;
 
 using TRead = std::pair<uint32_t, uint16_t>; // LBA, blocks
-
-vdrive::TFault ReadFault(int64_t lba, TSenseCode sense, int count,
-                         uint8_t status = StatusCheckCondition) {
-    vdrive::TFault f;
-    f.Opcode = op::Read10;
-    f.Lba = lba;
-    f.Count = count;
-    f.Status = status;
-    f.Sense = sense;
-    return f;
-}
-
-// Names the cases of a table by their Name.
-struct TCaseName {
-    template <typename Info> std::string operator()(const Info &info) const {
-        return info.param.Name;
-    }
-};
 
 class VerifyTest : public BurnTest {
   protected:

@@ -7,16 +7,26 @@
 // A fault count that outlasts any burn: the test clears the fault itself.
 constexpr int Forever = 1000000;
 
-// WRITE (10) at one LBA answered with this sense (or status), count times.
-inline vdrive::TFault WriteFault(int64_t lba, TSenseCode sense, int count = 1,
-                                 uint8_t status = StatusCheckCondition) {
+// A READ (10) or WRITE (10) at one LBA answered with this sense (or status), count times.
+inline vdrive::TFault TransferFault(uint8_t opcode, int64_t lba, TSenseCode sense, int count,
+                                    uint8_t status) {
     vdrive::TFault f;
-    f.Opcode = op::Write10;
+    f.Opcode = opcode;
     f.Lba = lba;
     f.Count = count;
     f.Status = status;
     f.Sense = sense;
     return f;
+}
+
+inline vdrive::TFault WriteFault(int64_t lba, TSenseCode sense, int count = 1,
+                                 uint8_t status = StatusCheckCondition) {
+    return TransferFault(op::Write10, lba, sense, count, status);
+}
+
+inline vdrive::TFault ReadFault(int64_t lba, TSenseCode sense, int count,
+                                uint8_t status = StatusCheckCondition) {
+    return TransferFault(op::Read10, lba, sense, count, status);
 }
 
 // A drive that stays busy at one block until the test clears its faults.
