@@ -51,7 +51,8 @@ std::string GroupThousands(uint64_t value) {
     return out;
 }
 
-std::vector<std::string> BuildSpeedList(TZavBurnerPro &burner) {
+std::vector<std::string>
+BuildSpeedList(TZavBurnerPro &burner, const std::function<std::string(uint64_t)> &groupThousands) {
     std::vector<std::string> list{"Max"};
     uint8_t type = burner.GetDiscType();
     double unit = SpeedUnit(type);
@@ -60,7 +61,7 @@ std::vector<std::string> BuildSpeedList(TZavBurnerPro &burner) {
         burner.SetSpeed(0, SpeedOfMultiple(int(m), type));
         uint16_t took = burner.GetCurrentWriteSpeed();
         std::string entry =
-            std::to_string(RoundHalfEven(took / unit)) + "x (" + GroupThousands(took) + " KB/s)";
+            std::to_string(RoundHalfEven(took / unit)) + "x (" + groupThousands(took) + " KB/s)";
         if (std::find(list.begin(), list.end(), entry) == list.end())
             list.push_back(entry);
     }

@@ -1,6 +1,7 @@
 // How front ends turn "Nx" into a drive speed and list the speeds a drive takes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@ int MultipleOfEntry(const std::string &entry);
 // Sets the speed of an entry ("Max", "8x", "8x (11,080 KB/s)") for writing; the read speed
 // asked for is the drive's maximum.
 bool ApplyWriteSpeed(TZavBurnerPro &burner, int multiple);
-// "Max", then one entry per distinct speed the drive takes, highest first, probed from the
-// drive's maximum down to 1x: "8x (11,080 KB/s)". Leaves the drive at the last speed probed.
-std::vector<std::string> BuildSpeedList(TZavBurnerPro &burner);
 // "11,080": thousands separated by commas.
 std::string GroupThousands(uint64_t value);
+// "Max", then one entry per distinct speed the drive takes, highest first, probed from the
+// drive's maximum down to 1x: "8x (11,080 KB/s)", the KB/s written by groupThousands (a
+// window passes the user's regional form). Leaves the drive at the last speed probed.
+std::vector<std::string>
+BuildSpeedList(TZavBurnerPro &burner,
+               const std::function<std::string(uint64_t)> &groupThousands = GroupThousands);

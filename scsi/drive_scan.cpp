@@ -15,11 +15,14 @@
 
 namespace {
 std::mutex VirtualSpecLock;
-std::optional<std::string> VirtualSpecOverride;
+std::optional<std::vector<std::string>> VirtualSpecOverride;
 
-std::string ScanVirtualDrive() {
+std::vector<std::string> ScanVirtualDrives() {
     std::lock_guard<std::mutex> guard(VirtualSpecLock);
-    return VirtualSpecOverride ? *VirtualSpecOverride : DefaultVirtualDrive();
+    if (VirtualSpecOverride)
+        return *VirtualSpecOverride;
+    std::string spec = DefaultVirtualDrive();
+    return spec.empty() ? std::vector<std::string>{} : std::vector<std::string>{spec};
 }
 
 // Clears the whole record except the two fields that outlive a scan.
@@ -49,8 +52,8 @@ void SendScanInquiry(TSCSIDevice &dev, TSCSIRequest &req) {
 
 bool PassThroughPass(TSCSIDevice &dev) {
     std::vector<TScanCandidate> candidates;
-    if (std::string spec = ScanVirtualDrive(); !spec.empty())
-        candidates.push_back({'?', spec});
+    for (std::string &spec : ScanVirtualDrives())
+        candidates.push_back({'?', std::move(spec)});
     for (TScanCandidate &c : os::ScanCandidates())
         candidates.push_back(std::move(c));
 
@@ -123,8 +126,15 @@ bool AspiPass(TSCSIDevice &dev) {
 } // namespace
 
 void SetScanVirtualDrive(const char *spec) {
+    std::vector<std::string> specs;
+    if (spec && *spec)
+        specs.emplace_back(spec);
+    SetScanVirtualDrives(specs);
+}
+
+void SetScanVirtualDrives(const std::vector<std::string> &specs) {
     std::lock_guard<std::mutex> guard(VirtualSpecLock);
-    VirtualSpecOverride = spec ? spec : "";
+    VirtualSpecOverride = specs;
 }
 
 void ResetScanVirtualDrive() {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 // Transport.
 uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req);
@@ -28,6 +30,8 @@ char FindDriveLetter(TSCSIDevice &dev, uint8_t hostAdapter, uint8_t target, uint
 // The virtual recorder (virtual:MEDIUM:FILE) that the next scan lists; empty: none. By default the
 // environment decides (PLIVANTO_VIRTUAL_DRIVE); front ends may set it before scanning.
 void SetScanVirtualDrive(const char *spec);
+// Several virtual recorders, listed in this order.
+void SetScanVirtualDrives(const std::vector<std::string> &specs);
 void ResetScanVirtualDrive();
 
 // MMC commands.

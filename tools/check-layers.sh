@@ -5,7 +5,8 @@
 #   app, cli  ->  component  ->  engine, fs  ->  scsi  ->  OS backends | vdrive  ->  wire
 #
 # and that private headers stay private: the OS backends' headers are for scsi/ alone, and
-# the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher alone.
+# the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher alone,
+# and nothing below app/ includes Qt.
 # Tests, benchmarks and tools may include anything. Prints one line per breach and exits 1
 # when there is one; a cycle between folders is reported as well.
 #
@@ -46,8 +47,19 @@ includes() {
     done
 }
 
+# Qt headers included by a product folder other than app/, as "file:line:include".
+qt_includes() {
+    local root=$1 folder
+    for folder in "${!allowed[@]}"; do
+        [ "$folder" != app ] && [ -d "$root/$folder" ] || continue
+        grep -rnE --include='*.h' --include='*.cpp' \
+            '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q[A-Za-z]*(/[A-Za-z]*)?>' \
+            "$root/$folder" || true
+    done
+}
+
 check() {
-    local root=$1 breaches=0 file target from to edges=""
+    local root=$1 breaches=0 file target from to line edges=""
     while IFS=$'\t' read -r file target; do
         from=${file%%/*}
         to=${target%%/*}
@@ -71,6 +83,10 @@ check() {
             breaches=$((breaches + 1))
         fi
     done < <(includes "$root")
+    while IFS= read -r line; do
+        echo "check-layers: ${line#"$root"/}: only app/ may use Qt"
+        breaches=$((breaches + 1))
+    done < <(qt_includes "$root")
     if ! printf '%s' "$edges" | sort -u | tsort >/dev/null 2>/tmp/check-layers.$$; then
         echo "check-layers: the folders include each other in a cycle: $(tr '\n' ' ' </tmp/check-layers.$$)"
         breaches=$((breaches + 1))
@@ -94,6 +110,8 @@ self_test() {
         "scsi/drive_scan.cpp vdrive/recorder.h"
         "fs/qrxTree.cpp engine/burn_context.h"
         "wire/sense.cpp vdrive/vdrive.h"
+        "component/qrxZavBPro.cpp <QString>"
+        "engine/qrxCache.cpp <QtCore/QThread>"
     )
     for folder in "${!allowed[@]}"; do
         [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
@@ -105,7 +123,11 @@ self_test() {
     for plant in "${plants[@]}"; do
         read -r file include <<<"$plant"
         cp "$copy/$file" "$copy/$file.orig"
-        printf '#include "%s"\n' "$include" >>"$copy/$file"
+        if [[ $include == \<* ]]; then
+            printf '#include %s\n' "$include" >>"$copy/$file"
+        else
+            printf '#include "%s"\n' "$include" >>"$copy/$file"
+        fi
         if check "$copy" >/dev/null; then
             echo "check-layers self-test: missed $file including $include" >&2
             failed=1

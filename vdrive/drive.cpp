@@ -57,7 +57,10 @@ TDisc &TDrive::Target() {
     return *Simulated;
 }
 
+// A reader has no write speed: its capabilities page reports 0 for every write speed.
 std::vector<uint16_t> TDrive::WriteSteps() const {
+    if (!Options.Writer)
+        return {};
     std::vector<uint16_t> steps = Info().WriteSteps;
     uint16_t cap = Options.MaxWriteSpeedKBs;
     if (cap && !steps.empty()) {

@@ -1,0 +1,131 @@
+// ImageUnit: TImageForm, the main window over one burner component.
+#pragma once
+#include "component/qrxZavBPro.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TClickLabel;
+class TDropDownComboBox;
+class QComboBox;
+
+// The labels of the state codes, as the status field shows them.
+extern const std::array<const char *, StateCount> StateLabels;
+
+class TImageForm : public QWidget {
+  public:
+    // Builds the controls and runs FormCreate.
+    explicit TImageForm(QWidget *parent = nullptr);
+    ~TImageForm() override;
+
+    // The controls, named as their object names.
+    QLabel *LogoImage;
+    QGroupBox *ImageGroupBox;
+    QLineEdit *ImageEdit;
+    QToolButton *ImageSpeedButton;
+    QPushButton *BurnButton;
+    QPushButton *AbortButton;
+    QGroupBox *DriverGroupBox;
+    QComboBox *DriverComboBox;
+    QPushButton *EjectButton;
+    QPushButton *VerifyButton;
+    QPushButton *QuickEraseButton;
+    QPushButton *FullEraseButton;
+    QGroupBox *SpeedGroupBox;
+    TDropDownComboBox *SpeedComboBox;
+    QGroupBox *OptionsGroupBox;
+    QCheckBox *TestWriteCheckBox;
+    QCheckBox *FinalizeDiscCheckBox;
+    QCheckBox *UDFBridgeCheckBox;
+    QCheckBox *JolietFSCheckBox;
+    QCheckBox *UnderrunProtectionCheckBox;
+    QCheckBox *ImportSessionCheckBox;
+    QLineEdit *ImportSessionEdit;
+    QLineEdit *VolumeIDEdit;
+    QCheckBox *VolumeIDCheckBox;
+    QCheckBox *CacheSizeCheckBox;
+    QLineEdit *CacheSizeEdit;
+    QLabel *MBLabel;
+    QCheckBox *BootImageCheckBox;
+    QLineEdit *BootImageEdit;
+    QToolButton *BootImageSpeedButton;
+    QGroupBox *ProgressGroupBox;
+    QLabel *ProgressLabel;
+    QProgressBar *ProgressBar;
+    QLabel *StatusLabel;
+    QLineEdit *StatusEdit1;
+    QLineEdit *StatusEdit2;
+    QPlainTextEdit *MessageMemo;
+    TClickLabel *WebLabel;
+    QFileDialog *OpenDialog;
+    QFileDialog *OpenDialog1;
+    QTimer *WriteTimer;
+    QTimer *EraseTimer;
+
+    TZavBurnerPro &Component() { return *Burner; }
+
+    // Start-up and the drive list.
+    void FormCreate();
+    void DriverComboBoxChange();
+
+    // Commands.
+    void ImageSpeedButtonClick();
+    void BurnButtonClick();
+    void AbortButtonClick();
+    void EjectButtonClick();
+    void VerifyButtonClick();
+    void QuickEraseButtonClick();
+    void FullEraseButtonClick();
+    void SpeedComboBoxDropDown();
+    void TestWriteCheckBoxClick();
+    void FinalizeDiscCheckBoxClick();
+    void UDFBridgeCheckBoxClick();
+    void JolietFSCheckBoxClick();
+    void UnderrunProtectionCheckBoxClick();
+    void ImportSessionCheckBoxClick();
+    void VolumeIDCheckBoxClick();
+    void CacheSizeCheckBoxClick();
+    void BootImageCheckBoxClick();
+    void ImportSessionEditExit();
+    void VolumeIDEditExit();
+    void CacheSizeEditExit();
+    void BootImageEditExit();
+    void BootImageSpeedButtonClick();
+    void WebLabelClick();
+    void EnableControls(bool enable);
+    void ApplyWriteSpeed();
+
+    // Progress and completion.
+    void WriteTimerTimer();
+    void EraseTimerTimer();
+    void UpdateProgress();
+    void BurnerWriteDone(void *sender, uint8_t deviceId, bool writeFailed);
+    void BurnerEraseDone(void *sender, uint8_t deviceId, bool eraseFailed);
+    void BurnerVerifyDone(void *sender, uint8_t deviceId, int fileId, bool failed);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void CreateControls();
+    void ConnectHandlers();
+    void AddMessage(const QString &line);
+    void StartErase(bool quick, const QString &message);
+    // Colours an option edit as an input (clWindow) or as inactive (clBtnFace).
+    void PaintOptionEdit(QLineEdit *edit, bool asInput);
+    void PaintOptionEdits();
+
+    std::unique_ptr<TZavBurnerPro> Burner;
+};

@@ -1,0 +1,235 @@
+// ImageUnit: the handlers behind the window's buttons, speed list and option controls.
+#include "ImageUnit.h"
+#include "component/speed_rules.h"
+#include "display_text.h"
+#include "documentation.h"
+#include "form_widgets.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+std::string ToAnsi(const QString &text) { return text.toLocal8Bit().toStdString(); }
+
+bool FileExists(const QString &name) {
+    QFileInfo info(name);
+    return info.exists() && !info.isDir();
+}
+
+// The edit's text as a whole number, or fallback when it is not one.
+int NumberOf(const QLineEdit *edit, int fallback) {
+    bool ok = false;
+    int value = edit->text().trimmed().toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+QString ChosenFile(QFileDialog *dialog) {
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
+}
+} // namespace
+
+void TImageForm::ImageSpeedButtonClick() {
+    if (QString name = ChosenFile(OpenDialog); !name.isEmpty())
+        ImageEdit->setText(name);
+}
+
+void TImageForm::BurnButtonClick() {
+    QString image = TrimText(ImageEdit->text());
+    ImageEdit->setText(image);
+    if (image.isEmpty() || !FileExists(image))
+        return;
+    MessageMemo->clear();
+    ApplyWriteSpeed();
+    if (!Burner->BurnISOImage(ToAnsi(image))) {
+        AddMessage(QStringLiteral("Write ISO image failed."));
+        AddMessage("Error: " + QString::fromLocal8Bit(Burner->GetErrorText()));
+        return;
+    }
+    // The line and Abort come before the controls are disabled: disabling lets waiting
+    // messages through, and a burn that has already ended must not leave Abort enabled.
+    WriteTimer->start();
+    AddMessage(QStringLiteral("Writing ISO image to disc ... "));
+    AbortButton->setEnabled(true);
+    EnableControls(false);
+}
+
+void TImageForm::AbortButtonClick() { Burner->Abort(); }
+
+void TImageForm::EjectButtonClick() {
+    Burner->SynchronizeCache();
+    Burner->EjectDisc(true);
+}
+
+void TImageForm::VerifyButtonClick() {
+    QString image = TrimText(ImageEdit->text());
+    WriteTimer->start();
+    bool started = FileExists(image) ? Burner->VerifyDisc(ToAnsi(image)) : Burner->VerifyDisc();
+    if (!started) {
+        AddMessage("Verifying done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
+                   ").");
+        return;
+    }
+    AbortButton->setEnabled(true);
+}
+
+void TImageForm::QuickEraseButtonClick() { StartErase(true, QStringLiteral("Erasing disc ...")); }
+
+void TImageForm::FullEraseButtonClick() {
+    StartErase(false, QStringLiteral("Start erasing disc ..."));
+}
+
+void TImageForm::StartErase(bool quick, const QString &message) {
+    MessageMemo->clear();
+    if (!Burner->IsDeviceReady()) {
+        AddMessage(QStringLiteral("Drive not ready."));
+        return;
+    }
+    if (!Burner->IsDiscErasable()) {
+        AddMessage(QStringLiteral("Disc is not erasable."));
+        return;
+    }
+    EnableControls(false);
+    ApplyWriteSpeed();
+    ProgressBar->setMaximum(100);
+    EraseTimer->start();
+    AddMessage(message);
+    Burner->EraseDisc(quick);
+}
+
+void TImageForm::SpeedComboBoxDropDown() {
+    int remembered = SpeedComboBox->currentIndex();
+    SpeedComboBox->clear();
+    for (const std::string &entry : BuildSpeedList(*Burner, GroupThousandsLocal))
+        SpeedComboBox->addItem(QString::fromStdString(entry));
+    bool keep = remembered != -1 && remembered < SpeedComboBox->count();
+    SpeedComboBox->setCurrentIndex(keep ? remembered : 0);
+}
+
+void TImageForm::TestWriteCheckBoxClick() { Burner->SetTestWrite(TestWriteCheckBox->isChecked()); }
+void TImageForm::FinalizeDiscCheckBoxClick() {
+    Burner->SetFinalizeDisc(FinalizeDiscCheckBox->isChecked());
+}
+void TImageForm::UDFBridgeCheckBoxClick() { Burner->SetUDFBridge(UDFBridgeCheckBox->isChecked()); }
+void TImageForm::JolietFSCheckBoxClick() {
+    Burner->SetJolietFileSystem(JolietFSCheckBox->isChecked());
+}
+void TImageForm::UnderrunProtectionCheckBoxClick() {
+    Burner->SetBurnProof(UnderrunProtectionCheckBox->isChecked());
+}
+
+void TImageForm::ImportSessionCheckBoxClick() {
+    bool active = ImportSessionCheckBox->isChecked() && ImportSessionCheckBox->isEnabled();
+    ImportSessionEdit->setEnabled(active);
+    PaintOptionEdit(ImportSessionEdit, active);
+    if (active) {
+        ImportSessionEditExit();
+    } else {
+        ImportSessionEdit->setText(QStringLiteral("0"));
+        Burner->ImportSession(0, "\\");
+    }
+    ImportSessionEdit->repaint();
+}
+
+void TImageForm::VolumeIDCheckBoxClick() {
+    bool active = VolumeIDCheckBox->isChecked() && VolumeIDCheckBox->isEnabled();
+    VolumeIDEdit->setEnabled(active);
+    PaintOptionEdit(VolumeIDEdit, active);
+    if (active)
+        VolumeIDEditExit();
+    else
+        Burner->SetVolumeID("");
+    VolumeIDEdit->repaint();
+}
+
+void TImageForm::CacheSizeCheckBoxClick() {
+    bool active = CacheSizeCheckBox->isChecked() && CacheSizeCheckBox->isEnabled();
+    CacheSizeEdit->setEnabled(active);
+    PaintOptionEdit(CacheSizeEdit, active);
+    if (active) {
+        CacheSizeEditExit();
+    } else {
+        CacheSizeEdit->setText(QStringLiteral("2"));
+        Burner->SetCacheSize(2);
+    }
+    CacheSizeEdit->repaint();
+}
+
+void TImageForm::BootImageCheckBoxClick() {
+    bool active = BootImageCheckBox->isChecked() && BootImageCheckBox->isEnabled();
+    BootImageEdit->setEnabled(active);
+    BootImageSpeedButton->setEnabled(active);
+    PaintOptionEdit(BootImageEdit, active);
+    if (active)
+        BootImageEditExit();
+    else
+        Burner->SetBootImage("");
+    BootImageEdit->repaint();
+}
+
+// Session numbers are one byte on the disc; anything else is no session and asks for the last.
+void TImageForm::ImportSessionEditExit() {
+    if (!ImportSessionEdit->isEnabled())
+        return;
+    int session = NumberOf(ImportSessionEdit, 0);
+    if (session < 0 || session > 255)
+        session = 0;
+    ImportSessionEdit->setText(QString::number(session));
+    Burner->ImportSession(uint8_t(session), "\\");
+}
+
+// The edit shows the size the component took, which caps what it cannot hold.
+void TImageForm::CacheSizeEditExit() {
+    if (!CacheSizeEdit->isEnabled())
+        return;
+    int megabytes = NumberOf(CacheSizeEdit, 2);
+    if (megabytes < 0)
+        megabytes = 2;
+    Burner->SetCacheSize(uint32_t(megabytes));
+    CacheSizeEdit->setText(QString::number(Burner->GetCacheSize()));
+}
+
+void TImageForm::VolumeIDEditExit() {
+    if (!VolumeIDEdit->isEnabled())
+        return;
+    QString id = TrimText(VolumeIDEdit->text());
+    VolumeIDEdit->setText(id);
+    if (ToAnsi(id) != Burner->GetVolumeID())
+        Burner->SetVolumeID(ToAnsi(id));
+}
+
+void TImageForm::BootImageEditExit() {
+    if (!BootImageEdit->isEnabled())
+        return;
+    QString name = TrimText(BootImageEdit->text());
+    BootImageEdit->setText(name);
+    if (!FileExists(name))
+        BootImageEdit->clear();
+    if (ToAnsi(BootImageEdit->text()) != Burner->GetBootImage())
+        Burner->SetBootImage(ToAnsi(BootImageEdit->text()));
+}
+
+void TImageForm::BootImageSpeedButtonClick() {
+    OpenDialog1->selectFile(BootImageEdit->text());
+    if (QString name = ChosenFile(OpenDialog1); !name.isEmpty()) {
+        BootImageEdit->setText(name);
+        Burner->SetBootImage(ToAnsi(name));
+    }
+}
+
+void TImageForm::WebLabelClick() {
+    if (QString readme = InstalledReadme(); !readme.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(readme));
+}

@@ -1,0 +1,74 @@
+// ImageUnit: the progress display and the handlers of the component's completion events.
+#include "ImageUnit.h"
+#include "display_text.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+const std::array<const char *, StateCount> StateLabels = [] {
+    std::array<const char *, StateCount> labels{};
+    for (int state = 0; state < StateCount; ++state)
+        labels[size_t(state)] = StateLabel(uint16_t(state));
+    return labels;
+}();
+
+void TImageForm::WriteTimerTimer() { UpdateProgress(); }
+
+// An erase reports no progress; the display keeps what it showed.
+void TImageForm::EraseTimerTimer() {}
+
+void TImageForm::UpdateProgress() {
+    int64_t total = 0, done = 0;
+    uint16_t (TZavBurnerPro::*speed)() = nullptr;
+    if (Burner->GetState() == bsVerifying) {
+        total = Burner->GetVerifyTotalSectors();
+        done = Burner->GetVerifiedSectors();
+        speed = &TZavBurnerPro::GetVerifySpeed;
+    } else if (Burner->GetState() == bsWriting || Burner->GetState() == bsClosingTrack) {
+        total = Burner->GetTotalSectors();
+        done = Burner->GetWrittenSectors();
+        speed = &TZavBurnerPro::GetWriteSpeed;
+    }
+    if (speed) {
+        // A bar without a range would show a busy indicator instead of an empty bar.
+        ProgressBar->setMaximum(int(std::max<int64_t>(total, 1)));
+        ProgressBar->setValue(int(std::min(done, std::max<int64_t>(total, 1))));
+        StatusEdit2->setText(
+            ProgressAmountText(done, total, [&] { return double((Burner.get()->*speed)()); }));
+    }
+    uint16_t state = Burner->GetState();
+    StatusEdit1->setText(QString::fromLatin1(state < StateCount ? StateLabels[state] : ""));
+}
+
+void TImageForm::BurnerWriteDone(void *, uint8_t, bool writeFailed) {
+    ProgressBar->setValue(0);
+    AbortButton->setEnabled(false);
+    if (writeFailed)
+        AddMessage("Write done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
+                   ").");
+    else
+        AddMessage(QStringLiteral("Write done."));
+    EnableControls(true);
+    UpdateProgress();
+    WriteTimer->stop();
+}
+
+void TImageForm::BurnerEraseDone(void *, uint8_t, bool eraseFailed) {
+    EraseTimer->stop();
+    ProgressBar->setValue(0);
+    AddMessage(eraseFailed ? QStringLiteral("Erase done with error.")
+                           : QStringLiteral("Erase done."));
+    EnableControls(true);
+}
+
+void TImageForm::BurnerVerifyDone(void *, uint8_t, int, bool failed) {
+    if (failed)
+        AddMessage("Verifying done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
+                   ").");
+    else
+        AddMessage(QStringLiteral("Verifying done, all files okay."));
+    AbortButton->setEnabled(false);
+}
