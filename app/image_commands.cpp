@@ -73,10 +73,20 @@ void TImageForm::EjectButtonClick() {
     Burner->EjectDisc(true);
 }
 
+// Without an image the files of the imported session are read back: the one chosen in
+// Import Session, else the disc's last. With no file at all a verify would prove nothing.
 void TImageForm::VerifyButtonClick() {
     QString image = TrimText(ImageEdit->text());
+    bool withImage = FileExists(image);
+    if (!withImage && Burner->Context().Tree.FileCount == 0 && !ImportSessionCheckBox->isChecked())
+        Burner->ImportSession(0, "\\");
+    if (!withImage && Burner->Context().Tree.FileCount == 0) {
+        AddMessage(QStringLiteral("Verifying done with error (Nothing to verify: the image field "
+                                  "names no file and the disc holds no files to read back)."));
+        return;
+    }
     WriteTimer->start();
-    bool started = FileExists(image) ? Burner->VerifyDisc(ToAnsi(image)) : Burner->VerifyDisc();
+    bool started = withImage ? Burner->VerifyDisc(ToAnsi(image)) : Burner->VerifyDisc();
     if (!started) {
         AddMessage("Verifying done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
                    ").");

@@ -8,6 +8,7 @@ packages=(
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
   genisoimage xorriso
   clang libclang-rt-14-dev
+  qt6-base-dev fonts-liberation2 xvfb xauth xdotool imagemagick
 )
 
 missing=()

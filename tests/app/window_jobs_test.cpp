@@ -1,6 +1,7 @@
 // Burn, abort, erase and verify started from the window's buttons, with their memo lines, the
 // progress display and the controls given back.
 #include "case_name.h"
+#include "iso_maker.h"
 #include "window_fixture.h"
 
 #include <QRegularExpression>
@@ -175,5 +176,27 @@ TEST_F(WindowTest, VerifyComparesTheDiscWithTheImageFieldsFile) {
     EXPECT_TRUE(MemoLines().last().endsWith(")."));
     EXPECT_TRUE(MemoLines().last().contains("100")) << MemoLines().last().toStdString();
     EXPECT_FALSE(Form->AbortButton->isEnabled());
+}
+TEST_F(WindowTest, VerifyWithoutAnImageReadsBackTheFilesOfTheLastSession) {
+    std::string error;
+    WriteSourceTree(Dir / "src", {{"Docs/Notes.txt", 70000}, {"Readme.txt", 10}});
+    ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, "-J", Dir / "src", Dir / "files.iso", &error))
+        << error;
+    Attach("dvd+rw");
+    Open();
+    Click(Form->VerifyButton); // a blank disc and no image: nothing could be proven
+    EXPECT_EQ(MemoLines().last().toStdString(),
+              "Verifying done with error (Nothing to verify: the image field names no file and "
+              "the disc holds no files to read back).");
+    EXPECT_FALSE(Form->AbortButton->isEnabled());
+
+    Burn(Dir / "files.iso");
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    Form->ImageEdit->clear();
+    Rec().ClearTrace();
+    Click(Form->VerifyButton);
+    ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
+    EXPECT_GT(Form->Component().Context().Tree.FileCount, 0);
+    EXPECT_FALSE(Commands(op::Read10).empty());
 }
 } // namespace
