@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,11 +34,12 @@ inline std::string Quote(const std::string &s) {
     return q + "'";
 }
 
-// `env` is a prefix of VAR=value words for the command line ("" for none).
+// `env` is a prefix of VAR=value words for the command line ("" for none); `setup` shell
+// commands that run first in the same shell (limits, signal dispositions), "" for none.
 inline TCliResult RunCli(const std::string &args, const std::filesystem::path &scratch,
-                         const std::string &env = "") {
+                         const std::string &env = "", const std::string &setup = "") {
     auto out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    std::string cmd = "env " + env + " " + Quote(PLIVANTO_CLI) + " " + args + " >" +
+    std::string cmd = setup + " env " + env + " " + Quote(PLIVANTO_CLI) + " " + args + " >" +
                       Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
     int status = std::system(cmd.c_str());
     TCliResult r;
@@ -45,6 +47,18 @@ inline TCliResult RunCli(const std::string &args, const std::filesystem::path &s
     r.Out = ReadAll(out);
     r.Err = ReadAll(err);
     return r;
+}
+
+// The lines of a progress log (stdout that is not a terminal) that show this phase.
+inline std::vector<std::string> PhaseLines(const std::string &log, const std::string &label) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = std::min(log.find('\n', at), log.size());
+        if (log.compare(at, label.size(), label) == 0)
+            lines.push_back(log.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 extern char **environ;
