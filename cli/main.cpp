@@ -5,6 +5,7 @@
 #include "drive_choice.h"
 #include "erase_command.h"
 #include "info_command.h"
+#include "interrupt.h"
 #include "ls_command.h"
 #include "verify_command.h"
 
@@ -83,6 +84,7 @@ bool ReportUnknownCommand(const CLI::App &app, const std::string &word) {
 } // namespace
 
 int main(int argc, char **argv) {
+    IgnoreBrokenPipes();
     CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);
     std::string driveSpec;
