@@ -2,6 +2,7 @@
 #include "burn_command.h"
 
 #include "component/speed_rules.h"
+#include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
 #include "verify_command.h"
@@ -16,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
     const TSCSIDevice &dev = burner.Device();
     TProgressSnapshot s;
-    s.StateLabel = StateLabel(burner.GetState());
+    SetPhase(s, burner.GetState(), bsWriting);
     s.DoneSectors = burner.GetWrittenSectors();
     s.TotalSectors = burner.GetTotalSectors();
     s.SpeedKBs = burner.GetWriteSpeed();
@@ -40,7 +41,11 @@ void ReportOutcome(TZavBurnerPro &burner, bool failed, Clock::duration elapsed) 
                   << FormatSpeed(bytes / seconds, SpeedUnit(burner.Device().DiscType)) << '\n';
     if (int fill = ctx.MinBufferFill; fill >= 0)
         std::cout << "Min drive buffer fill was " << fill << "%\n";
-    if (failed && sense.Asc != 0)
+    if (!failed)
+        return;
+    if (std::string note = HostFailureNote(burner, true); !note.empty())
+        PrintNote(note);
+    else if (sense.Asc != 0)
         std::cerr << ExplainSense(sense.Key, sense.Asc, sense.Ascq) << '\n';
 }
 
@@ -54,6 +59,7 @@ bool Write(TZavBurnerPro &burner, const std::string &image) {
     TInterruptGuard interrupt(burner);
     if (!burner.BurnISOImage(image)) {
         std::cerr << "Write ISO image failed.\nError: " << burner.GetErrorText() << '\n';
+        PrintNote(ImageOpenNote(image));
         return false;
     }
     auto start = Clock::now();

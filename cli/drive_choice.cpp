@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -68,15 +69,43 @@ TDriveChoice OpenVirtual(TZavBurnerPro &burner, const std::string &spec) {
     burner.ScanDevices();
     return SelectIndex(burner, 0);
 }
+
+constexpr const char *EnvironmentDrive = "PLIVANTO_VIRTUAL_DRIVE";
 } // namespace
+
+std::string NoDriveFound() {
+    std::string spec = DefaultVirtualDrive(), reason;
+    bool malformed = false;
+    if (spec.empty())
+        return std::string("no drive found (") + EnvironmentDrive +
+               "=none leaves out the virtual recorder)";
+    if (!CheckVirtualDrive(spec, &reason, &malformed))
+        return "no drive found: the virtual recorder " + spec + " cannot be used: " + reason;
+    return "no drive found";
+}
+
+TDriveChoice ScanDrives(TZavBurnerPro &burner) {
+    const char *value = std::getenv(EnvironmentDrive);
+    if (value != nullptr && *value != '\0' && std::string(value) != "none") {
+        std::string error;
+        bool malformed = false;
+        if (!burner.SetScanVirtualDrive(value, &error, &malformed))
+            return Fail(malformed ? TOpenResult::BadUsage : TOpenResult::Failed,
+                        std::string(EnvironmentDrive) + ": " + error +
+                            "; set it to virtual:MEDIUM:FILE, or to none for no virtual recorder");
+    }
+    burner.ScanDevices();
+    return {};
+}
 
 TDriveChoice OpenDrive(TZavBurnerPro &burner, const std::string &spec) {
     if (IsVirtualPath(spec.c_str()))
         return OpenVirtual(burner, spec);
-    burner.ScanDevices();
+    if (TDriveChoice scan = ScanDrives(burner); scan.Result != TOpenResult::Ok)
+        return scan;
     if (spec.empty()) {
         if (burner.GetDeviceCount() == 0)
-            return Fail(TOpenResult::Failed, "no drive found");
+            return Fail(TOpenResult::Failed, NoDriveFound());
         return SelectIndex(burner, burner.GetDeviceCount() - 1);
     }
     if (IsIndex(spec))

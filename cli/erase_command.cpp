@@ -2,6 +2,7 @@
 // the outcome in the window's words.
 #include "erase_command.h"
 
+#include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
 
@@ -49,5 +50,6 @@ int RunErase(TZavBurnerPro &burner, bool quick) {
         return 0;
     }
     std::cerr << "Erase done with error.\nError: " << burner.GetErrorText() << '\n';
+    PrintNote(HostFailureNote(burner, true));
     return 1;
 }

@@ -1,7 +1,9 @@
-// Ctrl-C during a job: for a burn or a verify it asks the component to abort, once, and the
-// job then ends through its closing steps; an erase cannot be aborted, so Ctrl-C only says
-// so. The handler is installed even when the shell started the program with SIGINT ignored
-// (in the background), so that an explicit SIGINT still stops the burn.
+// Ctrl-C, a kill (SIGTERM) or a closed terminal (SIGHUP) during a job. The first asks the
+// component to abort a burn or a verify, which then ends through its closing steps, or says
+// that an erase cannot be aborted; the second says what the program is waiting for; the
+// third ends the program at once (exit code 1). SIGINT and SIGTERM are caught even when the
+// program started with them ignored (in the background), so that an explicit signal still
+// stops the burn; a SIGHUP ignored on entry (nohup) stays ignored.
 #pragma once
 #include "component/qrxZavBPro.h"
 
@@ -15,3 +17,7 @@ class TInterruptGuard {
     TInterruptGuard(const TInterruptGuard &) = delete;
     TInterruptGuard &operator=(const TInterruptGuard &) = delete;
 };
+
+// A reader that goes away (`burn ... | head`) must not end a burn: writes to its pipe then
+// fail with EPIPE, which only the output stream notes, instead of raising SIGPIPE.
+void IgnoreBrokenPipes();

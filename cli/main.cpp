@@ -1,10 +1,11 @@
 // plivanto-cli: the burner's command-line front end. Results go to stdout; errors and the
 // command trace to stderr. Exit codes: 0 success, 1 failure, 2 bad usage.
 #include "burn_command.h"
-#include "component/speed_rules.h"
+#include "burn_options.h"
 #include "drive_choice.h"
 #include "erase_command.h"
 #include "info_command.h"
+#include "interrupt.h"
 #include "ls_command.h"
 #include "verify_command.h"
 
@@ -27,31 +28,6 @@ int Report(const TDriveChoice &choice) {
     return choice.Result == TOpenResult::BadUsage ? ExitUsage : ExitFailure;
 }
 
-struct TBurnSettings {
-    TBurnOptions Options;
-    std::string Speed = "max";
-    bool TestWrite = false;
-    bool Finalize = false;
-    bool NoUnderrunProtection = false;
-    int CacheMB = -1;
-};
-
-void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
-    burn->add_option("image", s.Options.Image, "The ISO image to write")->required();
-    burn->add_option("--speed", s.Speed, "Write speed: Nx (a multiple of the disc's 1x) or max")
-        ->check([](const std::string &v) {
-            return MultipleOfEntry(v) < 0 ? std::string("expected Nx or max, got '") + v + "'"
-                                          : std::string();
-        });
-    burn->add_flag("--test-write", s.TestWrite, "Simulate: the laser stays off");
-    burn->add_flag("--finalize", s.Finalize, "Close the disc: no further session");
-    burn->add_flag("--no-underrun-protection", s.NoUnderrunProtection,
-                   "Do not ask the drive for buffer-underrun protection");
-    burn->add_option("--cache", s.CacheMB, "Read-ahead cache in MB (at least 2)")
-        ->check(CLI::Range(0, 9999));
-    burn->add_flag("--verify", s.Options.Verify, "Read the disc back against the image afterwards");
-}
-
 struct TEraseSettings {
     bool Quick = false;
     bool Full = false;
@@ -69,32 +45,46 @@ void AddLsOptions(CLI::App *ls, TLsOptions &s) {
     ls->add_option("--path", s.Path, "The directory to list, as \\DIR\\SUB");
 }
 
-// The burn settings apply after the scan and the selection, since a scan resets some.
-void ApplyBurnSettings(TZavBurnerPro &burner, TBurnSettings &s) {
-    burner.SetTestWrite(s.TestWrite);
-    burner.SetFinalizeDisc(s.Finalize);
-    burner.SetBurnProof(!s.NoUnderrunProtection);
-    if (s.CacheMB >= 0)
-        burner.SetCacheSize(uint32_t(s.CacheMB));
-    s.Options.SpeedMultiple = MultipleOfEntry(s.Speed);
-}
-
 int ListDrives(TZavBurnerPro &burner, const std::string &spec) {
-    if (!spec.empty()) {
-        TDriveChoice choice = OpenDrive(burner, spec);
-        if (choice.Result != TOpenResult::Ok)
-            return Report(choice);
-    } else {
-        burner.ScanDevices();
-    }
+    TDriveChoice choice = spec.empty() ? ScanDrives(burner) : OpenDrive(burner, spec);
+    if (choice.Result != TOpenResult::Ok)
+        return Report(choice);
     if (burner.GetDeviceCount() == 0)
-        std::cerr << "plivanto-cli: no drive found\n";
+        std::cerr << "plivanto-cli: " << NoDriveFound() << '\n';
     PrintDrives(burner, std::cout);
     return 0;
+}
+
+// The first word that is neither an option of the program nor the value of --drive, which
+// is the only one of them that takes a value.
+std::string CommandWord(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--drive")
+            ++i;
+        else if (!word.empty() && word[0] != '-')
+            return word;
+    }
+    return "";
+}
+
+// When the command word names no command, the parser's own complaint ("a subcommand is
+// required", "not expected") does not say so: one line that does. False when it is known.
+bool ReportUnknownCommand(const CLI::App &app, const std::string &word) {
+    std::string names;
+    for (const CLI::App *command : app.get_subcommands({})) {
+        if (command->get_name() == word)
+            return false;
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    std::cerr << "plivanto-cli: unknown command '" << word << "' (one of " << names
+              << "); see plivanto-cli --help\n";
+    return true;
 }
 } // namespace
 
 int main(int argc, char **argv) {
+    IgnoreBrokenPipes();
     CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);
     std::string driveSpec;
@@ -127,7 +117,9 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        app.exit(e);
+        if (std::string word = CommandWord(argc, argv);
+            word.empty() || !ReportUnknownCommand(app, word))
+            app.exit(e);
         return ExitUsage;
     }
     if (trace)

@@ -6,14 +6,18 @@
 
 TProgressDisplay::TProgressDisplay() : Terminal(isatty(STDOUT_FILENO) == 1) {}
 
-void TProgressDisplay::Update(const TProgressSnapshot &s) {
+void TProgressDisplay::Update(const TProgressSnapshot &snapshot) {
     auto now = std::chrono::steady_clock::now();
-    bool phaseChanged = s.StateLabel != LastLabel;
+    bool phaseChanged = snapshot.StateLabel != LastLabel;
+    if (phaseChanged)
+        PhaseStart = now;
     auto interval = Terminal ? std::chrono::milliseconds(200) : std::chrono::seconds(15);
     if (!phaseChanged && now - LastShown < interval)
         return;
     LastShown = now;
-    LastLabel = s.StateLabel;
+    LastLabel = snapshot.StateLabel;
+    TProgressSnapshot s = snapshot;
+    s.WaitingSeconds = std::chrono::duration<double>(now - PhaseStart).count();
     std::string line = FormatProgress(s);
     if (Terminal) {
         std::cout << '\r' << line << "\033[K" << std::flush;
@@ -27,6 +31,12 @@ void TProgressDisplay::Finish() {
     if (Dirty)
         std::cout << '\n';
     Dirty = false;
+}
+
+void SetPhase(TProgressSnapshot &s, uint16_t state, uint16_t transferState) {
+    s.StateLabel = StateLabel(state);
+    s.Transfer = state == transferState;
+    s.Waiting = !s.Transfer && state != bsIdle;
 }
 
 void RunJobLoop(TZavBurnerPro &burner, const bool &done,

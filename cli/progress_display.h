@@ -21,8 +21,13 @@ class TProgressDisplay {
     bool Terminal;
     bool Dirty = false;
     std::chrono::steady_clock::time_point LastShown{};
+    std::chrono::steady_clock::time_point PhaseStart{};
     std::string LastLabel;
 };
+
+// The phase of a job in a snapshot: its label, and whether the job moves data (the state is
+// transferState) or waits for the drive.
+void SetPhase(TProgressSnapshot &s, uint16_t state, uint16_t transferState);
 
 // Pumps the component's message window until done is set (by a completion event), showing
 // the snapshot of each round.

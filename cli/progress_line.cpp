@@ -43,6 +43,8 @@ std::string FormatProgress(const TProgressSnapshot &s) {
                               double(s.TotalSectors) * 2048 / MB);
     if (s.TotalSectors > 0)
         line += Printf("  %.2f%%", double(s.DoneSectors) * 100.0 / double(s.TotalSectors));
+    if (!s.Transfer)
+        return s.Waiting ? line + "  waiting for the drive " + Duration(s.WaitingSeconds) : line;
     double bytesPerSecond = double(s.SpeedKBs) * 1024;
     if (s.SpeedKBs > 0)
         line += "  " + FormatSpeed(bytesPerSecond, s.UnitKBs);

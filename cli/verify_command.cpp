@@ -2,6 +2,7 @@
 #include "verify_command.h"
 
 #include "component/speed_rules.h"
+#include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
 
@@ -10,7 +11,7 @@
 namespace {
 TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
     TProgressSnapshot s;
-    s.StateLabel = StateLabel(burner.GetState());
+    SetPhase(s, burner.GetState(), bsVerifying);
     s.DoneSectors = burner.GetVerifiedSectors();
     s.TotalSectors = burner.GetVerifyTotalSectors();
     s.SpeedKBs = burner.GetVerifySpeed();
@@ -42,11 +43,14 @@ int RunVerify(TZavBurnerPro &burner, const std::string &image) {
     std::cout << "Verifying disc ..." << std::endl;
     if (!(image.empty() ? burner.VerifyDisc() : burner.VerifyDisc(image))) {
         std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
+        if (!image.empty())
+            PrintNote(ImageOpenNote(image));
         return 1;
     }
     RunJobLoop(burner, done, [&] { return Snapshot(burner, unit); });
     if (failed) {
         std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
+        PrintNote(HostFailureNote(burner, false));
         return 1;
     }
     std::cout << "Verifying done, all files okay.\n";

@@ -157,15 +157,24 @@ int32_t TZavBurnerPro::GetVerifiedSectors() { return Ctx->VerifiedSectors; }
 uint16_t TZavBurnerPro::GetVerifySpeed() { return ReportSpeed(*Dev, Dev->ReadSpeedReport); }
 std::string TZavBurnerPro::GetErrorText() { return BuildErrorText(*Ctx, *Dev); }
 
+// Each job starts with no host failure of the virtual recorder on record.
 bool TZavBurnerPro::BurnISOImage(const std::string &fileName) {
+    Dev->HostError = 0;
     return StartImageBurn(*Ctx, *Dev, fileName.c_str(), OnWriteDone);
 }
 
-bool TZavBurnerPro::EraseDisc(bool quick) { return StartErase(*Ctx, *Dev, quick, OnEraseDone); }
+bool TZavBurnerPro::EraseDisc(bool quick) {
+    Dev->HostError = 0;
+    return StartErase(*Ctx, *Dev, quick, OnEraseDone);
+}
 
-bool TZavBurnerPro::VerifyDisc() { return StartVerify(*Ctx, *Dev, OnVerifyDone); }
+bool TZavBurnerPro::VerifyDisc() {
+    Dev->HostError = 0;
+    return StartVerify(*Ctx, *Dev, OnVerifyDone);
+}
 
 bool TZavBurnerPro::VerifyDisc(const std::string &imageFile) {
+    Dev->HostError = 0;
     return StartImageVerify(*Ctx, *Dev, imageFile.c_str(), OnVerifyDone);
 }
 

@@ -154,4 +154,7 @@ struct TSCSIDevice {
     bool TransportFailed = false;
     bool ExclusiveUse = false; // a writing job holds the device: opened exclusively
     int TransportError = 0;    // errno / GetLastError of that failure
+    // The errno of the last failure of the virtual recorder's own files (its disc file on
+    // the host), kept until the next job starts: such a failure is the host's, not the disc's.
+    TAtomicField<int> HostError{0};
 };

@@ -39,6 +39,8 @@ uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
 
     dev.TransportFailed = !call.Delivered;
     dev.TransportError = call.Delivered ? 0 : call.OsError;
+    if (call.Delivered && call.HostError != 0)
+        dev.HostError = call.HostError;
     if (call.Delivered && call.ScsiStatus == StatusGood) {
         req.Status = SS_COMP;
     } else {

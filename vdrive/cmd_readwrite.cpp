@@ -1,6 +1,8 @@
 // READ (10), WRITE (10), SYNCHRONIZE CACHE, READ CAPACITY.
 #include "vdrive/drive.h"
 
+#include <cerrno>
+
 namespace vdrive {
 
 constexpr uint32_t BlockSize = 2048;
@@ -15,7 +17,7 @@ void Read10(TDrive &d, TCommand &c) {
     }
     c.Reply.resize(size_t(blocks) * BlockSize);
     if (blocks && !d.Sectors.Read(lba, blocks, c.Reply.data()))
-        Fail(c, sense::UnrecoveredReadError);
+        FailOnHost(c, sense::UnrecoveredReadError, errno);
 }
 
 void Write10(TDrive &d, TCommand &c) {
@@ -36,7 +38,7 @@ void Write10(TDrive &d, TCommand &c) {
         return;
     if (!d.TestWrite()) {
         if (!d.Sectors.Write(lba, blocks, c.Out)) {
-            Fail(c, sense::WriteError);
+            FailOnHost(c, sense::WriteError, errno);
             return;
         }
         ApplyWrite(target, lba, blocks);

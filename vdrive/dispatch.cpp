@@ -140,6 +140,7 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
     std::memset(call.Sense, 0, sizeof call.Sense);
     call.SenseLength = 0;
     call.Residual = 0;
+    call.HostError = c.HostError;
     if (c.Status == StatusCheckCondition) {
         EncodeFixedSense(c.Sense, c.Progress, call.Sense);
         call.SenseLength = FixedSenseLength;

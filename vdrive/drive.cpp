@@ -2,6 +2,7 @@
 #include "vdrive/drive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -12,6 +13,11 @@ void Fail(TCommand &c, TSenseCode s) {
     c.Status = StatusCheckCondition;
     c.Sense = s;
     c.Reply.clear();
+}
+
+void FailOnHost(TCommand &c, TSenseCode s, int error) {
+    Fail(c, s);
+    c.HostError = error != 0 ? error : EIO;
 }
 
 TDrive::TDrive(const std::string &file, const TOptions &options) : Options(options), File(file) {}

@@ -26,10 +26,13 @@ struct TCommand {
     int Progress = -1;            // sense-key-specific progress indication, 0..65535
     Clock::time_point ReturnAt{}; // the command completes no earlier than this
     bool Undelivered = false;     // an injected fault: the transport call itself fails
+    int HostError = 0;            // errno when the recorder's own files failed
 };
 
 // CHECK CONDITION with this sense.
 void Fail(TCommand &c, TSenseCode s);
+// CHECK CONDITION with this sense, caused by the errno of a file operation on the host.
+void FailOnHost(TCommand &c, TSenseCode s, int error);
 
 constexpr size_t WritePageSize = 52; // page 05h with page length 32h
 

@@ -33,4 +33,7 @@ struct TTransportCall {
     uint8_t SenseLength = 0; // valid bytes in Sense
     uint32_t Residual = 0;   // bytes not transferred, where the backend knows it
     int OsError = 0;
+    // The virtual recorder only: the errno behind a CHECK CONDITION when its own files on the
+    // host failed (the disc file could not be written or read), not the medium it models.
+    int HostError = 0;
 };

@@ -114,8 +114,36 @@ TEST_F(CliBurn, EjectSynchronizesThenEjects) {
 }
 
 TEST_F(CliBurn, BadBurnOptionsAreUsageErrors) {
-    for (const char *args : {"burn --speed fast x.iso", "burn", "burn --cache -3 x.iso"}) {
-        auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " " + args, Dir);
-        EXPECT_EQ(r.Exit, 2) << args << ": " << r.Err;
+    fs::path image = MakeImage(70000);
+    for (const char *options :
+         {"--speed fast", "--speed 0x", "--speed 65x", "--speed 1000x", "--speed 4xfoo",
+          "--speed x", "--cache -3", "--cache 0", "--cache 1"}) {
+        auto r = RunCli("--trace --drive " + Quote(Disc("dvd+rw")) + " burn " + options + " " +
+                            Quote(image.string()),
+                        Dir);
+        EXPECT_EQ(r.Exit, 2) << options << ": " << r.Err;
+        EXPECT_EQ(r.Err.find("scsi: "), std::string::npos) << options << ": " << r.Err;
     }
+    EXPECT_EQ(RunCli("--drive " + Quote(Disc("dvd+rw")) + " burn", Dir).Exit, 2);
+}
+
+TEST_F(CliBurn, SpeedAndCacheTakeTheirBounds) {
+    fs::path image = MakeImage(70000);
+    auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " burn --speed 64X --cache 2 " +
+                        Quote(image.string()),
+                    Dir);
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("cache"), std::string::npos) << r.Err;
+}
+
+TEST_F(CliBurn, CacheAboveItsLimitIsCappedAndSaysSo) {
+    fs::path image = MakeImage(70000);
+    auto r = RunCli(
+        "--drive " + Quote(Disc("dvd+rw")) + " burn --cache 4096 " + Quote(image.string()), Dir);
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(
+        r.Err.find("plivanto-cli: --cache 4096 is more than the cache can hold; using 2047 MB"),
+        std::string::npos)
+        << r.Err;
+    EXPECT_TRUE(DiscHoldsImage(ReadBytes(Dir / "disc.img"), 70000));
 }

@@ -82,13 +82,16 @@ struct TErrorCase {
     std::string Args;
     int Exit;
     const char *Says;
+    std::string Env = ""; // VAR=value words for the run
 };
+void PrintTo(const TErrorCase &c, std::ostream *os) { *os << c.Name; }
 
 class CliErrors : public CliInfo, public ::testing::WithParamInterface<TErrorCase> {};
 
 TEST_P(CliErrors, GiveOneClearLineAndTheirExitCode) {
     std::string args = std::regex_replace(GetParam().Args, std::regex("DIR"), Dir.string());
-    auto r = RunCli(args, Dir);
+    std::string env = std::regex_replace(GetParam().Env, std::regex("DIR"), Dir.string());
+    auto r = RunCli(args, Dir, env);
     EXPECT_EQ(r.Exit, GetParam().Exit) << r.Err;
     EXPECT_NE(r.Err.find(GetParam().Says), std::string::npos) << r.Err;
     EXPECT_TRUE(r.Out.empty()) << r.Out;
@@ -104,7 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"IndexOutOfRange", "--drive 25 info", 2, "no drive 25"},
         TErrorCase{"UnknownOption", "--frobnicate info", 2, "frobnicate"},
         TErrorCase{"NoCommand", "", 2, "subcommand"},
-        TErrorCase{"UnknownCommand", "burnx", 2, "subcommand"}),
+        TErrorCase{"UnknownCommand", "burnx", 2,
+                   "plivanto-cli: unknown command 'burnx' (one of drives, info, speeds, eject, "
+                   "burn, erase, verify, ls)"},
+        TErrorCase{"UnknownCommandBeforeAKnownOne", "burnx info", 2, "unknown command 'burnx'"},
+        TErrorCase{"BadEnvironmentMedium", "info", 2,
+                   "plivanto-cli: PLIVANTO_VIRTUAL_DRIVE: unknown medium 'dvd-x'",
+                   "PLIVANTO_VIRTUAL_DRIVE=virtual:dvd-x:DIR/d.img"},
+        TErrorCase{"MalformedEnvironmentDrive", "drives", 2,
+                   "PLIVANTO_VIRTUAL_DRIVE: a virtual drive is virtual:MEDIUM:FILE",
+                   "PLIVANTO_VIRTUAL_DRIVE=dvd+rw"},
+        TErrorCase{"EnvironmentIsoMissing", "burn DIR/x.iso", 1, "none.iso",
+                   "PLIVANTO_VIRTUAL_DRIVE=virtual:dvd-rom:DIR/none.iso"}),
     [](const auto &p) { return std::string(p.param.Name); });
 
 TEST_F(CliInfo, DrivesListsTheVirtualRecorderEvenWithoutAHome) {

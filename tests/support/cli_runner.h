@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,11 +34,12 @@ inline std::string Quote(const std::string &s) {
     return q + "'";
 }
 
-// `env` is a prefix of VAR=value words for the command line ("" for none).
+// `env` is a prefix of VAR=value words for the command line ("" for none); `setup` shell
+// commands that run first in the same shell (limits, signal dispositions), "" for none.
 inline TCliResult RunCli(const std::string &args, const std::filesystem::path &scratch,
-                         const std::string &env = "") {
+                         const std::string &env = "", const std::string &setup = "") {
     auto out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    std::string cmd = "env " + env + " " + Quote(PLIVANTO_CLI) + " " + args + " >" +
+    std::string cmd = setup + " env " + env + " " + Quote(PLIVANTO_CLI) + " " + args + " >" +
                       Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
     int status = std::system(cmd.c_str());
     TCliResult r;
@@ -47,13 +49,27 @@ inline TCliResult RunCli(const std::string &args, const std::filesystem::path &s
     return r;
 }
 
+// The lines of a progress log (stdout that is not a terminal) that show this phase.
+inline std::vector<std::string> PhaseLines(const std::string &log, const std::string &label) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = std::min(log.find('\n', at), log.size());
+        if (log.compare(at, label.size(), label) == 0)
+            lines.push_back(log.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 extern char **environ;
 
 // A plivanto-cli run in the background, as `plivanto-cli ... &` in a script starts it:
-// SIGINT ignored on entry, output to files.
+// SIGINT (and any other signal of `ignored`, SIGHUP for nohup) ignored on entry, output to
+// files.
 class TBackgroundCli {
   public:
-    TBackgroundCli(const std::vector<std::string> &args, const std::filesystem::path &scratch)
+    TBackgroundCli(const std::vector<std::string> &args, const std::filesystem::path &scratch,
+                   const std::vector<int> &ignored = {SIGINT})
         : Out(scratch / "bg-stdout.txt"), Err(scratch / "bg-stderr.txt") {
         std::vector<std::string> all{PLIVANTO_CLI};
         all.insert(all.end(), args.begin(), args.end());
@@ -67,23 +83,21 @@ class TBackgroundCli {
                                          0644);
         posix_spawn_file_actions_addopen(&files, 2, Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        auto previous = std::signal(SIGINT, SIG_IGN);
+        std::vector<void (*)(int)> previous;
+        for (int signal : ignored)
+            previous.push_back(std::signal(signal, SIG_IGN));
         Spawned = posix_spawn(&Pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
-        std::signal(SIGINT, previous);
+        for (size_t i = 0; i < ignored.size(); ++i)
+            std::signal(ignored[i], previous[i]);
         posix_spawn_file_actions_destroy(&files);
     }
 
-    // Waits (up to a generous bound) until stdout holds the text.
-    bool WaitForOutput(const std::string &text) {
-        for (int i = 0; i < 6000; ++i) {
-            if (ReadAll(Out).find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    // Wait (up to a generous bound) until stdout, or stderr, holds the text.
+    bool WaitForOutput(const std::string &text) { return WaitFor(Out, text); }
+    bool WaitForError(const std::string &text) { return WaitFor(Err, text); }
 
-    void Interrupt() { kill(Pid, SIGINT); }
+    void Interrupt() { Signal(SIGINT); }
+    void Signal(int signal) { kill(Pid, signal); }
 
     TCliResult Wait() {
         int status = 0;
@@ -98,6 +112,15 @@ class TBackgroundCli {
     bool Spawned = false;
 
   private:
+    static bool WaitFor(const std::filesystem::path &file, const std::string &text) {
+        for (int i = 0; i < 6000; ++i) {
+            if (ReadAll(file).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     std::filesystem::path Out, Err;
     pid_t Pid = -1;
 };

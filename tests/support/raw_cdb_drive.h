@@ -19,6 +19,7 @@ struct TReply {
     std::vector<uint8_t> SenseBytes;
     std::vector<uint8_t> Data;
     uint32_t Residual = 0;
+    int HostError = 0;
     bool Good() const { return Delivered && Status == StatusGood; }
 };
 

@@ -4,6 +4,9 @@
 #include "raw_cdb_drive.h"
 #include "test_dir.h"
 
+#include <cerrno>
+#include <fstream>
+
 namespace fs = std::filesystem;
 using vtest::TDrive;
 
@@ -72,6 +75,18 @@ TEST(OverwritableWrite, HandlesOffsetsBeyondFourGigabytes) {
     auto read = d.Read(lba + 1, 1);
     ASSERT_TRUE(read.Good());
     EXPECT_EQ(read.Data[2047], 0x5A);
+}
+
+// The disc file cannot be created (its directory is a file): the write fails as a drive's
+// would, and the transport call carries the host's errno, which no drive would have.
+TEST(HostFailure, WriteCarriesTheErrnoOfTheDiscFile) {
+    fs::path dir = MakeTestDir();
+    std::ofstream(dir / "plain").close();
+    TDrive d("dvd+rw", dir / "plain" / "disc.img", TDrive::SmallDisc(4096));
+    auto failed = d.Write(0, 1);
+    EXPECT_SENSE(failed, sense::WriteError);
+    EXPECT_EQ(failed.HostError, ENOTDIR);
+    EXPECT_EQ(d.DiscInfo().HostError, 0);
 }
 
 class TestWrite : public ::testing::TestWithParam<const char *> {};

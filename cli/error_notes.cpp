@@ -1,0 +1,80 @@
+// Explaining lines for failures that lie on the host: an image file that cannot be opened,
+// the virtual recorder's disc file that cannot be written or read.
+#include "error_notes.h"
+
+#include "scsi/transport.h"
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+std::string Reason(int error) {
+    std::string text = std::generic_category().message(error);
+    if (!text.empty())
+        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string OpenAdvice(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "check the path";
+    case EACCES:
+    case EPERM: return "give this user read permission on it";
+    default: return "name an ISO image file that can be read";
+    }
+}
+
+std::string StorageAdvice(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "make room (or raise the file size limit) for it";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "make it and its directory writable for this user";
+    default: return "check the file and the file system it lives on";
+    }
+}
+} // namespace
+
+std::string ImageOpenNote(const std::string &path) {
+    const std::string head = "cannot open the image " + path + ": ";
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        return head + Reason(error) + "; " + OpenAdvice(error);
+    }
+    struct stat st {};
+    bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (known && S_ISDIR(st.st_mode))
+        return head + "it is a directory; name the ISO image file itself";
+    if (known && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+        return head + "it is not a regular file; copy the image into a file first";
+    return "";
+}
+
+std::string HostFailureNote(const TZavBurnerPro &burner, bool writing) {
+    const TSCSIDevice &dev = burner.Device();
+    int error = dev.HostError;
+    std::string address = dev.DevicePath;
+    if (error == 0 || !IsVirtualPath(address.c_str()))
+        return "";
+    size_t colon = address.find(':', address.find(':') + 1);
+    std::string file = colon == std::string::npos ? address : address.substr(colon + 1);
+    return std::string("the virtual recorder could not ") + (writing ? "write" : "read") +
+           " its disc file " + file + ": " + Reason(error) +
+           ". The host failed, not the disc: " + StorageAdvice(error) +
+           ", or give the recorder another file with --drive virtual:MEDIUM:FILE";
+}
+
+void PrintNote(const std::string &note) {
+    if (!note.empty())
+        std::cerr << "plivanto-cli: " << note << '\n';
+}
