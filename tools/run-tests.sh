@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the layer and format checks, the unit, drive and
-# command-line suites, the engine, component and session-import suites under ThreadSanitizer
-# and under AddressSanitizer with UndefinedBehaviorSanitizer, a minute of fuzzing the session
+# command-line suites, the window under the offscreen platform and Xvfb, the threaded suites
+# under ThreadSanitizer and every suite under AddressSanitizer with UndefinedBehaviorSanitizer
+# (leaks included), a minute of fuzzing the session
 # import (clang's libFuzzer), the Windows cross-build of the drive-access code, and the Linux
 # transport against a real kernel under QEMU.
 set -euo pipefail
@@ -30,16 +31,21 @@ cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_STATIC
 ninja -C build-static -j"$jobs" plivanto-cli
 tests/kernel/kernel-tests.sh build-static/cli/plivanto-cli build/tests/linux/kernel/kernel_sg_probe
 
-for sanitizer in thread address,undefined; do
-  dir=build-sanitize-${sanitizer%%,*}
-  echo "== Engine, component and session import under -fsanitize=$sanitizer"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_SANITIZE="$sanitizer" >/dev/null
-  ninja -C "$dir" -j"$jobs" engine_tests component_tests import_tests
-  for suite in engine/engine_tests component/component_tests fs/import_tests; do
-    TSAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "$dir/tests/$suite" --gtest_brief=1
-  done
+echo "== Engine, component and session import under -fsanitize=thread"
+cmake -S . -B build-sanitize-thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_SANITIZE=thread \
+  -DPLIVANTO_BENCH=OFF -DPLIVANTO_WINDOW=OFF >/dev/null
+ninja -C build-sanitize-thread -j"$jobs" engine_tests component_tests import_tests vdrive_tests
+for suite in engine/engine_tests component/component_tests fs/import_tests vdrive/vdrive_tests; do
+  TSAN_OPTIONS=halt_on_error=1 "build-sanitize-thread/tests/$suite" --gtest_brief=1
 done
+
+echo "== Every suite under -fsanitize=address,undefined, leaks included"
+cmake -S . -B build-sanitize-address -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DPLIVANTO_SANITIZE=address,undefined -DPLIVANTO_BENCH=OFF >/dev/null
+ninja -C build-sanitize-address -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
+  ctest --test-dir build-sanitize-address --output-on-failure -j"$jobs"
 
 echo "== Fuzzing the session import for a minute"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
