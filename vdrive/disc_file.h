@@ -9,13 +9,11 @@
 namespace vdrive {
 
 std::string StatePath(const std::string &file);
-// False with a reason when the state file exists but cannot be read or understood; True
-// (and *exists False) when there is none.
+// False with a reason when the state file exists but cannot be read or understood, or is no
+// regular file; True (and *exists False) when there is none.
 bool LoadState(const std::string &file, TDisc *disc, bool *exists, std::string *error);
 // Writes FILE.state through a temporary file and a rename, creating parent directories.
 bool SaveState(const std::string &file, const TDisc &disc, std::string *error);
-std::string FormatState(const TDisc &disc);
-bool ParseState(const std::string &text, TDisc *disc, std::string *error);
 
 // The sectors, opened on first use. Blocks past the end of the file read as zeros; the file
 // grows only where it is written, so an untouched disc costs no space.

@@ -17,9 +17,16 @@ void Fail(TCommand &c, TSenseCode s) {
 TDrive::TDrive(const std::string &file, const TOptions &options) : Options(options), File(file) {}
 
 bool TDrive::Load(Medium m, std::string *error) {
+    std::error_code ec;
+    auto status = fs::status(File, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        *error = "disc file '" + File +
+                 "' is not a regular file (a virtual disc is kept in a regular file, or in none "
+                 "until it is written)";
+        return false;
+    }
     bool readOnly = IsReadOnly(m);
     Sectors.Reset(File, readOnly);
-    std::error_code ec;
     if (readOnly) {
         auto size = fs::file_size(File, ec);
         if (ec || !std::ifstream(File, std::ios::binary)) {
@@ -34,11 +41,6 @@ bool TDrive::Load(Medium m, std::string *error) {
         bool exists = false;
         if (!LoadState(File, &Disc, &exists, error))
             return false;
-        if (!SameFamily(Disc.Kind, m)) {
-            *error = "disc file '" + File + "' holds a " + MediumName(Disc.Kind) + " disc, not " +
-                     MediumName(m);
-            return false;
-        }
         if (!exists && !InfoOf(m).Sequential)
             Disc.Written = fs::file_size(File, ec) > 0 && !ec;
     }

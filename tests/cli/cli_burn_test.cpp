@@ -96,6 +96,28 @@ TEST_F(CliBurn, InterruptAbortsTheBurnOnce) {
     EXPECT_NE(r.Err.find("Write done with error (Aborted by user)."), std::string::npos) << r.Err;
 }
 
+// Closing a CD track adds two run-out blocks: an image that leaves no room for them is
+// refused, one that does burns and leaves a disc that loads again.
+TEST_F(CliBurn, ACdImageIsRefusedWhenClosingWouldEndPastTheDisc) {
+    std::ofstream(Dir / "disc.img.state")
+        << "plivanto-virtual-disc 1\nmedium cd-r\ncapacity 1000\n";
+    auto tooBig = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " burn " +
+                             Quote(MakeImage(999 * 2048).string()),
+                         Dir);
+    EXPECT_EQ(tooBig.Exit, 1);
+    EXPECT_NE(tooBig.Err.find("it needs 999 sectors and the CD-R disc has 998 free."),
+              std::string::npos)
+        << tooBig.Err;
+    EXPECT_EQ(tooBig.Err.find("scsi: 2a"), std::string::npos);
+
+    auto fits = RunCli(
+        "--drive " + Quote(Disc("cd-r")) + " burn " + Quote(MakeImage(998 * 2048).string()), Dir);
+    ASSERT_EQ(fits.Exit, 0) << fits.Err;
+    auto info = RunCli("--drive " + Quote(Disc("cd-r")) + " info", Dir);
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_NE(info.Out.find("\nsessions: 1\n"), std::string::npos) << info.Out;
+}
+
 TEST_F(CliBurn, SpeedsListTheStepsTheDriveTakes) {
     auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " speeds", Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;
