@@ -1,6 +1,5 @@
 // The disc on the host: the sector file, and reading and saving the state file.
 #include "vdrive/disc_file.h"
-#include "vdrive/state_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +17,23 @@ constexpr uint64_t Block = 2048;
 
 std::string StatePath(const std::string &file) { return file + ".state"; }
 
-bool LoadState(const std::string &file, TDisc *disc, bool *exists, std::string *error) {
+TStateStamp StampOf(const std::string &file) {
+    std::string path = StatePath(file);
+    std::error_code ec;
+    TStateStamp s;
+    s.Time = fs::last_write_time(path, ec);
+    s.Exists = !ec;
+    if (s.Exists)
+        s.Size = fs::file_size(path, ec);
+    return s;
+}
+
+bool ReadState(const std::string &file, std::string *text, bool *exists, std::string *error) {
     std::string path = StatePath(file);
     std::error_code ec;
     auto status = fs::status(path, ec);
     *exists = fs::exists(status);
+    text->clear();
     if (!*exists)
         return true;
     if (!fs::is_regular_file(status)) {
@@ -30,20 +41,17 @@ bool LoadState(const std::string &file, TDisc *disc, bool *exists, std::string *
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::stringstream content;
+    content << in.rdbuf();
     if (!in) {
         *error = "cannot read '" + path + "'";
         return false;
     }
-    if (!ParseState(text.str(), disc, error)) {
-        *error = "state file '" + path + "': " + *error;
-        return false;
-    }
+    *text = content.str();
     return true;
 }
 
-bool SaveState(const std::string &file, const TDisc &disc, std::string *error) {
+bool SaveState(const std::string &file, const std::string &text, std::string *error) {
     fs::path path = StatePath(file);
     fs::path temp = path;
     temp += ".tmp";
@@ -52,7 +60,7 @@ bool SaveState(const std::string &file, const TDisc &disc, std::string *error) {
         fs::create_directories(path.parent_path(), ec);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << FormatState(disc);
+        out << text;
         out.flush();
         if (!out) {
             *error = "cannot write '" + temp.string() + "'";

@@ -96,6 +96,27 @@ TEST_F(CliBurn, InterruptAbortsTheBurnOnce) {
     EXPECT_NE(r.Err.find("Write done with error (Aborted by user)."), std::string::npos) << r.Err;
 }
 
+TEST_F(CliBurn, ASecondBurnFindsTheDriveInUseWhileTheFirstWrites) {
+    fs::path image = MakeImage(24 << 20);
+    TBackgroundCli first({"--drive", Disc("dvd+r"), "burn", "--speed", "1x", image.string()}, Dir);
+    ASSERT_TRUE(first.Spawned);
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing; ++i) {
+        std::error_code ec;
+        writing = fs::file_size(Dir / "disc.img", ec) > 0 && !ec;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(writing) << "the first burn never wrote";
+
+    auto second =
+        RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn " + Quote(image.string()), Dir);
+    first.Interrupt();
+    first.Wait();
+    EXPECT_EQ(second.Exit, 1);
+    EXPECT_NE(second.Err.find("Error: The drive is in use"), std::string::npos) << second.Err;
+    EXPECT_EQ(second.Err.find("scsi: 2a"), std::string::npos) << "the second wrote nothing";
+}
+
 // Closing a CD track adds two run-out blocks: an image that leaves no room for them is
 // refused, one that does burns and leaves a disc that loads again.
 TEST_F(CliBurn, ACdImageIsRefusedWhenClosingWouldEndPastTheDisc) {

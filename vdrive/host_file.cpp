@@ -1,0 +1,120 @@
+// The disc lock, on POSIX hosts and on Windows.
+#include "vdrive/host_file.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vdrive {
+namespace {
+
+void MakeParent(const fs::path &file) {
+    std::error_code ignored;
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path(), ignored);
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+TDiscLock::TResult TDiscLock::Take(const fs::path &file) {
+    if (Held())
+        return TResult::Taken;
+    MakeParent(file);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return TResult::Failed;
+    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    // Windows locks are mandatory: lock one byte far past any disc, never read or written.
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(h);
+        return busy ? TResult::Busy : TResult::Failed;
+    }
+    Handle = reinterpret_cast<intptr_t>(h);
+    Created = created;
+    File = file;
+    return TResult::Taken;
+}
+
+bool TDiscLock::Release() {
+    if (!Held())
+        return false;
+    HANDLE h = reinterpret_cast<HANDLE>(Handle);
+    LARGE_INTEGER size{};
+    bool empty = Created && GetFileSizeEx(h, &size) && size.QuadPart == 0;
+    CloseHandle(h); // closing drops the lock
+    Handle = NoHandle;
+    return empty && DeleteFileW(File.c_str());
+}
+
+int BusyError() { return ERROR_SHARING_VIOLATION; }
+
+#else
+
+TDiscLock::TResult TDiscLock::Take(const fs::path &file) {
+    if (Held())
+        return TResult::Taken;
+    MakeParent(file);
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    // The holder before may remove the file it created: then lock the one there now.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool created = true;
+        int fd = ::open(file.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            created = false;
+            fd = ::open(file.c_str(), Flags);
+        }
+        if (fd < 0 && errno == ENOENT)
+            continue;
+        if (fd < 0)
+            return TResult::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return busy ? TResult::Busy : TResult::Failed;
+        }
+        struct stat held {
+        }, there{};
+        if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &there) == 0 &&
+            held.st_ino == there.st_ino && held.st_dev == there.st_dev) {
+            Handle = fd;
+            Created = created;
+            File = file;
+            return TResult::Taken;
+        }
+        ::close(fd);
+    }
+    return TResult::Failed;
+}
+
+bool TDiscLock::Release() {
+    if (!Held())
+        return false;
+    int fd = int(Handle);
+    struct stat st {};
+    bool removed = Created && ::fstat(fd, &st) == 0 && st.st_size == 0 &&
+                   ::unlink(File.c_str()) == 0; // before the lock is dropped
+    ::close(fd);                                // closing drops the lock
+    Handle = NoHandle;
+    return removed;
+}
+
+int BusyError() { return EBUSY; }
+
+#endif
+
+} // namespace vdrive
