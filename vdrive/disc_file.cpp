@@ -1,5 +1,6 @@
 // The disc on the host: the sector file, and reading and saving the state file.
 #include "vdrive/disc_file.h"
+#include "vdrive/host_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,18 @@ namespace vdrive {
 namespace {
 
 constexpr uint64_t Block = 2048;
+
+// A state file that is a symbolic link stays one: the save replaces what it links to.
+fs::path FollowLinks(fs::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
 
 } // namespace
 
@@ -52,27 +65,11 @@ bool ReadState(const std::string &file, std::string *text, bool *exists, std::st
 }
 
 bool SaveState(const std::string &file, const std::string &text, std::string *error) {
-    fs::path path = StatePath(file);
-    fs::path temp = path;
-    temp += ".tmp";
+    fs::path path = FollowLinks(StatePath(file));
     std::error_code ec;
     if (path.has_parent_path())
         fs::create_directories(path.parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            *error = "cannot write '" + temp.string() + "'";
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        *error = "cannot rename '" + temp.string() + "': " + ec.message();
-        return false;
-    }
-    return true;
+    return SaveFileAtomically(path, text, error);
 }
 
 void TSectorFile::Reset(const std::string &path, bool readOnly) {

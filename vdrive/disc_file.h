@@ -21,8 +21,8 @@ TStateStamp StampOf(const std::string &file);
 // The state file's text; True (and *exists False) when there is none. False with a reason
 // when it cannot be read or is no regular file.
 bool ReadState(const std::string &file, std::string *text, bool *exists, std::string *error);
-// Writes the text to FILE.state through a temporary file and a rename, creating parent
-// directories.
+// Replaces FILE.state (or the file it links to) with the text through a temporary file,
+// flushed, then renamed over it; creates missing directories.
 bool SaveState(const std::string &file, const std::string &text, std::string *error);
 
 // The sectors, opened on first use. Blocks past the end of the file read as zeros; the file

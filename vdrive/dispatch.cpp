@@ -117,7 +117,8 @@ void TRecorder::Run(TCommand &c, Clock::time_point now) {
     }
 }
 
-// The disc as another recorder may have left it, and a change made holding it.
+// The disc as another recorder may have left it; a change made holding it, and the save it
+// needs reported as the command's own failure.
 void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
     Drive.Refresh(false);
     bool heldForThis = false;
@@ -129,9 +130,12 @@ void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
         }
         heldForThis = Holders == 0;
     }
+    Drive.SaveFailed = false;
     handler(Drive, c);
     if (heldForThis)
         Drive.ReleaseDisc();
+    if (Drive.SaveFailed && c.Status == StatusGood)
+        Fail(c, sense::WriteError);
 }
 
 bool TRecorder::TakeFault(TCommand &c) {

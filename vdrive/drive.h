@@ -85,11 +85,12 @@ class TDrive {
     // file looks unchanged.
     void Refresh(bool always);
 
-    // The disc changed: save FILE.state now, or (throttled) at most once a second. Saving
-    // waits while the disc is not held.
+    // The disc changed: save FILE.state now, or (throttled) at most once a second. A save
+    // that fails sets SaveFailed; saving waits while the disc is not held.
     void Changed(bool saveNow = true);
     bool Save();
     bool Dirty = false;
+    bool SaveFailed = false;
     std::string LastError;
 
   private:

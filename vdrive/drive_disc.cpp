@@ -116,8 +116,10 @@ bool TDrive::Save() {
         return false;
     Sectors.Flush();
     std::string text = FormatState(Disc);
-    if (!SaveState(File, text, &LastError))
+    if (!SaveState(File, text, &LastError)) {
+        SaveFailed = true;
         return false;
+    }
     StateText = text;
     Stamp = StampOf(File);
     Dirty = false;

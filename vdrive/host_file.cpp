@@ -1,5 +1,7 @@
-// The disc lock, on POSIX hosts and on Windows.
+// The disc lock and the durable file replacement, on POSIX hosts and on Windows.
 #include "vdrive/host_file.h"
+
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,11 +18,106 @@ namespace fs = std::filesystem;
 namespace vdrive {
 namespace {
 
+fs::path TempOf(const fs::path &path) {
+    fs::path temp = path;
+    temp += ".tmp";
+    return temp;
+}
+
 void MakeParent(const fs::path &file) {
     std::error_code ignored;
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ignored);
 }
+
+std::string Failure(const char *what, const fs::path &file, const std::error_code &ec) {
+    return std::string("cannot ") + what + " '" + file.string() + "': " + ec.message();
+}
+
+#ifdef _WIN32
+
+std::error_code LastError() { return {int(GetLastError()), std::system_category()}; }
+
+bool WriteDurably(const fs::path &temp, const std::string &text, std::error_code *ec) {
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *ec = LastError();
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) &&
+              written == text.size() && FlushFileBuffers(h);
+    if (!ok)
+        *ec = LastError();
+    CloseHandle(h);
+    if (!ok)
+        DeleteFileW(temp.c_str());
+    return ok;
+}
+
+bool MoveOver(const fs::path &from, const fs::path &to, std::error_code *ec) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    *ec = LastError();
+    return false;
+}
+
+#else
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+bool WriteAll(int fd, const std::string &text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool WriteDurably(const fs::path &temp, const std::string &text, std::error_code *ec) {
+    ::unlink(temp.c_str()); // the leftover of an interrupted save
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *ec = LastError();
+        return false;
+    }
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (!ok)
+        *ec = LastError();
+    if (::close(fd) != 0 && ok) {
+        *ec = LastError();
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+// The rename itself reaches the disk with its directory.
+void SyncDirectory(const fs::path &file) {
+    fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool MoveOver(const fs::path &from, const fs::path &to, std::error_code *ec) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        *ec = LastError();
+        return false;
+    }
+    SyncDirectory(to);
+    return true;
+}
+
+#endif
 
 } // namespace
 
@@ -116,5 +213,21 @@ bool TDiscLock::Release() {
 int BusyError() { return EBUSY; }
 
 #endif
+
+bool SaveFileAtomically(const fs::path &path, const std::string &text, std::string *error) {
+    fs::path temp = TempOf(path);
+    std::error_code ec;
+    if (!WriteDurably(temp, text, &ec)) {
+        *error = Failure("write", temp, ec);
+        return false;
+    }
+    if (!MoveOver(temp, path, &ec)) {
+        *error = Failure("replace", path, ec);
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
 
 } // namespace vdrive

@@ -1,5 +1,5 @@
 // What the disc files need from the host beyond standard C++: a lock that keeps a disc to one
-// writer across processes.
+// writer across processes, and a file replaced whole, durably.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -35,4 +35,9 @@ class TDiscLock {
 
 // The error number an open gives on this host for a device another program holds.
 int BusyError();
+
+// Replaces PATH with the text: written to PATH.tmp, flushed to the disk, renamed over PATH.
+bool SaveFileAtomically(const std::filesystem::path &path, const std::string &text,
+                        std::string *error);
+
 } // namespace vdrive

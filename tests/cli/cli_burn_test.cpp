@@ -117,6 +117,15 @@ TEST_F(CliBurn, ASecondBurnFindsTheDriveInUseWhileTheFirstWrites) {
     EXPECT_EQ(second.Err.find("scsi: 2a"), std::string::npos) << "the second wrote nothing";
 }
 
+TEST_F(CliBurn, AStateThatCannotBeSavedFailsTheBurn) {
+    fs::create_directories(Dir / "disc.img.state.tmp");
+    fs::path image = MakeImage(40000);
+    auto r = RunCli("--drive " + Quote(Disc("cd-r")) + " burn " + Quote(image.string()), Dir);
+    EXPECT_EQ(r.Exit, 1) << r.Out;
+    EXPECT_EQ(r.Out.find("Write done.\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("Write done with error ("), std::string::npos) << r.Err;
+}
+
 // Closing a CD track adds two run-out blocks: an image that leaves no room for them is
 // refused, one that does burns and leaves a disc that loads again.
 TEST_F(CliBurn, ACdImageIsRefusedWhenClosingWouldEndPastTheDisc) {

@@ -1,5 +1,5 @@
-// The disc on the host: which files can hold it, and the lock that keeps a disc being written
-// to one writer.
+// The disc on the host: which files can hold it, the lock that keeps a disc being written to
+// one writer, and state saves that fail or go through a symbolic link.
 #include "files.h"
 #include "raw_cdb_drive.h"
 #include "test_dir.h"
@@ -94,6 +94,67 @@ TEST_F(DiscLock, TheSameRecorderIsHeldByOneJobAtATime) {
     EXPECT_EQ(osError, EBUSY);
     EXPECT_TRUE(VirtualOpen(A.Spec.c_str(), &second, &osError, false)) << "shared opens pass";
     VirtualClose(second);
+}
+
+// A save that fails is a failed command: its sectors may be on file, the disc's state is not.
+struct TSaveFault {
+    const char *Name;
+    void (*Break)(const fs::path &state); // after the first good save
+};
+
+const TSaveFault SaveFaults[] = {
+    {"TemporaryFileIsADirectory",
+     [](const fs::path &state) { fs::create_directory(state.string() + ".tmp"); }},
+    {"StateFileBecameADirectory",
+     [](const fs::path &state) {
+         fs::remove(state);
+         fs::create_directories(state / "x");
+     }},
+};
+
+void PrintTo(const TSaveFault &c, std::ostream *os) { *os << c.Name; }
+
+class FailedSave : public ::testing::TestWithParam<TSaveFault> {};
+
+TEST_P(FailedSave, FailsTheCommandThatCausedIt) {
+    fs::path dir = MakeTestDir(), state = dir / "disc.img.state";
+    TDrive d("cd-r", dir / "disc.img", TDrive::SmallDisc(100000));
+    ASSERT_TRUE(d.Write(0, 100).Good());
+    GetParam().Break(state);
+    EXPECT_SENSE(d.Write(100, 100), sense::WriteError);
+    EXPECT_SENSE(d.SyncCache(), sense::WriteError);
+    EXPECT_SENSE(d.Close(2), sense::WriteError);
+    EXPECT_EQ(ReadAll(state).find("closed"), std::string::npos) << "what failed is not on file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSave, ::testing::ValuesIn(SaveFaults),
+                         [](const auto &p) { return std::string(p.param.Name); });
+
+TEST(FailedSave, InAJobFailsTheFirstWriteAndTheCacheFlush) {
+    fs::path dir = MakeTestDir();
+    TDrive d("dvd+r", dir / "disc.img", TDrive::SmallDisc(100000));
+    fs::create_directory(dir / "disc.img.state.tmp");
+    ASSERT_EQ(d.Reopen(true), 0);
+    EXPECT_SENSE(d.Write(0, 16), sense::WriteError);
+    EXPECT_SENSE(d.SyncCache(), sense::WriteError);
+    EXPECT_FALSE(fs::exists(dir / "disc.img.state"));
+}
+
+TEST(StateSave, GoesThroughASymbolicLinkToItsTarget) {
+    fs::path dir = MakeTestDir();
+    fs::create_directories(dir / "states");
+    fs::create_symlink(fs::path("states") / "real.state", dir / "disc.img.state");
+    TDrive d("dvd+r", dir / "disc.img", TDrive::SmallDisc(100000));
+    ASSERT_TRUE(d.Write(0, 32).Good());
+    ASSERT_TRUE(d.Close(1, 1).Good());
+    EXPECT_TRUE(fs::is_symlink(dir / "disc.img.state"));
+    EXPECT_NE(ReadAll(dir / "states" / "real.state").find("track 0 32 closed size=32\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "states" / "real.state.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "disc.img.state.tmp"));
+
+    d.Reattach(TDrive::SmallDisc(100000));
+    EXPECT_EQ(d.DiscInfo().Data[6], 2) << "the closed track and the next one";
 }
 
 } // namespace
