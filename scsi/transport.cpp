@@ -14,7 +14,7 @@ bool IsVirtualPath(const char *path) {
 bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
                    bool exclusive) {
     if (IsVirtualPath(path))
-        return VirtualOpen(path, handle, osError);
+        return VirtualOpen(path, handle, osError, exclusive);
     return os::Open(path, readWrite, handle, osError, exclusive);
 }
 

@@ -7,7 +7,9 @@
 
 constexpr const char *VirtualPathPrefix = "virtual:";
 
-bool VirtualOpen(const char *address, TDeviceHandle *handle, int *osError);
+// Exclusive: for a job that writes; refused (the platform's busy error) while another holds
+// the disc for writing.
+bool VirtualOpen(const char *address, TDeviceHandle *handle, int *osError, bool exclusive = false);
 void VirtualSend(TDeviceHandle handle, TTransportCall &call);
 bool VirtualClose(TDeviceHandle handle);
 // The drive address of the scan's own recorder (vdrive::DefaultSpec).

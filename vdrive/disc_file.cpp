@@ -1,5 +1,6 @@
-// The disc on the host: the sector file, and the state file with its text format.
+// The disc on the host: the sector file, and reading and saving the state file.
 #include "vdrive/disc_file.h"
+#include "vdrive/host_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,200 +12,64 @@ namespace fs = std::filesystem;
 namespace vdrive {
 namespace {
 
-constexpr const char *Magic = "plivanto-virtual-disc 1";
 constexpr uint64_t Block = 2048;
 
-const char *YesNo(bool v) { return v ? "yes" : "no"; }
-
-bool ParseBool(const std::string &word, bool *v) {
-    if (word != "yes" && word != "no")
-        return false;
-    *v = word == "yes";
-    return true;
-}
-
-bool ParseTrack(std::istringstream &in, TTrack *t) {
-    uint64_t start = 0, written = 0;
-    if (!(in >> start >> written) || start > UINT32_MAX || written > UINT32_MAX)
-        return false;
-    t->Start = uint32_t(start);
-    t->Written = uint32_t(written);
-    std::string word;
-    while (in >> word) {
-        if (word == "closed")
-            t->Closed = true;
-        else if (word == "reserved")
-            t->Reserved = true;
-        else if (word.rfind("size=", 0) == 0)
-            t->Size = uint32_t(std::stoul(word.substr(5)));
-        else
-            return false;
+// A state file that is a symbolic link stays one: the save replaces what it links to.
+fs::path FollowLinks(fs::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    if ((t->Closed || t->Reserved) && t->Size < t->Written)
-        t->Size = t->Written;
-    return true;
-}
-
-bool ParseLine(const std::string &line, TDisc *disc, std::string *why) {
-    std::istringstream in(line);
-    std::string key, word;
-    in >> key;
-    if (key.empty() || key[0] == '#')
-        return true;
-    if (key == "track") {
-        TTrack t;
-        if (disc->Sessions.empty()) {
-            *why = "a track before the first 'session' line";
-            return false;
-        }
-        if (!ParseTrack(in, &t)) {
-            *why = "expected 'track START WRITTEN [closed] [reserved] [size=N]'";
-            return false;
-        }
-        disc->Sessions.back().Tracks.push_back(t);
-        return true;
-    }
-    if (!(in >> word)) {
-        *why = "missing value";
-        return false;
-    }
-    bool ok = true;
-    if (key == "medium")
-        ok = ParseMedium(word, &disc->Kind);
-    else if (key == "capacity")
-        disc->Capacity = uint32_t(std::stoul(word));
-    else if (key == "formatted")
-        ok = ParseBool(word, &disc->Formatted);
-    else if (key == "finalized")
-        ok = ParseBool(word, &disc->Finalized);
-    else if (key == "written")
-        ok = ParseBool(word, &disc->Written);
-    else if (key == "session" && (word == "open" || word == "closed"))
-        disc->Sessions.push_back({{}, word == "closed"});
-    else
-        ok = false;
-    if (!ok)
-        *why = "cannot understand '" + key + " " + word + "'";
-    return ok;
-}
-
-bool Validate(TDisc *disc, std::string *why) {
-    for (size_t i = 0; i < disc->Sessions.size(); ++i) {
-        if (disc->Sessions[i].Tracks.empty()) {
-            *why = "session " + std::to_string(i + 1) + " has no track";
-            return false;
-        }
-        if (!disc->Sessions[i].Closed && i + 1 != disc->Sessions.size()) {
-            *why = "only the last session may be open";
-            return false;
-        }
-        for (const auto &t : disc->Sessions[i].Tracks)
-            if (t.End() > disc->Capacity) {
-                *why = "a track ends past the capacity";
-                return false;
-            }
-    }
-    return true;
+    return path;
 }
 
 } // namespace
 
 std::string StatePath(const std::string &file) { return file + ".state"; }
 
-std::string FormatState(const TDisc &d) {
-    std::ostringstream out;
-    out << Magic << "\nmedium " << MediumName(d.Kind) << "\ncapacity " << d.Capacity
-        << "\nformatted " << YesNo(d.Formatted) << "\nfinalized " << YesNo(d.Finalized)
-        << "\nwritten " << YesNo(d.Written) << "\n";
-    for (const auto &s : d.Sessions) {
-        out << "session " << (s.Closed ? "closed" : "open") << "\n";
-        for (const auto &t : s.Tracks) {
-            out << "track " << t.Start << " " << t.Written;
-            if (t.Closed)
-                out << " closed";
-            if (t.Reserved)
-                out << " reserved";
-            if (t.Closed || t.Reserved)
-                out << " size=" << t.Size;
-            out << "\n";
-        }
-    }
-    return out.str();
-}
-
-bool ParseState(const std::string &text, TDisc *disc, std::string *error) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != Magic) {
-        *error = std::string("the first line is not '") + Magic + "'";
-        return false;
-    }
-    TDisc d = *disc;
-    d.Sessions.clear();
-    int number = 1;
-    std::string why;
-    while (std::getline(in, line)) {
-        ++number;
-        try {
-            if (!ParseLine(line, &d, &why)) {
-                *error = "line " + std::to_string(number) + ": " + why;
-                return false;
-            }
-        } catch (const std::exception &) {
-            *error = "line " + std::to_string(number) + ": bad number";
-            return false;
-        }
-    }
-    if (!Validate(&d, &why)) {
-        *error = why;
-        return false;
-    }
-    *disc = d;
-    return true;
-}
-
-bool LoadState(const std::string &file, TDisc *disc, bool *exists, std::string *error) {
+TStateStamp StampOf(const std::string &file) {
     std::string path = StatePath(file);
     std::error_code ec;
-    *exists = fs::exists(path, ec);
+    TStateStamp s;
+    s.Time = fs::last_write_time(path, ec);
+    s.Exists = !ec;
+    if (s.Exists)
+        s.Size = fs::file_size(path, ec);
+    return s;
+}
+
+bool ReadState(const std::string &file, std::string *text, bool *exists, std::string *error) {
+    std::string path = StatePath(file);
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    *exists = fs::exists(status);
+    text->clear();
     if (!*exists)
         return true;
+    if (!fs::is_regular_file(status)) {
+        *error = "state file '" + path + "' is not a regular file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::stringstream content;
+    content << in.rdbuf();
     if (!in) {
         *error = "cannot read '" + path + "'";
         return false;
     }
-    if (!ParseState(text.str(), disc, error)) {
-        *error = "state file '" + path + "': " + *error;
-        return false;
-    }
+    *text = content.str();
     return true;
 }
 
-bool SaveState(const std::string &file, const TDisc &disc, std::string *error) {
-    fs::path path = StatePath(file);
-    fs::path temp = path;
-    temp += ".tmp";
+bool SaveState(const std::string &file, const std::string &text, std::string *error) {
+    fs::path path = FollowLinks(StatePath(file));
     std::error_code ec;
     if (path.has_parent_path())
         fs::create_directories(path.parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << FormatState(disc);
-        out.flush();
-        if (!out) {
-            *error = "cannot write '" + temp.string() + "'";
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        *error = "cannot rename '" + temp.string() + "': " + ec.message();
-        return false;
-    }
-    return true;
+    return SaveFileAtomically(path, text, error);
 }
 
 void TSectorFile::Reset(const std::string &path, bool readOnly) {

@@ -3,19 +3,27 @@
 #include "vdrive/disc_model.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace vdrive {
 
 std::string StatePath(const std::string &file);
-// False with a reason when the state file exists but cannot be read or understood; True
-// (and *exists False) when there is none.
-bool LoadState(const std::string &file, TDisc *disc, bool *exists, std::string *error);
-// Writes FILE.state through a temporary file and a rename, creating parent directories.
-bool SaveState(const std::string &file, const TDisc &disc, std::string *error);
-std::string FormatState(const TDisc &disc);
-bool ParseState(const std::string &text, TDisc *disc, std::string *error);
+// What the state file was when last looked at, to tell whether another writer changed it.
+struct TStateStamp {
+    bool Exists = false;
+    std::filesystem::file_time_type Time{};
+    uintmax_t Size = 0;
+    bool operator==(const TStateStamp &) const = default;
+};
+TStateStamp StampOf(const std::string &file);
+// The state file's text; True (and *exists False) when there is none. False with a reason
+// when it cannot be read or is no regular file.
+bool ReadState(const std::string &file, std::string *text, bool *exists, std::string *error);
+// Replaces FILE.state (or the file it links to) with the text through a temporary file,
+// flushed, then renamed over it; creates missing directories.
+bool SaveState(const std::string &file, const std::string &text, std::string *error);
 
 // The sectors, opened on first use. Blocks past the end of the file read as zeros; the file
 // grows only where it is written, so an untouched disc costs no space.

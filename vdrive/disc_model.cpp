@@ -2,6 +2,7 @@
 #include "vdrive/disc_model.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vdrive {
 namespace {
@@ -32,8 +33,15 @@ uint64_t NextTrackStart(const TDisc &d) {
     return end + (d.Sessions.size() == 1 ? CdFirstSessionGap : CdLaterSessionGap);
 }
 
+size_t TrackCount(const TDisc &d) {
+    size_t n = 0;
+    for (const auto &s : d.Sessions)
+        n += s.Tracks.size();
+    return n;
+}
+
 bool HasInvisibleTrack(const TDisc &d) {
-    if (!Sequential(d) || d.Finalized)
+    if (!Sequential(d) || d.Finalized || TrackCount(d) >= TrackLimit(d.Kind))
         return false;
     if (!d.Sessions.empty() && !d.Sessions.back().Closed) {
         const TTrack &t = d.Sessions.back().Tracks.back();
@@ -47,6 +55,20 @@ TSession *OpenSession(TDisc &d) {
     if (d.Sessions.empty() || d.Sessions.back().Closed)
         return nullptr;
     return &d.Sessions.back();
+}
+
+// What a track from `start` can still take at `nwa` and yet end inside the disc once closed:
+// closing adds a CD track's run-out (and pads it to 300 blocks), and rounds a DVD or BD track
+// up to whole units.
+uint32_t Room(const TDisc &d, uint64_t start, uint64_t nwa) {
+    uint64_t room = d.Capacity > start ? d.Capacity - start : 0;
+    uint64_t unit = InfoOf(d.Kind).Align;
+    if (IsCd(d))
+        room = room >= CdMinTrack + CdRunOut ? room - CdRunOut : 0;
+    else
+        room = room / unit * unit;
+    uint64_t used = nwa - start;
+    return room > used ? uint32_t(room - used) : 0;
 }
 
 TTrackView ViewOf(const TDisc &d, const TTrack &t) {
@@ -66,7 +88,7 @@ TTrackView ViewOf(const TDisc &d, const TTrack &t) {
     } else { // incomplete: reaches to the end of the disc
         v.Size = d.Capacity - t.Start;
         v.NwaValid = true;
-        v.Free = uint32_t(d.Capacity - t.Nwa());
+        v.Free = Room(d, t.Start, t.Nwa());
     }
     if (!v.NwaValid)
         v.Nwa = 0;
@@ -110,6 +132,13 @@ TDisc NewDisc(Medium m, uint32_t capacity) {
     return d;
 }
 
+uint32_t CapacityLimit(Medium m) {
+    constexpr uint32_t CdLastFrame = 100 * 60 * 75 - 1, CdPregapFrames = 150;
+    return InfoOf(m).Fam == Family::CD ? CdLastFrame - CdPregapFrames : UINT32_MAX;
+}
+
+uint32_t TrackLimit(Medium m) { return InfoOf(m).Fam == Family::CD ? 99 : 255; }
+
 std::vector<TTrackView> Tracks(const TDisc &d) {
     std::vector<TTrackView> out;
     if (!Sequential(d)) {
@@ -139,7 +168,8 @@ std::vector<TTrackView> Tracks(const TDisc &d) {
         v.Number = number;
         v.Session = (d.Sessions.empty() || d.Sessions.back().Closed) ? session : session - 1;
         v.Start = v.Nwa = uint32_t(NextTrackStart(d));
-        v.Size = v.Free = d.Capacity - v.Start;
+        v.Size = d.Capacity - v.Start;
+        v.Free = Room(d, v.Start, v.Start);
         v.NwaValid = v.Blank = true;
         out.push_back(v);
     }
@@ -221,13 +251,13 @@ TSenseCode CheckWrite(const TDisc &d, uint32_t lba, uint32_t blocks) {
         return sense::WriteProtected;
     if (lba >= d.Capacity)
         return sense::LbaOutOfRange;
-    uint64_t limit = 0;
+    std::optional<uint64_t> limit;
     for (const auto &v : Tracks(d))
         if (v.NwaValid && v.Nwa == lba)
-            limit = v.Reserved ? uint64_t(v.Start) + v.Size : d.Capacity;
+            limit = v.Reserved ? uint64_t(v.Start) + v.Size : uint64_t(v.Nwa) + v.Free;
     if (!limit)
         return sense::InvalidAddressForWrite;
-    return end > limit ? sense::EndOfUserArea : sense::NoSense;
+    return end > *limit ? sense::EndOfUserArea : sense::NoSense;
 }
 
 void ApplyWrite(TDisc &d, uint32_t lba, uint32_t blocks) {

@@ -49,6 +49,12 @@ struct TDiscView {
 // A new blank disc (or, for read-only media, a pressed one of the given size).
 TDisc NewDisc(Medium m, uint32_t capacity);
 
+// The largest capacity the model can address on a medium: a CD's as minutes, seconds and
+// frames below 100 minutes, other media's as 32-bit block addresses.
+uint32_t CapacityLimit(Medium m);
+// How many tracks a disc can hold: 99 on CD, 255 elsewhere (the TOC's one-byte numbers).
+uint32_t TrackLimit(Medium m);
+
 TDiscView Summary(const TDisc &d);
 // Every track in number order, including the invisible one at the end of an appendable disc.
 std::vector<TTrackView> Tracks(const TDisc &d);

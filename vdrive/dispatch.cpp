@@ -6,41 +6,47 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
 namespace vdrive {
 namespace {
 
+// Which commands change the disc's files: those that record (not in a test write), and
+// blanking and formatting always.
+enum class TChanges : uint8_t { Nothing, Recording, Always };
+
 struct TCommandSpec {
     uint8_t Opcode;
     uint8_t CdbLength;
     bool NeedsDisc; // refused while the tray is open or a blank/format runs
     THandler Handler;
+    TChanges Changes = TChanges::Nothing;
 };
 
 constexpr TCommandSpec Commands[] = {
     {op::TestUnitReady, 6, true, TestUnitReady},
     {op::RezeroUnit, 6, true, RezeroUnit},
     {op::RequestSense, 6, false, RequestSense},
-    {op::FormatUnit, 6, true, FormatUnit},
+    {op::FormatUnit, 6, true, FormatUnit, TChanges::Always},
     {op::Inquiry, 6, false, Inquiry},
     {op::StartStopUnit, 6, false, StartStopUnit},
     {op::PreventAllowMediumRemoval, 6, false, PreventAllowRemoval},
     {op::ReadCapacity, 10, true, ReadCapacity},
     {op::Read10, 10, true, Read10},
-    {op::Write10, 10, true, Write10},
-    {op::SynchronizeCache, 10, true, SynchronizeCache},
+    {op::Write10, 10, true, Write10, TChanges::Recording},
+    {op::SynchronizeCache, 10, true, SynchronizeCache, TChanges::Recording},
     {op::ReadTocPmaAtip, 10, true, ReadTocPmaAtip},
     {op::GetConfiguration, 10, false, GetConfiguration},
     {op::ReadDiscInformation, 10, true, ReadDiscInformation},
     {op::ReadTrackInformation, 10, true, ReadTrackInformation},
-    {op::ReserveTrack, 10, true, ReserveTrack},
+    {op::ReserveTrack, 10, true, ReserveTrack, TChanges::Recording},
     {op::ModeSelect10, 10, false, ModeSelect10},
     {op::ModeSense10, 10, false, ModeSense10},
-    {op::CloseTrackSession, 10, true, CloseTrackSession},
+    {op::CloseTrackSession, 10, true, CloseTrackSession, TChanges::Recording},
     {op::ReadBufferCapacity, 10, false, ReadBufferCapacity},
-    {op::Blank, 12, true, Blank},
+    {op::Blank, 12, true, Blank, TChanges::Always},
     {op::SetStreaming, 12, false, SetStreaming},
     {op::SetCdSpeed, 12, false, SetCdSpeed},
     {op::SendDvdStructure, 12, true, SendDvdStructure},
@@ -76,7 +82,7 @@ void TRecorder::Execute(TTransportCall &call) {
         Run(c, Clock::now());
         if (c.Undelivered) {
             call.Delivered = false;
-            call.OsError = int(std::errc::no_such_device);
+            call.OsError = c.OsError;
             return;
         }
         Finish(call, c);
@@ -106,8 +112,30 @@ void TRecorder::Run(TCommand &c, Clock::time_point now) {
     } else if (spec->NeedsDisc && Drive.TrayIsOpen(now)) {
         Fail(c, sense::MediumNotPresentTrayOpen);
     } else {
-        spec->Handler(Drive, c);
+        bool recording = spec->Changes == TChanges::Recording && !Drive.TestWrite();
+        Apply(spec->Handler, recording || spec->Changes == TChanges::Always, c);
     }
+}
+
+// The disc as another recorder may have left it; a change made holding it, and the save it
+// needs reported as the command's own failure.
+void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
+    Drive.Refresh(false);
+    bool heldForThis = false;
+    if (changesFiles && !Drive.Holding) {
+        if (!Drive.HoldDisc()) {
+            c.Undelivered = true; // as a drive that another program holds
+            c.OsError = BusyError();
+            return;
+        }
+        heldForThis = Holders == 0;
+    }
+    Drive.SaveFailed = false;
+    handler(Drive, c);
+    if (heldForThis)
+        Drive.ReleaseDisc();
+    if (Drive.SaveFailed && c.Status == StatusGood)
+        FailOnHost(c, sense::WriteError, Drive.SaveErrno);
 }
 
 bool TRecorder::TakeFault(TCommand &c) {
@@ -124,6 +152,7 @@ bool TRecorder::TakeFault(TCommand &c) {
                 continue;
         }
         c.Undelivered = it->Unreachable;
+        c.OsError = int(std::errc::no_such_device);
         c.Status = it->Status;
         c.Sense = it->Status == StatusCheckCondition ? it->Sense : TSenseCode{};
         if (--it->Count <= 0)
@@ -167,6 +196,21 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
 void TRecorder::Flush() {
     std::lock_guard<std::mutex> hold(Lock);
     Drive.Save();
+}
+
+bool TRecorder::Hold() {
+    std::lock_guard<std::mutex> hold(Lock);
+    std::error_code ec;
+    if (Holders > 0 || (std::filesystem::exists(Drive.File, ec) && !Drive.HoldDisc()))
+        return false;
+    ++Holders;
+    return true;
+}
+
+void TRecorder::Unhold() {
+    std::lock_guard<std::mutex> hold(Lock);
+    if (Holders > 0 && --Holders == 0)
+        Drive.ReleaseDisc();
 }
 
 void TRecorder::Reconfigure(const TOptions &options) {

@@ -1,11 +1,8 @@
-// The recorder's drive state: loading a disc, speeds, the drive buffer, long operations.
+// The recorder's drive state: speeds, the drive buffer, long operations, the tray.
 #include "vdrive/drive.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace vdrive {
 
@@ -21,37 +18,6 @@ void FailOnHost(TCommand &c, TSenseCode s, int error) {
 }
 
 TDrive::TDrive(const std::string &file, const TOptions &options) : Options(options), File(file) {}
-
-bool TDrive::Load(Medium m, std::string *error) {
-    bool readOnly = IsReadOnly(m);
-    Sectors.Reset(File, readOnly);
-    std::error_code ec;
-    if (readOnly) {
-        auto size = fs::file_size(File, ec);
-        if (ec || !std::ifstream(File, std::ios::binary)) {
-            std::string why = ec ? ec.message() : "cannot be read";
-            *error = "cannot open ISO image '" + File + "': " + why;
-            return false;
-        }
-        Disc = NewDisc(m, uint32_t((size + 2047) / 2048));
-    } else {
-        uint32_t capacity = Options.CapacitySectors ? Options.CapacitySectors : InfoOf(m).Capacity;
-        Disc = NewDisc(m, capacity);
-        bool exists = false;
-        if (!LoadState(File, &Disc, &exists, error))
-            return false;
-        if (!SameFamily(Disc.Kind, m)) {
-            *error = "disc file '" + File + "' holds a " + MediumName(Disc.Kind) + " disc, not " +
-                     MediumName(m);
-            return false;
-        }
-        if (!exists && !InfoOf(m).Sequential)
-            Disc.Written = fs::file_size(File, ec) > 0 && !ec;
-    }
-    WritePage = DefaultWritePage(Disc.Kind);
-    ResetSpeeds();
-    return true;
-}
 
 TDisc &TDrive::Target() {
     if (!TestWrite()) {
@@ -142,25 +108,6 @@ bool TDrive::TrayIsOpen(Clock::time_point now) {
         now - TrayOpenedAt >= std::chrono::milliseconds(Options.TrayOpenMs))
         TrayOpen = false;
     return TrayOpen;
-}
-
-void TDrive::Changed(bool saveNow) {
-    if (IsReadOnly(Disc.Kind))
-        return;
-    Dirty = true;
-    if (saveNow || Clock::now() - SavedAt >= std::chrono::seconds(1))
-        Save();
-}
-
-bool TDrive::Save() {
-    if (!Dirty)
-        return true;
-    Sectors.Flush();
-    if (!SaveState(File, Disc, &LastError))
-        return false;
-    Dirty = false;
-    SavedAt = Clock::now();
-    return true;
 }
 
 } // namespace vdrive

@@ -2,6 +2,7 @@
 // handler sees it, and the handlers, grouped by command family.
 #pragma once
 #include "vdrive/disc_file.h"
+#include "vdrive/host_file.h"
 #include "wire/bytes.h"
 
 #include <array>
@@ -25,8 +26,9 @@ struct TCommand {
     TSenseCode Sense{};
     int Progress = -1;            // sense-key-specific progress indication, 0..65535
     Clock::time_point ReturnAt{}; // the command completes no earlier than this
-    bool Undelivered = false;     // an injected fault: the transport call itself fails
-    int HostError = 0;            // errno when the recorder's own files failed
+    bool Undelivered = false;     // the transport call itself fails, with OsError
+    int OsError = 0;
+    int HostError = 0; // errno when the recorder's own files failed
 };
 
 // CHECK CONDITION with this sense.
@@ -76,13 +78,31 @@ class TDrive {
     int BusyProgress(Clock::time_point now) const;
     bool TrayIsOpen(Clock::time_point now);
 
-    // The disc changed: save FILE.state now, or (throttled) at most once a second.
+    // A recorder changes the disc only while it holds it: it locks the disc file against
+    // every other recorder, then reads the disc as the last holder left it. Holding is set
+    // as well when the host cannot lock the file at all. False: another holds the disc.
+    bool HoldDisc();
+    void ReleaseDisc(); // saves what is not on file first
+    bool Holding = false;
+    // Reads the state file again when another recorder changed it; `always` also when the
+    // file looks unchanged.
+    void Refresh(bool always);
+
+    // The disc changed: save FILE.state now, or (throttled) at most once a second. A save
+    // that fails sets SaveFailed; saving waits while the disc is not held.
     void Changed(bool saveNow = true);
     bool Save();
     bool Dirty = false;
+    bool SaveFailed = false;
+    int SaveErrno = 0; // errno of the failed save, for the host error
     std::string LastError;
 
   private:
+    bool ReadDisc(std::string *error);
+    Medium Named = Medium::DVDPlusRW; // the medium of the drive address
+    TDiscLock DiscLock;
+    TStateStamp Stamp; // the state file as this recorder last read or wrote it
+    std::string StateText;
     Clock::time_point SavedAt{};
 };
 

@@ -1,5 +1,5 @@
 // The recorder object behind a spec: one drive state, guarded by one lock, with its fault
-// list and command trace.
+// list, command trace and the jobs holding it.
 #pragma once
 #include "vdrive/drive.h"
 
@@ -14,6 +14,10 @@ class TRecorder final : public Recorder {
     bool Load(Medium m, std::string *error) { return Drive.Load(m, error); }
     // Writes what the state file does not hold yet.
     void Flush();
+    // A handle opened for a writing job: the disc is held, if it exists, until Unhold. False
+    // while another job holds it, here or in another recorder.
+    bool Hold();
+    void Unhold();
 
     void Execute(TTransportCall &call) override;
     void Reconfigure(const TOptions &options) override;
@@ -27,6 +31,7 @@ class TRecorder final : public Recorder {
 
   private:
     void Run(TCommand &c, Clock::time_point now);
+    void Apply(THandler handler, bool changesFiles, TCommand &c);
     bool TakeFault(TCommand &c);
     void Finish(TTransportCall &call, TCommand &c);
 
@@ -34,6 +39,7 @@ class TRecorder final : public Recorder {
     TDrive Drive;
     std::vector<TFault> Faults;
     std::vector<TTraceEntry> Log;
+    int Holders = 0;
 };
 
 } // namespace vdrive

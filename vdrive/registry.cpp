@@ -8,10 +8,15 @@
 namespace vdrive {
 namespace {
 
+struct THandle {
+    std::shared_ptr<TRecorder> Recorder;
+    bool Exclusive = false; // opened for a writing job, which holds the disc
+};
+
 struct TRegistry {
     std::mutex Lock;
     std::map<std::string, std::shared_ptr<Recorder>> BySpec;
-    std::map<TDeviceHandle, std::shared_ptr<Recorder>> ByHandle;
+    std::map<TDeviceHandle, THandle> ByHandle;
     TDeviceHandle NextHandle = 1;
 };
 
@@ -69,24 +74,26 @@ void Forget(const std::string &spec) {
 
 } // namespace vdrive
 
-bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError) {
+bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError, bool exclusive) {
     std::string error, file;
     vdrive::Medium medium;
     bool wellFormed = spec && vdrive::ParseSpec(spec, &medium, &file, &error);
-    auto recorder = wellFormed ? vdrive::Attach(spec, &error) : nullptr;
-    if (!recorder) {
+    auto recorder = std::static_pointer_cast<vdrive::TRecorder>(
+        wellFormed ? vdrive::Attach(spec, &error) : nullptr);
+    int refusal = !wellFormed                      ? int(std::errc::invalid_argument)
+                  : !recorder                      ? int(std::errc::no_such_file_or_directory)
+                  : exclusive && !recorder->Hold() ? vdrive::BusyError()
+                                                   : 0;
+    if (osError)
+        *osError = refusal;
+    if (refusal) {
         *handle = InvalidDeviceHandle;
-        if (osError)
-            *osError = int(wellFormed ? std::errc::no_such_file_or_directory
-                                      : std::errc::invalid_argument);
         return false;
     }
     auto &r = vdrive::Registry();
     std::lock_guard<std::mutex> hold(r.Lock);
     *handle = r.NextHandle++;
-    r.ByHandle[*handle] = recorder;
-    if (osError)
-        *osError = 0;
+    r.ByHandle[*handle] = {recorder, exclusive};
     return true;
 }
 
@@ -97,7 +104,7 @@ void VirtualSend(TDeviceHandle handle, TTransportCall &call) {
         std::lock_guard<std::mutex> hold(r.Lock);
         auto it = r.ByHandle.find(handle);
         if (it != r.ByHandle.end())
-            recorder = it->second;
+            recorder = it->second.Recorder;
     }
     if (!recorder) {
         call.Delivered = false;
@@ -108,9 +115,19 @@ void VirtualSend(TDeviceHandle handle, TTransportCall &call) {
 }
 
 bool VirtualClose(TDeviceHandle handle) {
-    auto &r = vdrive::Registry();
-    std::lock_guard<std::mutex> hold(r.Lock);
-    return r.ByHandle.erase(handle) > 0;
+    vdrive::THandle closed;
+    {
+        auto &r = vdrive::Registry();
+        std::lock_guard<std::mutex> hold(r.Lock);
+        auto it = r.ByHandle.find(handle);
+        if (it == r.ByHandle.end())
+            return false;
+        closed = it->second;
+        r.ByHandle.erase(it);
+    }
+    if (closed.Exclusive)
+        closed.Recorder->Unhold();
+    return true;
 }
 
 bool VirtualCheckAddress(const std::string &address, std::string *reason, bool *malformed) {

@@ -104,6 +104,7 @@ struct TEraseCase {
     const char *StartLine;
     uint8_t BlankType; // BLANK byte 1, low three bits: 0 the whole disc, 1 minimal
 };
+inline void PrintTo(const TEraseCase &c, std::ostream *os) { *os << c.Name; }
 
 class EraseButton : public WindowTest, public ::testing::WithParamInterface<TEraseCase> {};
 

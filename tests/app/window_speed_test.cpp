@@ -71,6 +71,7 @@ struct TSpeedCase {
     const char *Entry;
     uint16_t WriteField; // SET CD SPEED bytes 4-5; 0xFFFF asks for the maximum
 };
+inline void PrintTo(const TSpeedCase &c, std::ostream *os) { *os << c.Name; }
 
 class BurnSpeed : public WindowTest, public ::testing::WithParamInterface<TSpeedCase> {};
 

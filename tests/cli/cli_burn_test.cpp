@@ -96,6 +96,58 @@ TEST_F(CliBurn, InterruptAbortsTheBurnOnce) {
     EXPECT_NE(r.Err.find("Write done with error (Aborted by user)."), std::string::npos) << r.Err;
 }
 
+TEST_F(CliBurn, ASecondBurnFindsTheDriveInUseWhileTheFirstWrites) {
+    fs::path image = MakeImage(24 << 20);
+    TBackgroundCli first({"--drive", Disc("dvd+r"), "burn", "--speed", "1x", image.string()}, Dir);
+    ASSERT_TRUE(first.Spawned);
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing; ++i) {
+        std::error_code ec;
+        writing = fs::file_size(Dir / "disc.img", ec) > 0 && !ec;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(writing) << "the first burn never wrote";
+
+    auto second =
+        RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn " + Quote(image.string()), Dir);
+    first.Interrupt();
+    first.Wait();
+    EXPECT_EQ(second.Exit, 1);
+    EXPECT_NE(second.Err.find("Error: The drive is in use"), std::string::npos) << second.Err;
+    EXPECT_EQ(second.Err.find("scsi: 2a"), std::string::npos) << "the second wrote nothing";
+}
+
+TEST_F(CliBurn, AStateThatCannotBeSavedFailsTheBurn) {
+    fs::create_directories(Dir / "disc.img.state.tmp");
+    fs::path image = MakeImage(40000);
+    auto r = RunCli("--drive " + Quote(Disc("cd-r")) + " burn " + Quote(image.string()), Dir);
+    EXPECT_EQ(r.Exit, 1) << r.Out;
+    EXPECT_EQ(r.Out.find("Write done.\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("Write done with error ("), std::string::npos) << r.Err;
+}
+
+// Closing a CD track adds two run-out blocks: an image that leaves no room for them is
+// refused, one that does burns and leaves a disc that loads again.
+TEST_F(CliBurn, ACdImageIsRefusedWhenClosingWouldEndPastTheDisc) {
+    std::ofstream(Dir / "disc.img.state")
+        << "plivanto-virtual-disc 1\nmedium cd-r\ncapacity 1000\n";
+    auto tooBig = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " burn " +
+                             Quote(MakeImage(999 * 2048).string()),
+                         Dir);
+    EXPECT_EQ(tooBig.Exit, 1);
+    EXPECT_NE(tooBig.Err.find("it needs 999 sectors and the CD-R disc has 998 free."),
+              std::string::npos)
+        << tooBig.Err;
+    EXPECT_EQ(tooBig.Err.find("scsi: 2a"), std::string::npos);
+
+    auto fits = RunCli(
+        "--drive " + Quote(Disc("cd-r")) + " burn " + Quote(MakeImage(998 * 2048).string()), Dir);
+    ASSERT_EQ(fits.Exit, 0) << fits.Err;
+    auto info = RunCli("--drive " + Quote(Disc("cd-r")) + " info", Dir);
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_NE(info.Out.find("\nsessions: 1\n"), std::string::npos) << info.Out;
+}
+
 TEST_F(CliBurn, SpeedsListTheStepsTheDriveTakes) {
     auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " speeds", Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;

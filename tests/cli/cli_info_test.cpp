@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, CliErrors,
     ::testing::Values(
         TErrorCase{"MissingIso", "--drive virtual:dvd-rom:DIR/none.iso info", 1, "none.iso"},
+        TErrorCase{"DeviceAsDiscFile", "--drive virtual:dvd+rw:/dev/null info", 1,
+                   "'/dev/null' is not a regular file"},
         TErrorCase{"UnknownMedium", "--drive virtual:dvd-x:DIR/d.img info", 2, "dvd-x"},
         TErrorCase{"MalformedVirtualSpec", "--drive virtual:cd-r info", 2, "virtual:"},
         TErrorCase{"NoSuchDevice", "--drive DIR/sr9 info", 1, "no such"},

@@ -45,6 +45,14 @@ void TDrive::Open(const vdrive::TOptions &options) {
         ADD_FAILURE() << "open " << Spec << ": " << osError;
 }
 
+int TDrive::Reopen(bool exclusive) {
+    VirtualClose(Handle);
+    int osError = 0;
+    if (!VirtualOpen(Spec.c_str(), &Handle, &osError, exclusive))
+        Handle = InvalidDeviceHandle;
+    return osError;
+}
+
 void TDrive::Reattach(const vdrive::TOptions &options) {
     VirtualClose(Handle);
     Recorder.reset();
@@ -66,6 +74,7 @@ TReply TDrive::Send(std::vector<uint8_t> cdb, TDataDirection dir, uint32_t lengt
     VirtualSend(Handle, call);
     TReply r;
     r.Delivered = call.Delivered;
+    r.OsError = call.OsError;
     r.Status = call.ScsiStatus;
     r.SenseBytes.assign(call.Sense, call.Sense + call.SenseLength);
     if (call.SenseLength >= 14)

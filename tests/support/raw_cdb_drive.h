@@ -14,6 +14,7 @@ namespace vtest {
 
 struct TReply {
     bool Delivered = false;
+    int OsError = 0; // why the transport call failed, when it was not delivered
     uint8_t Status = 0;
     TSenseCode Sense{};
     std::vector<uint8_t> SenseBytes;
@@ -62,6 +63,9 @@ class TDrive {
     TReply WaitReady();
 
     void Reattach(const vdrive::TOptions &options = QuickOptions()); // Forget, then Attach again
+    // Opens the handle again, for a writing job alone (exclusive) or shared; 0 or the error
+    // of the open, the handle then closed.
+    int Reopen(bool exclusive);
     std::shared_ptr<vdrive::Recorder> Recorder;
     std::string Spec;
     std::filesystem::path File;

@@ -96,7 +96,8 @@ TEST_P(BlankMedium, IsANewBlankDiscWithOneEmptySession) {
     EXPECT_EQ(GetBE32(&r.Data[8]), 0u) << "track start";
     EXPECT_EQ(r.Data[7] & 1, 1) << "NWA valid";
     EXPECT_EQ(GetBE32(&r.Data[12]), 0u) << "NWA";
-    EXPECT_EQ(GetBE32(&r.Data[16]), GetParam().Capacity) << "free blocks";
+    uint32_t runOut = std::string_view(GetParam().Name).starts_with("cd") ? 2 : 0;
+    EXPECT_EQ(GetBE32(&r.Data[16]), GetParam().Capacity - runOut) << "free blocks";
     EXPECT_EQ(GetBE32(&r.Data[24]), GetParam().Capacity) << "track size";
     EXPECT_FALSE(fs::exists(Drive.File.parent_path())) << "queries created nothing";
 }
@@ -145,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Media, BlankMedium, ::testing::ValuesIn(Media),
 
 TEST(Capacity, IsConfigurable) {
     vdrive::TOptions options = TDrive::QuickOptions();
-    options.CapacitySectors = 1000;
+    options.CapacitySectors = 1008; // whole 16-block units: all of it is free
     TDrive d("dvd-r", MakeTestDir() / "disc.img", options);
-    EXPECT_EQ(GetBE32(&d.TrackInfo(1, 1).Data[16]), 1000u);
-    EXPECT_SENSE(d.Write(0, 1001), sense::EndOfUserArea);
+    EXPECT_EQ(GetBE32(&d.TrackInfo(1, 1).Data[16]), 1008u);
+    EXPECT_SENSE(d.Write(0, 1009), sense::EndOfUserArea);
 }
 
 struct TRomCase {

@@ -47,6 +47,33 @@ TEST(SequentialWrite, CompleteDiscIsWriteProtected) {
     EXPECT_SENSE(d.Write(552, 1), sense::WriteProtected);
 }
 
+// Closing adds to a track (a CD's run-out, whole DVD and BD units): the free blocks leave room
+// for it, and a track that fills them closes inside the disc, which then loads again.
+TEST(SequentialWrite, FreeBlocksLeaveRoomForWhatClosingAdds) {
+    struct {
+        const char *Medium;
+        uint32_t Capacity, Free;
+    } cases[] = {{"cd-r", 1000, 998},
+                 {"cd-rw", 301, 0},
+                 {"dvd-r", 1007, 992},
+                 {"bd-r", 1000, 992},
+                 {"dvd+r", 992, 992}};
+    for (const auto &c : cases) {
+        TDrive d(c.Medium, MakeTestDir() / (std::string(c.Medium) + ".img"),
+                 TDrive::SmallDisc(c.Capacity));
+        EXPECT_EQ(GetBE32(&d.TrackInfo(1, 1).Data[16]), c.Free) << c.Medium;
+        EXPECT_SENSE(d.Write(0, c.Free + 1), sense::EndOfUserArea) << c.Medium;
+        if (!c.Free)
+            continue;
+        ASSERT_TRUE(d.Write(0, c.Free).Good()) << c.Medium;
+        ASSERT_TRUE(d.SyncCache().Good());
+        ASSERT_TRUE(d.Close(1, 1).Good());
+        ASSERT_TRUE(d.Close(2).Good()) << c.Medium;
+        d.Reattach(TDrive::SmallDisc(c.Capacity));
+        EXPECT_TRUE(d.DiscInfo().Good()) << c.Medium;
+    }
+}
+
 TEST(OverwritableWrite, TakesDataAnywhereInsideTheDisc) {
     TDrive d("dvd+rw", MakeTestDir() / "disc.img", TDrive::SmallDisc(4096));
     ASSERT_TRUE(d.Write(1000, 3, 0x33).Good());

@@ -1,0 +1,117 @@
+// The state file as the recorder reads it: every value and every combination it relies on is
+// checked when the disc is attached, and what it cannot hold is refused with the reason.
+#include "case_name.h"
+#include "files.h"
+#include "raw_cdb_drive.h"
+#include "test_dir.h"
+#include "virtual_drive_address.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TBadState {
+    const char *Name;
+    const char *Medium;
+    std::string Body; // after the first line
+    const char *Reason;
+};
+
+std::string Sessions(int count, uint32_t blocks) {
+    std::string body;
+    for (int i = 0; i < count; ++i) {
+        std::string start = std::to_string(uint32_t(i) * blocks);
+        body += "session closed\ntrack " + start + " " + std::to_string(blocks) + " closed\n";
+    }
+    return body;
+}
+
+const TBadState BadStates[] = {
+    {"CapacityZero", "dvd+rw", "capacity 0\n", "capacity 0 is outside 1..4294967295"},
+    {"CapacityPast32Bits", "bd-re", "capacity 4294967296\n",
+     "line 2: '4294967296' is not a number from 0 to 4294967295"},
+    {"CapacityNegative", "dvd-ram", "capacity -1\n",
+     "line 2: '-1' is not a number from 0 to 4294967295"},
+    {"CapacityWithJunk", "dvd+r", "capacity 12abc\n",
+     "line 2: '12abc' is not a number from 0 to 4294967295"},
+    {"CdCapacityPastItsAddresses", "cd-r", "capacity 500000\n",
+     "capacity 500000 is outside 1..449849"},
+    {"ValueGivenTwice", "dvd+r", "capacity 1000\ncapacity 2000\n",
+     "line 3: 'capacity' is given twice"},
+    {"WordsAfterTheValue", "dvd+r", "finalized no maybe\n", "line 2: unexpected 'maybe'"},
+    {"FinalizedWithoutSession", "cd-r", "finalized yes\n",
+     "a finalized disc holds at least one closed session"},
+    {"FinalizedWithOpenSession", "dvd+r", "finalized yes\nsession open\ntrack 0 16\n",
+     "a finalized disc holds at least one closed session"},
+    {"WrittenOnSequentialMedium", "dvd-r", "written yes\n",
+     "'written yes' is for overwritable media"},
+    {"FinalizedOnOverwritableMedium", "bd-re", "finalized yes\n",
+     "'finalized yes' is for write-once media"},
+    {"SessionsOnOverwritableMedium", "dvd+rw", "session closed\ntrack 0 16 closed\n",
+     "a dvd+rw has no sessions"},
+    {"TrackSizePast32Bits", "dvd+r", "session closed\ntrack 0 16 closed size=4294967296\n",
+     "line 3: '4294967296' is not a number from 0 to 4294967295"},
+    {"NegativeTrackStart", "dvd+r", "session closed\ntrack -16 16 closed\n",
+     "line 3: '-16' is not a number from 0 to 4294967295"},
+    {"SizeBelowWhatIsWritten", "dvd+r", "session closed\ntrack 0 32 closed size=16\n",
+     "track 1: size 16 is less than the 32 blocks written"},
+    {"SizeOfAnIncompleteTrack", "dvd+r", "session open\ntrack 0 32 size=64\n",
+     "track 1: 'size=' is for closed or reserved tracks"},
+    {"EmptyReservation", "dvd-r", "session open\ntrack 0 0 reserved size=0\n",
+     "track 1: a reserved track has a size"},
+    {"IncompleteTrackInClosedSession", "cd-r", "session closed\ntrack 0 500\n",
+     "track 1: a closed session holds closed tracks only"},
+    {"IncompleteTrackBeforeAnother", "dvd+r", "session open\ntrack 0 32\ntrack 32 16\n",
+     "track 1: only the last track of the open session may be incomplete"},
+    {"OverlappingTracks", "dvd+r", "session closed\ntrack 0 32 closed\ntrack 16 16 closed\n",
+     "track 2 starts before the end of track 1"},
+    {"TrackPastTheCapacity", "dvd+r", "capacity 1000\nsession open\ntrack 992 16\n",
+     "track 1 ends past the capacity"},
+    {"MoreTracksThanACdHolds", "cd-r", Sessions(100, 302), "a cd-r holds at most 99 tracks"},
+    {"MoreSessionsThanADvdHolds", "dvd+r", Sessions(301, 16), "a dvd+r holds at most 255 tracks"},
+};
+
+void PrintTo(const TBadState &c, std::ostream *os) { *os << c.Name; }
+
+class BadStateFile : public ::testing::TestWithParam<TBadState> {};
+
+TEST_P(BadStateFile, IsRefusedWithItsReasonAndLeftAsItWas) {
+    const auto &c = GetParam();
+    fs::path file = MakeTestDir() / "disc.img";
+    std::string text = "plivanto-virtual-disc 1\n" + c.Body;
+    std::ofstream(file.string() + ".state") << text;
+    std::string spec = VirtualDriveAddress(c.Medium, file), error;
+    auto recorder = vdrive::Attach(spec, &error, vtest::TDrive::QuickOptions());
+    EXPECT_EQ(recorder, nullptr) << "attached a disc it cannot hold";
+    EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+    EXPECT_NE(error.find("state file '" + file.string() + ".state'"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(file.string() + ".state"), text);
+    vdrive::Forget(spec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadStateFile, ::testing::ValuesIn(BadStates), TCaseName());
+
+// The limits themselves are discs the recorder holds.
+TEST(StateFile, TheLargestDiscsItAcceptsLoad) {
+    struct {
+        const char *Medium;
+        std::string Body;
+    } good[] = {
+        {"cd-r", "capacity 449849\nfinalized yes\n" + Sessions(99, 302)},
+        {"dvd+r", "finalized no\n" + Sessions(254, 16)},
+        {"bd-re", "capacity 4294967295\nwritten yes\n"},
+    };
+    for (const auto &c : good) {
+        fs::path file = MakeTestDir() / (std::string(c.Medium) + ".img");
+        std::ofstream(file.string() + ".state") << "plivanto-virtual-disc 1\n" << c.Body;
+        vtest::TDrive d(c.Medium, file);
+        auto info = d.DiscInfo();
+        ASSERT_TRUE(info.Good()) << c.Medium;
+        EXPECT_LE(info.Data[9] << 8 | info.Data[4], 255) << c.Medium;
+        EXPECT_TRUE(d.TrackInfo(1, 1).Good()) << c.Medium;
+    }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The recorder's disc on the host: loading it, following what other recorders do to it,
+// holding it while this one changes it, and saving it.
+#include "vdrive/drive.h"
+#include "vdrive/state_text.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace vdrive {
+
+bool TDrive::Load(Medium m, std::string *error) {
+    Named = m;
+    std::error_code ec;
+    auto status = fs::status(File, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        *error = "disc file '" + File +
+                 "' is not a regular file (a virtual disc is kept in a regular file, or in none "
+                 "until it is written)";
+        return false;
+    }
+    bool readOnly = IsReadOnly(m);
+    Sectors.Reset(File, readOnly);
+    if (readOnly) {
+        auto size = fs::file_size(File, ec);
+        if (ec || !std::ifstream(File, std::ios::binary)) {
+            std::string why = ec ? ec.message() : "cannot be read";
+            *error = "cannot open ISO image '" + File + "': " + why;
+            return false;
+        }
+        Disc = NewDisc(m, uint32_t((size + 2047) / 2048));
+    } else if (!ReadDisc(error)) {
+        return false;
+    }
+    WritePage = DefaultWritePage(Disc.Kind);
+    ResetSpeeds();
+    return true;
+}
+
+bool TDrive::ReadDisc(std::string *error) {
+    TStateStamp stamp = StampOf(File);
+    uint32_t capacity = Options.CapacitySectors ? Options.CapacitySectors : InfoOf(Named).Capacity;
+    TDisc disc = NewDisc(Named, capacity);
+    std::string text;
+    bool exists = false;
+    if (!ReadState(File, &text, &exists, error))
+        return false;
+    if (exists && !ParseState(text, &disc, error)) {
+        *error = "state file '" + StatePath(File) + "': " + *error;
+        return false;
+    }
+    std::error_code ec;
+    if (!exists && !InfoOf(Named).Sequential)
+        disc.Written = fs::file_size(File, ec) > 0 && !ec;
+    Disc = disc;
+    StateText = text;
+    Stamp = stamp;
+    return true;
+}
+
+void TDrive::Refresh(bool always) {
+    if (IsReadOnly(Named) || (Holding && !always))
+        return;
+    TStateStamp stamp = StampOf(File);
+    if (!always && stamp == Stamp)
+        return;
+    std::string text, error;
+    bool exists = false;
+    if (ReadState(File, &text, &exists, &error) && text == StateText) {
+        Stamp = stamp;
+        return;
+    }
+    Medium kind = Disc.Kind;
+    if (!ReadDisc(&error)) {
+        LastError = error; // the disc stays as this recorder last knew it
+        return;
+    }
+    if (Disc.Kind != kind)
+        WritePage = DefaultWritePage(Disc.Kind);
+    Simulated.reset();
+    Sectors.Reset(File, false);
+    Dirty = false;
+}
+
+bool TDrive::HoldDisc() {
+    if (Holding)
+        return true;
+    if (!IsReadOnly(Named) && DiscLock.Take(File) == TDiscLock::TResult::Busy)
+        return false;
+    Holding = true;
+    Refresh(true);
+    return true;
+}
+
+void TDrive::ReleaseDisc() {
+    if (!Holding)
+        return;
+    Save();
+    if (DiscLock.Release())
+        Sectors.Reset(File, false); // its stream held the file that is gone
+    Holding = false;
+}
+
+void TDrive::Changed(bool saveNow) {
+    if (IsReadOnly(Disc.Kind))
+        return;
+    Dirty = true;
+    if (saveNow || Clock::now() - SavedAt >= std::chrono::seconds(1))
+        Save();
+}
+
+bool TDrive::Save() {
+    if (!Dirty)
+        return true;
+    if (!Holding)
+        return false;
+    Sectors.Flush();
+    std::string text = FormatState(Disc);
+    if (!SaveState(File, text, &LastError)) {
+        SaveErrno = errno;
+        SaveFailed = true;
+        return false;
+    }
+    StateText = text;
+    Stamp = StampOf(File);
+    Dirty = false;
+    SavedAt = Clock::now();
+    return true;
+}
+
+} // namespace vdrive
