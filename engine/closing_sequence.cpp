@@ -35,6 +35,14 @@ bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint8_t k) {
     return CloseTrackSession(dev, immediate, f, 0, 0, k);
 }
 
+// The close function that ends the session. On DVD+R, DVD+R DL and BD-R 010b only closes
+// it, whatever page 05h says: finalizing takes 110b there.
+uint8_t SessionClose(const TSCSIDevice &dev, uint8_t t) {
+    bool finalizable =
+        t == dtDVDPlusR || t == dtDVDPlusRDL || t == dtBDRSequential || t == dtBDRRandom;
+    return dev.FinalizeDisc && finalizable ? 6 : 2;
+}
+
 void ClearBuffer(TSCSIDevice &dev) {
     dev.BufferLength = 0;
     dev.BufferFree = 0;
@@ -70,8 +78,8 @@ void CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst)
     if (!CloseTrackOrSession(dev, true, false, uint8_t(s + 1)))
         CloseTrackOrSession(dev, true, true, uint8_t(s + 1));
     CloseWithSettings(dev, t);
-    if (!CloseTrackOrSession(dev, false, true, 0))
-        CloseTrackOrSession(dev, false, false, 0);
+    if (!Close(dev, true, SessionClose(dev, t), 0))
+        Close(dev, false, SessionClose(dev, t), 0);
 }
 } // namespace
 
@@ -97,13 +105,13 @@ void RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
-        Close(dev, false, 2, 255);
+        Close(dev, false, SessionClose(dev, t), 255);
         break;
     case TClosing::DVDPlusRDL:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
-        Close(dev, false, dev.FinalizeDisc ? 6 : 2, 0);
+        Close(dev, false, SessionClose(dev, t), 0);
         break;
     case TClosing::DVDPlusRW:
         SynchronizeCache(dev, false);

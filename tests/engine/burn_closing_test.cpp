@@ -29,12 +29,13 @@ const TClosingCase Cases[] = {
     {"dvd-r", false, {{0, 1, 1}, {0, 1, 2}, {0, 2, 3}}, false, true, 1},
     {"dvd-rw", false, {{0, 1, 1}, {0x01, 2, 0}}, false, true, 1},
     {"dvd+r", false, {{0, 1, 1}, {0, 2, 255}}, false, true, 1},
-    {"dvd+r", true, {{0, 1, 1}, {0, 2, 255}}, false, true, 2},
+    {"dvd+r", true, {{0, 1, 1}, {0, 6, 255}}, false, true, 2},
     {"dvd+r-dl", false, {{0, 1, 1}, {0, 2, 0}}, false, true, 1},
     {"dvd+r-dl", true, {{0, 1, 1}, {0, 6, 0}}, false, true, 2},
     {"dvd+rw", false, {{0, 3, 255}}, false, true, 2},
     {"dvd-ram", false, {{0, 1, 1}, {0x01, 1, 1}, {0x01, 2, 0}, {0, 2, 0}}, true, false, 2},
     {"bd-r", false, {{0, 1, 1}, {0x01, 2, 0}}, true, true, 1},
+    {"bd-r", true, {{0, 1, 1}, {0x01, 6, 0}}, true, true, 2},
     {"bd-re", false, {{0, 1, 1}, {0x01, 1, 1}, {0x01, 2, 0}, {0, 2, 0}}, true, true, 2},
 };
 
