@@ -8,6 +8,7 @@
 #include "scsi/transport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -20,6 +21,9 @@ bool WorthRetrying(const TSCSIDevice &dev) {
 }
 
 constexpr int BufferFullPercent = 90;
+
+// Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
+uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
 } // namespace
 
 void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
@@ -96,9 +100,13 @@ void TWriteThread::WriteBlocks() {
 }
 
 TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
-    uint16_t blocks = uint16_t(n / SectorSize);
+    uint16_t sectors = uint16_t(n / SectorSize), unit = WriteUnit(Type);
+    uint16_t blocks = uint16_t((sectors + unit - 1) / unit * unit);
+    uint32_t bytes = uint32_t(blocks) * SectorSize;
+    // The rest of a packet is zeros, not what the previous block left in the buffer.
+    std::memset(Context.WriteBuffer + n, 0, bytes - uint32_t(n));
     for (int attempt = 0;; ++attempt) {
-        if (Write10(Device, Lba, blocks, Context.WriteBuffer, uint32_t(n)))
+        if (Write10(Device, Lba, blocks, Context.WriteBuffer, bytes))
             break;
         if (Device.TransportFailed) {
             // The command never reached the drive: nothing to wait for.
@@ -122,7 +130,7 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
         Countdown = 5;
     }
     Lba += blocks;
-    Context.WrittenSectors += blocks;
+    Context.WrittenSectors += sectors;
     return TBlockResult::Written;
 }
 

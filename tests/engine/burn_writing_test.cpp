@@ -4,6 +4,8 @@
 #include "burn_fixture.h"
 #include "media_list.h"
 
+#include <algorithm>
+
 namespace {
 
 using TMatch = std::function<bool(const vdrive::TTraceEntry &)>;
@@ -156,6 +158,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TImageCase{"last_block_of_4096_bytes",
                                  3 * 65536 + 4096,
                                  {{0, 32}, {32, 32}, {64, 32}, {96, 2}}}),
+    [](const ::testing::TestParamInfo<TImageCase> &p) { return std::string(p.param.Name); });
+
+// Restricted overwrite takes whole packets of 16 sectors: the last write is padded with zeros
+// (not with what the previous block left in the buffer), and the progress counts the image.
+class PacketWrites : public BurnTest, public ::testing::WithParamInterface<TImageCase> {};
+
+TEST_P(PacketWrites, PadTheLastWriteOfARestrictedOverwriteDiscToAWholePacket) {
+    const TImageCase &c = GetParam();
+    Load("dvd-rw-ro");
+    ASSERT_TRUE(Burn(MakeImage(c.Size))) << Burner->GetErrorText();
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+    EXPECT_EQ(Writes(), c.Writes);
+    int32_t sectors = int32_t((c.Size + 2047) / 2048);
+    EXPECT_EQ(Burner->GetTotalSectors(), sectors);
+    EXPECT_EQ(Burner->GetWrittenSectors(), sectors);
+
+    auto disc = DiscBytes();
+    EXPECT_TRUE(DiscHoldsImage(disc, c.Size));
+    size_t end = size_t(c.Writes.back().first + c.Writes.back().second) * 2048;
+    ASSERT_GE(disc.size(), end);
+    EXPECT_TRUE(std::all_of(disc.begin() + c.Size, disc.begin() + std::ptrdiff_t(end),
+                            [](uint8_t b) { return b == 0; }))
+        << "the padding is zeros";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PacketWrites,
+    ::testing::Values(TImageCase{"part_of_a_sector", 1000, {{0, 16}}},
+                      TImageCase{"seventeen_sectors", 17 * 2048, {{0, 32}}},
+                      TImageCase{"blocks_and_a_partial_sector", 65536 + 2049, {{0, 32}, {32, 16}}},
+                      TImageCase{"blocks_and_half_a_block",
+                                 3 * 65536 + 32768,
+                                 {{0, 32}, {32, 32}, {64, 32}, {96, 16}}}),
     [](const ::testing::TestParamInfo<TImageCase> &p) { return std::string(p.param.Name); });
 
 } // namespace
