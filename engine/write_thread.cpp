@@ -32,7 +32,16 @@ void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
 }
 
 void TWriteThread::Execute() {
-    Failed = false;
+    // An abort or an unreadable image while the cache filled: the drive is left alone.
+    Failed = Context.AbortRequested;
+    if (!Failed)
+        Burn();
+    while (!Context.CacheFinished)
+        JobSleep(waits::PollMs);
+    Complete();
+}
+
+void TWriteThread::Burn() {
     Context.State = bsWriting;
     Device.BufferLength = 0;
     Device.BufferFree = 0;
@@ -41,11 +50,14 @@ void TWriteThread::Execute() {
     WriteBlocks();
     Device.ExclusiveUse = false;
     Device.CloseAfterCommand = true;
-    RunClosingSequence(Device, Type, Sessions);
-    if (Type != dtDVDRAM)
-        WaitWhileNotReady(Device, false);
+    // A job stopped before its first write leaves nothing to close; closing would only
+    // spend a write-once disc.
+    if (Lba > 0 || !Context.AbortRequested) {
+        RunClosingSequence(Device, Type, Sessions);
+        if (Type != dtDVDRAM)
+            WaitWhileNotReady(Device, false);
+    }
     FinishDrive();
-    Complete();
 }
 
 // The results of the preparation are not checked: a drive that refuses a step is still
@@ -64,7 +76,8 @@ void TWriteThread::PrepareDrive() {
     if (DiscTraits(Type).Streaming)
         SetStreamingForDisc();
     Sessions = GetSessionCount(d);
-    if (Type == dtDVDR) {
+    // A reservation commits the disc: not for a job stopped meanwhile.
+    if (Type == dtDVDR && !Context.AbortRequested) {
         SendTimestamp(d, std::time(nullptr));
         ReserveTrack(d, uint32_t(Context.TotalSectors.load()));
     }
@@ -161,8 +174,6 @@ void TWriteThread::FinishDrive() {
     LoadMedium(Device, false);
     RezeroUnit(Device);
     TestUnitReady(Device);
-    while (!Context.CacheFinished)
-        JobSleep(waits::PollMs);
 }
 
 void TWriteThread::Complete() {
