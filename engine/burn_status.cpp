@@ -23,6 +23,15 @@ void SetBurnError(TBurnContext &ctx, int32_t code, const std::string &detail) {
     ctx.ErrorCode = code;
 }
 
+int32_t SenseErrorCode(TSenseCode sense) {
+    return sense.Asc ? int32_t(sense.Asc) << 8 | sense.Ascq : beNone;
+}
+
+bool KeepFirstError(TBurnContext &ctx, int32_t code) {
+    int32_t none = beNone;
+    return code != beNone && ctx.ErrorCode.compare_exchange_strong(none, code);
+}
+
 int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev) {
     if (int32_t code = ctx.ErrorCode.exchange(0))
         return code;

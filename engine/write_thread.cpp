@@ -121,15 +121,9 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     for (int attempt = 0;; ++attempt) {
         if (Write10(Device, Lba, blocks, Context.WriteBuffer, bytes))
             break;
-        if (Device.TransportFailed) {
-            // The command never reached the drive: nothing to wait for.
-            int32_t none = beNone;
-            if (Context.ErrorCode.compare_exchange_strong(none, beDriveLost))
-                Context.ErrorDetail = TransportErrorText(Device.TransportError);
-            Fail();
-            return TBlockResult::Fatal;
-        }
-        if (!WorthRetrying(Device) || attempt + 1 >= waits::WriteRetries) {
+        // A command that never reached the drive has nothing to wait for.
+        if (Device.TransportFailed || !WorthRetrying(Device) ||
+            attempt + 1 >= waits::WriteRetries) {
             Fail();
             return TBlockResult::Fatal;
         }
@@ -148,11 +142,24 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
 }
 
 void TWriteThread::Fail() {
-    Context.FailedSense = LastSense(Device);
+    KeepDriveError();
     Context.AbortRequested = true;
     JobSleep(waits::PollMs);
     Context.State = bsBurnError;
     Failed = true;
+}
+
+// The job keeps the drive's answer to the command that failed it as its error, so that what
+// the drive answers to the commands after it (closing, REZERO UNIT) does not take its place.
+void TWriteThread::KeepDriveError() {
+    if (Device.TransportFailed) {
+        Context.FailedSense = {};
+        if (KeepFirstError(Context, beDriveLost))
+            Context.ErrorDetail = TransportErrorText(Device.TransportError);
+        return;
+    }
+    Context.FailedSense = LastSense(Device);
+    KeepFirstError(Context, SenseErrorCode(Context.FailedSense));
 }
 
 // The lowest fill the drive's buffer showed once it had first filled up.
@@ -179,8 +186,12 @@ void TWriteThread::FinishDrive() {
 void TWriteThread::Complete() {
     WriteDoneHandler = Context.WriteDoneHandler;
     std::lock_guard<std::mutex> guard(*Context.Lock);
-    if (Context.ErrorCode != beNone)
+    if (Context.ErrorCode != beNone) {
         Failed = true;
+        // The job's error explains the failure; what the drive answered after it is not
+        // reported as a second one.
+        Device.LastSenseCode = 0;
+    }
     Context.State = bsIdle;
     Context.JobActive = false;
     if (WriteDoneHandler && Context.MessageWindow)

@@ -20,6 +20,7 @@ class TWriteThread {
     enum class TBlockResult { Written, Abandoned, Fatal };
     TBlockResult WriteBlock(int32_t n);
     void Fail();
+    void KeepDriveError();
     void NoteBufferFill();
     void FinishDrive();
     void Complete();
