@@ -22,6 +22,21 @@ bool WorthRetrying(const TSCSIDevice &dev) {
 
 constexpr int BufferFullPercent = 90;
 
+// Page 05h sets the write type and the multi-session mode on CD, DVD-R and sequential
+// DVD-RW, and the test write everywhere; elsewhere a drive may refuse it and write all the
+// same.
+bool WriteParametersMatter(uint8_t discType, bool testWrite) {
+    switch (discType) {
+    case dtCDR:
+    case dtCDRW:
+    case dtDDCDR:
+    case dtDDCDRW:
+    case dtDVDR:
+    case dtDVDRWSequential: return true;
+    default: return testWrite;
+    }
+}
+
 // Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
 uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
 } // namespace
@@ -46,8 +61,8 @@ void TWriteThread::Burn() {
     Device.BufferLength = 0;
     Device.BufferFree = 0;
     Type = Device.DiscType;
-    PrepareDrive();
-    WriteBlocks();
+    if (PrepareDrive())
+        WriteBlocks();
     Device.ExclusiveUse = false;
     Device.CloseAfterCommand = true;
     // A job stopped before its first write leaves nothing to close; closing would only
@@ -60,18 +75,19 @@ void TWriteThread::Burn() {
     FinishDrive();
 }
 
-// The results of the preparation are not checked: a drive that refuses a step is still
-// asked to write.
-void TWriteThread::PrepareDrive() {
+// Only a refused page 05h where it matters ends the job (false); a drive that refuses
+// another step is still asked to write.
+bool TWriteThread::PrepareDrive() {
     TSCSIDevice &d = Device;
     SynchronizeCache(d, false);
     RezeroUnit(d);
-    SetWriteParameters(d, d.TestWrite, d.BurnProof, Type, false);
+    if (!SendWriteParameters(false))
+        return false;
     ReadDiscInformation(d, d.DiscInfo, 64);
     ReadBufferCapacity(d);
     Lba = 0;
-    SetWriteParameters(d, d.TestWrite, d.BurnProof, Type,
-                       Type == dtDVDPlusR ? !d.FinalizeDisc : false);
+    if (!SendWriteParameters(Type == dtDVDPlusR ? !d.FinalizeDisc : false))
+        return false;
     SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
     if (DiscTraits(Type).Streaming)
         SetStreamingForDisc();
@@ -85,6 +101,18 @@ void TWriteThread::PrepareDrive() {
     CloseDevice(d);
     d.ExclusiveUse = true;
     d.CloseAfterCommand = false;
+    return true;
+}
+
+// A drive that refuses the page would write with settings of its own: for real instead of a
+// test write, or with a write type the disc was not prepared for.
+bool TWriteThread::SendWriteParameters(bool open) {
+    TSCSIDevice &d = Device;
+    if (SetWriteParameters(d, d.TestWrite, d.BurnProof, Type, open) ||
+        !WriteParametersMatter(Type, d.TestWrite))
+        return true;
+    Fail();
+    return false;
 }
 
 void TWriteThread::SetStreamingForDisc() {

@@ -14,7 +14,8 @@ class TWriteThread {
     TWriteThread(TBurnContext &ctx, TSCSIDevice &dev) : Context(ctx), Device(dev) {}
     void Execute();
     void Burn();
-    void PrepareDrive();
+    bool PrepareDrive();
+    bool SendWriteParameters(bool open);
     void SetStreamingForDisc();
     void WriteBlocks();
     enum class TBlockResult { Written, Abandoned, Fatal };

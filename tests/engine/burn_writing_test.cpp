@@ -3,6 +3,7 @@
 // every awkward size.
 #include "burn_fixture.h"
 #include "media_list.h"
+#include "sense_text.h"
 
 #include <algorithm>
 
@@ -123,6 +124,51 @@ INSTANTIATE_TEST_SUITE_P(DiscTypes, Preparation,
                                            TPreparationCase{"dvd+rw", true, false},
                                            TPreparationCase{"bd-r", true, false}),
                          [](const auto &p) { return MediumTestName(p.param.Medium); });
+
+struct TRefusedPageCase {
+    const char *Medium;
+    bool TestWrite;
+    bool Ends; // page 05h applies to the medium, or the burn is a test write
+};
+
+class RefusedWriteParameters : public BurnTest,
+                               public ::testing::WithParamInterface<TRefusedPageCase> {};
+
+// A drive that refuses page 05h would write with its own settings: for real instead of a
+// test write, or with a write type the disc was not meant for.
+TEST_P(RefusedWriteParameters, EndTheJobBeforeTheFirstWriteWhereThePageMatters) {
+    const TRefusedPageCase &c = GetParam();
+    Load(c.Medium);
+    Burner->SetTestWrite(c.TestWrite);
+    Rec->InjectFault(RefusedCommand(op::ModeSelect10, sense::InvalidFieldInParameterList));
+    const int64_t size = 4 * 65536;
+    ASSERT_TRUE(Burn(MakeImage(size)));
+    std::string text = Burner->GetErrorText();
+    EXPECT_EQ(WriteFailed, c.Ends) << text;
+    if (!c.Ends) {
+        ExpectDiscHoldsImage(size);
+        return;
+    }
+    EXPECT_EQ(text, HardwareErrorText(sense::InvalidFieldInParameterList));
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(CountOf(op::ModeSelect10), 1) << "the preparation stops at the refusal";
+    for (uint8_t opcode : {op::Write10, op::ReserveTrack, op::SendDvdStructure,
+                           op::SynchronizeCache, op::CloseTrackSession})
+        EXPECT_EQ(CountOf(opcode), opcode == op::SynchronizeCache ? 1 : 0) << int(opcode);
+    EXPECT_EQ(DiscStatus(), 0) << "the disc is still blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, RefusedWriteParameters,
+    ::testing::Values(TRefusedPageCase{"cd-r", false, true}, TRefusedPageCase{"dvd-r", false, true},
+                      TRefusedPageCase{"dvd-rw", false, true},
+                      TRefusedPageCase{"cd-rw", true, true}, TRefusedPageCase{"dvd-r", true, true},
+                      TRefusedPageCase{"dvd+rw", false, false},
+                      TRefusedPageCase{"dvd+r", false, false},
+                      TRefusedPageCase{"bd-re", false, false}),
+    [](const ::testing::TestParamInfo<TRefusedPageCase> &p) {
+        return MediumTestName(p.param.Medium) + (p.param.TestWrite ? "_test_write" : "");
+    });
 
 struct TImageCase {
     const char *Name;
