@@ -47,6 +47,7 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     case beReadFile: text = "Error reading image file"; break;
     case beAborted: text = "Aborted by user"; break;
     case beDriveLost: text = "The drive could not be reached"; break;
+    case beClosingTimedOut: text = "The drive stayed not ready while closing the disc"; break;
     default: break;
     }
     if (text)

@@ -35,7 +35,8 @@ enum TBurnError : int32_t {
     beOpenFile = 2,
     beReadFile = 3, // the image could not be read while burning
     beAborted = 4,
-    beDriveLost = 5, // a command never reached the drive
+    beDriveLost = 5,       // a command never reached the drive
+    beClosingTimedOut = 6, // the drive stayed "not ready" while closing the disc
     // From here to beLastDetail each code comes with a one-line text of its own (ErrorDetail)
     // that BuildErrorText gives. First the checks before a burn,
     beNoDisc = 20,

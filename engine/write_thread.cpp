@@ -67,12 +67,25 @@ void TWriteThread::Burn() {
     Device.CloseAfterCommand = true;
     // A job stopped before its first write leaves nothing to close; closing would only
     // spend a write-once disc.
-    if (Lba > 0 || !Context.AbortRequested) {
-        RunClosingSequence(Device, Type, Sessions);
-        if (Type != dtDVDRAM)
-            WaitWhileNotReady(Device, false);
-    }
+    if (Lba > 0 || !Context.AbortRequested)
+        CloseDisc();
     FinishDrive();
+}
+
+// A drive lost while it closes, or one that never becomes ready again, leaves the disc in a
+// state nobody can vouch for: the burn fails.
+void TWriteThread::CloseDisc() {
+    TDriveWait wait = RunClosingSequence(Device, Type, Sessions);
+    if (wait == TDriveWait::Ready && Type != dtDVDRAM)
+        wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
+    if (wait == TDriveWait::Ready)
+        return;
+    if (wait == TDriveWait::Gone)
+        NoteDriveLost();
+    else
+        KeepFirstError(Context, beClosingTimedOut);
+    Context.State = bsBurnError;
+    Failed = true;
 }
 
 // Only a refused page 05h where it matters ends the job (false); a drive that refuses
@@ -182,12 +195,17 @@ void TWriteThread::Fail() {
 void TWriteThread::KeepDriveError() {
     if (Device.TransportFailed) {
         Context.FailedSense = {};
-        if (KeepFirstError(Context, beDriveLost))
-            Context.ErrorDetail = TransportErrorText(Device.TransportError);
+        NoteDriveLost();
         return;
     }
     Context.FailedSense = LastSense(Device);
     KeepFirstError(Context, SenseErrorCode(Context.FailedSense));
+}
+
+// A command that never reached the drive leaves no sense: the system's reason instead.
+void TWriteThread::NoteDriveLost() {
+    if (KeepFirstError(Context, beDriveLost))
+        Context.ErrorDetail = TransportErrorText(Device.TransportError);
 }
 
 // The lowest fill the drive's buffer showed once it had first filled up.

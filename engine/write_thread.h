@@ -22,7 +22,9 @@ class TWriteThread {
     TBlockResult WriteBlock(int32_t n);
     void Fail();
     void KeepDriveError();
+    void NoteDriveLost();
     void NoteBufferFill();
+    void CloseDisc();
     void FinishDrive();
     void Complete();
 

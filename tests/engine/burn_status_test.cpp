@@ -45,6 +45,7 @@ TEST_F(TErrorTexts, EachPendingCodeHasItsText) {
         {3, 0, "Error reading image file"},
         {4, 0, "Aborted by user"},
         {5, 0, "The drive could not be reached"},
+        {6, 0, "The drive stayed not ready while closing the disc"},
         {0, 0x3005, "Hardware Error 12293"},
         {0, 0x0401, "Hardware Error 1025"},
         {0, 0xFFFF, "Hardware Error 65535"},
