@@ -48,6 +48,7 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     case beAborted: text = "Aborted by user"; break;
     case beDriveLost: text = "The drive could not be reached"; break;
     case beClosingTimedOut: text = "The drive stayed not ready while closing the disc"; break;
+    case beEmptyImage: text = "The image is empty: there is nothing to write"; break;
     default: break;
     }
     if (text)

@@ -37,6 +37,7 @@ enum TBurnError : int32_t {
     beAborted = 4,
     beDriveLost = 5,       // a command never reached the drive
     beClosingTimedOut = 6, // the drive stayed "not ready" while closing the disc
+    beEmptyImage = 7,
     // From here to beLastDetail each code comes with a one-line text of its own (ErrorDetail)
     // that BuildErrorText gives. First the checks before a burn,
     beNoDisc = 20,
