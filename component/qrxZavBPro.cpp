@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr uint32_t MiB = 1048576;
@@ -33,6 +34,9 @@ int64_t FileSizeOf(const std::string &path) {
     CloseImageFile(f);
     return size;
 }
+
+// The job counts sectors in 64 bits; the properties are Integers.
+int32_t Saturated(int64_t sectors) { return int32_t(std::min<int64_t>(sectors, INT32_MAX)); }
 
 // A Word of KB/s: a faster transfer (64 MiB/s and up) reads as the largest Word rather
 // than wrapping around.
@@ -149,8 +153,8 @@ uint16_t TZavBurnerPro::GetCurrentReadSpeed() { return ::GetCurrentReadSpeed(*De
 bool TZavBurnerPro::OffersUnderrunProtection() { return ::OffersUnderrunProtection(*Dev); }
 
 uint16_t TZavBurnerPro::GetState() { return Ctx->State; }
-int32_t TZavBurnerPro::GetTotalSectors() { return Ctx->TotalSectors; }
-int32_t TZavBurnerPro::GetWrittenSectors() { return Ctx->WrittenSectors; }
+int32_t TZavBurnerPro::GetTotalSectors() { return Saturated(Ctx->TotalSectors); }
+int32_t TZavBurnerPro::GetWrittenSectors() { return Saturated(Ctx->WrittenSectors); }
 uint16_t TZavBurnerPro::GetWriteSpeed() { return ReportSpeed(*Dev, Dev->WriteSpeedReport); }
 int32_t TZavBurnerPro::GetVerifyTotalSectors() { return Ctx->VerifyTotalSectors; }
 int32_t TZavBurnerPro::GetVerifiedSectors() { return Ctx->VerifiedSectors; }

@@ -6,10 +6,15 @@
 #include "scsi/transport.h"
 #include "wire/bytes.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
 enum TDiscStatus : uint8_t { dsBlank = 0, dsAppendable = 1, dsComplete = 2, dsOther = 3 };
+
+// The most sectors that the 32-bit fields of MMC (LBA, reserved size, track size) hold: a
+// drive that does not tell its free space cannot take more either.
+constexpr int64_t MaxImageSectors = UINT32_MAX;
 
 std::string Named(uint8_t t) { return std::string("the ") + DiscTypeName(t) + " disc"; }
 
@@ -108,7 +113,12 @@ bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
         return Refuse(ctx, beNoTestWrite,
                       std::string("A ") + DiscTypeName(t) +
                           " disc has no test write: the drive would write for real.");
-    int64_t needed = SectorsOf(imageBytes), free = FreeSectors(dev, traits);
+    int64_t needed = SectorsOf(imageBytes);
+    if (needed > MaxImageSectors)
+        return Refuse(ctx, beNoSpace,
+                      "The image does not fit: it needs " + std::to_string(needed) +
+                          " sectors, more than any disc can address.");
+    int64_t free = FreeSectors(dev, traits);
     if (free >= 0 && needed > free)
         return Refuse(ctx, beNoSpace,
                       "The image does not fit: it needs " + std::to_string(needed) +

@@ -15,6 +15,4 @@ void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {
     ctx.CacheBytes = bytes < MinCacheBytes ? MinCacheBytes : bytes;
 }
 
-int32_t SectorsOf(int64_t bytes) {
-    return bytes <= 0 ? 0 : int32_t((bytes + SectorSize - 1) / SectorSize);
-}
+int64_t SectorsOf(int64_t bytes) { return bytes <= 0 ? 0 : (bytes + SectorSize - 1) / SectorSize; }

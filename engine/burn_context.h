@@ -45,8 +45,8 @@ struct TBurnContext {
     TImportedTree Tree;
     std::string VolumeID;
     std::u16string VolumeIDWide;
-    std::atomic<int32_t> TotalSectors{0};
-    std::atomic<int32_t> WrittenSectors{0};
+    std::atomic<int64_t> TotalSectors{0};
+    std::atomic<int64_t> WrittenSectors{0};
     bool ReplaceFile = false;
     bool JolietFileSystem = false;
     bool UDFBridge = false;
@@ -92,4 +92,4 @@ struct TBurnContext {
 };
 
 void SetCacheBytes(TBurnContext &ctx, int32_t bytes);
-int32_t SectorsOf(int64_t bytes);
+int64_t SectorsOf(int64_t bytes);

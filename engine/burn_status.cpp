@@ -23,6 +23,15 @@ void SetBurnError(TBurnContext &ctx, int32_t code, const std::string &detail) {
     ctx.ErrorCode = code;
 }
 
+int32_t SenseErrorCode(TSenseCode sense) {
+    return sense.Asc ? int32_t(sense.Asc) << 8 | sense.Ascq : beNone;
+}
+
+bool KeepFirstError(TBurnContext &ctx, int32_t code) {
+    int32_t none = beNone;
+    return code != beNone && ctx.ErrorCode.compare_exchange_strong(none, code);
+}
+
 int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev) {
     if (int32_t code = ctx.ErrorCode.exchange(0))
         return code;
@@ -38,6 +47,8 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     case beReadFile: text = "Error reading image file"; break;
     case beAborted: text = "Aborted by user"; break;
     case beDriveLost: text = "The drive could not be reached"; break;
+    case beClosingTimedOut: text = "The drive stayed not ready while closing the disc"; break;
+    case beEmptyImage: text = "The image is empty: there is nothing to write"; break;
     default: break;
     }
     if (text)

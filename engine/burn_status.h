@@ -1,5 +1,7 @@
 // Job state codes with their labels, pending error codes and their texts.
 #pragma once
+#include "wire/sense.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,13 +28,16 @@ constexpr int StateCount = 12;
 const char *StateLabel(uint16_t state);
 
 // Codes kept in ErrorCode. The drive's last sense code (ASC x 256 + ASCQ, never below 256)
-// is the second source and never collides with them.
+// is the second source and never collides with them; a job that fails on a drive's answer
+// keeps that code in ErrorCode too.
 enum TBurnError : int32_t {
     beNone = 0,
     beOpenFile = 2,
     beReadFile = 3, // the image could not be read while burning
     beAborted = 4,
-    beDriveLost = 5, // a command never reached the drive
+    beDriveLost = 5,       // a command never reached the drive
+    beClosingTimedOut = 6, // the drive stayed "not ready" while closing the disc
+    beEmptyImage = 7,
     // From here to beLastDetail each code comes with a one-line text of its own (ErrorDetail)
     // that BuildErrorText gives. First the checks before a burn,
     beNoDisc = 20,
@@ -51,5 +56,11 @@ inline bool HasDetailText(int32_t code) { return code >= beNoDisc && code <= beL
 
 // Sets a pending code with the one-line text that explains it (the codes of HasDetailText).
 void SetBurnError(TBurnContext &ctx, int32_t code, const std::string &detail = {});
+// The code of a drive's answer as the texts show it (ASC x 256 + ASCQ); beNone when the
+// drive named no cause.
+int32_t SenseErrorCode(TSenseCode sense);
+// Makes code the pending error of a job unless one is pending already (an abort, an earlier
+// failure); False when it was not taken.
+bool KeepFirstError(TBurnContext &ctx, int32_t code);
 int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev);
 const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev);

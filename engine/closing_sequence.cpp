@@ -10,7 +10,7 @@ bool NotReady(const TSCSIDevice &dev) { return IsNotReady(LastSense(dev)); }
 // Sends the probe until the drive answers other than "not ready"; the limit counts the
 // sleeps as the product takes them, so that scaled tests reach it as quickly.
 template <typename TProbe>
-TDriveWait PollWhileNotReady(TSCSIDevice &dev, bool sleepFirst, TProbe probe) {
+TDriveWait PollWhileNotReady(TSCSIDevice &dev, bool sleepFirst, int limitMs, TProbe probe) {
     for (int64_t slept = 0;;) {
         if (sleepFirst) {
             JobSleep(waits::NotReadyMs);
@@ -25,9 +25,14 @@ TDriveWait PollWhileNotReady(TSCSIDevice &dev, bool sleepFirst, TProbe probe) {
             JobSleep(waits::NotReadyMs);
             slept += waits::NotReadyMs;
         }
-        if (slept >= waits::NotReadyLimitMs)
+        if (slept >= limitMs)
             return TDriveWait::TimedOut;
     }
+}
+
+// Whether the last command reached the drive: one that vanished answers nothing more.
+TDriveWait Reached(const TSCSIDevice &dev) {
+    return dev.TransportFailed ? TDriveWait::Gone : TDriveWait::Ready;
 }
 
 // CLOSE TRACK/SESSION with close function f and track number k in CDB byte 5.
@@ -35,56 +40,70 @@ bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint8_t k) {
     return CloseTrackSession(dev, immediate, f, 0, 0, k);
 }
 
+// The close function that ends the session. On DVD+R, DVD+R DL and BD-R 010b only closes
+// it, whatever page 05h says: finalizing takes 110b there.
+uint8_t SessionClose(const TSCSIDevice &dev, uint8_t t) {
+    bool finalizable =
+        t == dtDVDPlusR || t == dtDVDPlusRDL || t == dtBDRSequential || t == dtBDRRandom;
+    return dev.FinalizeDisc && finalizable ? 6 : 2;
+}
+
 void ClearBuffer(TSCSIDevice &dev) {
     dev.BufferLength = 0;
     dev.BufferFree = 0;
 }
 
-// The closing waits once more after the drive answered ready before they go on.
-void WaitUntilReady(TSCSIDevice &dev) {
-    WaitForUnitReady(dev, false);
-    JobSleep(waits::NotReadyMs);
+// Before it closes, the closing waits for the drive to write out its buffer, and once more
+// after the drive answered ready.
+TDriveWait WaitBeforeClosing(TSCSIDevice &dev) {
+    TDriveWait wait = WaitWhileNotReady(dev, true, nullptr, waits::ClosingLimitMs);
+    if (wait == TDriveWait::Ready)
+        wait = WaitForUnitReady(dev, false, waits::ClosingLimitMs);
+    if (wait == TDriveWait::Ready)
+        JobSleep(waits::NotReadyMs);
+    return wait;
 }
 
 void CloseWithSettings(TSCSIDevice &dev, uint8_t t) {
     SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, t, !dev.FinalizeDisc);
 }
 
-void CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s) {
+TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s) {
     SynchronizeCache(dev, true);
-    WaitWhileNotReady(dev, true);
-    WaitUntilReady(dev);
+    if (TDriveWait wait = WaitBeforeClosing(dev); wait != TDriveWait::Ready)
+        return wait;
     ClearBuffer(dev);
     CloseWithSettings(dev, t);
     if (!CloseTrackOrSession(dev, false, true, 0))
         CloseTrackOrSession(dev, true, true, uint8_t(s + 1));
+    return Reached(dev);
 }
 
-void CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst) {
+TDriveWait CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst) {
     SynchronizeCache(dev, true);
-    if (waitFirst) {
-        WaitWhileNotReady(dev, true);
-        WaitUntilReady(dev);
-    }
+    TDriveWait wait = waitFirst ? WaitBeforeClosing(dev) : TDriveWait::Ready;
+    if (wait != TDriveWait::Ready)
+        return wait;
     ClearBuffer(dev);
     if (!CloseTrackOrSession(dev, true, false, uint8_t(s + 1)))
         CloseTrackOrSession(dev, true, true, uint8_t(s + 1));
     CloseWithSettings(dev, t);
-    if (!CloseTrackOrSession(dev, false, true, 0))
-        CloseTrackOrSession(dev, false, false, 0);
+    if (!Close(dev, true, SessionClose(dev, t), 0))
+        Close(dev, false, SessionClose(dev, t), 0);
+    return Reached(dev);
 }
 } // namespace
 
-TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply) {
+TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply, int limitMs) {
     uint8_t *into = reply ? reply : dev.IOBuffer;
-    return PollWhileNotReady(dev, sleepFirst, [&] { ReadDiscInformation(dev, into, 42); });
+    return PollWhileNotReady(dev, sleepFirst, limitMs, [&] { ReadDiscInformation(dev, into, 42); });
 }
 
-TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst) {
-    return PollWhileNotReady(dev, sleepFirst, [&] { TestUnitReady(dev); });
+TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst, int limitMs) {
+    return PollWhileNotReady(dev, sleepFirst, limitMs, [&] { TestUnitReady(dev); });
 }
 
-void RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
+TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
     switch (DiscTraits(t).Closing) {
     case TClosing::DVDMinusR:
         SynchronizeCache(dev, false);
@@ -92,33 +111,33 @@ void RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, 1, uint8_t(s + 2));
         Close(dev, false, 2, uint8_t(s + 3));
-        break;
+        return Reached(dev);
     case TClosing::DVDPlusR:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
-        Close(dev, false, 2, 255);
-        break;
+        Close(dev, false, SessionClose(dev, t), 255);
+        return Reached(dev);
     case TClosing::DVDPlusRDL:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
-        Close(dev, false, dev.FinalizeDisc ? 6 : 2, 0);
-        break;
+        Close(dev, false, SessionClose(dev, t), 0);
+        return Reached(dev);
     case TClosing::DVDPlusRW:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 3, 255);
-        break;
+        return Reached(dev);
     case TClosing::DVDMinusRW:
         SynchronizeCache(dev, false);
         ClearBuffer(dev);
         Close(dev, false, 1, 1);
         Close(dev, true, 2, 0);
-        WaitWhileNotReady(dev, true);
-        break;
-    case TClosing::CD: CloseCd(dev, t, s); break;
-    case TClosing::DVDRAM: CloseRandomWritable(dev, t, s, false); break;
-    case TClosing::RandomWritable: CloseRandomWritable(dev, t, s, true); break;
+        return WaitWhileNotReady(dev, true, nullptr, waits::ClosingLimitMs);
+    case TClosing::CD: return CloseCd(dev, t, s);
+    case TClosing::DVDRAM: return CloseRandomWritable(dev, t, s, false);
+    case TClosing::RandomWritable: return CloseRandomWritable(dev, t, s, true);
     }
+    return TDriveWait::Ready;
 }

@@ -1,22 +1,28 @@
 // How each disc type is closed after its data: close track, close session or finalize, with
 // the waits for a drive that is still busy writing.
 #pragma once
+#include "job_timing.h"
 #include "scsi/qrxSCSILib.h"
 
 #include <cstdint>
 
-// The closing sequence of a disc type; s is the number of sessions the disc had before.
-void RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s);
 // How a wait for a drive that answers "not ready" (ASC 04h) ended.
 enum class TDriveWait : uint8_t {
     Ready,    // any other answer
     Gone,     // the command never reached the drive
-    TimedOut, // still "not ready" after waits::NotReadyLimitMs of sleeps
+    TimedOut, // still "not ready" after the limit's worth of sleeps
 };
+
+// The closing sequence of a disc type; s is the number of sessions the disc had before. It
+// stops at a wait that did not end with the drive ready, or once the drive is gone, and
+// says which.
+TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s);
 
 // Repeats READ DISC INFORMATION (42 bytes into reply; IOBuffer when null) while the drive
 // answers "not ready", sleeping waits::NotReadyMs before each try (sleepFirst) or after each
-// "not ready".
-TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply = nullptr);
+// "not ready", for at most limitMs of sleeps.
+TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply = nullptr,
+                             int limitMs = waits::NotReadyLimitMs);
 // The same with TEST UNIT READY.
-TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst);
+TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst,
+                            int limitMs = waits::NotReadyLimitMs);

@@ -13,6 +13,9 @@ constexpr int WriteRetries = 5000;  // attempts per block on busy, not ready or 
 // The longest a drive may answer "not ready" before a job gives up on it: well past the
 // slowest full blank or format at the lowest speed, which takes hours on a large disc.
 constexpr int NotReadyLimitMs = 6 * 60 * 60 * 1000;
+// The longest a drive may answer "not ready" while it closes a disc: well past the slowest
+// close, a drive that pads a whole DVD at the lowest speed before it finalizes it.
+constexpr int ClosingLimitMs = 2 * 60 * 60 * 1000;
 } // namespace waits
 
 // Sleeps ms milliseconds times the scale (at least 1 ms when ms is not 0).

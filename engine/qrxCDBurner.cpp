@@ -20,8 +20,14 @@ bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         ctx.ErrorCode = beOpenFile;
         return false;
     }
+    int64_t bytes = ImageFileSize(ctx.ImageFile);
+    if (bytes == 0) {
+        ctx.ErrorCode = beEmptyImage;
+        CloseImageFile(ctx.ImageFile);
+        return false;
+    }
     dev.DiscType = GetDiscType(dev);
-    if (!CheckBeforeBurn(ctx, dev, ImageFileSize(ctx.ImageFile))) {
+    if (!CheckBeforeBurn(ctx, dev, bytes)) {
         CloseImageFile(ctx.ImageFile);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "scsi/transport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -20,6 +21,24 @@ bool WorthRetrying(const TSCSIDevice &dev) {
 }
 
 constexpr int BufferFullPercent = 90;
+
+// Page 05h sets the write type and the multi-session mode on CD, DVD-R and sequential
+// DVD-RW, and the test write everywhere; elsewhere a drive may refuse it and write all the
+// same.
+bool WriteParametersMatter(uint8_t discType, bool testWrite) {
+    switch (discType) {
+    case dtCDR:
+    case dtCDRW:
+    case dtDDCDR:
+    case dtDDCDRW:
+    case dtDVDR:
+    case dtDVDRWSequential: return true;
+    default: return testWrite;
+    }
+}
+
+// Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
+uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
 } // namespace
 
 void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
@@ -28,39 +47,66 @@ void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
 }
 
 void TWriteThread::Execute() {
-    Failed = false;
+    // An abort or an unreadable image while the cache filled: the drive is left alone.
+    Failed = Context.AbortRequested;
+    if (!Failed)
+        Burn();
+    while (!Context.CacheFinished)
+        JobSleep(waits::PollMs);
+    Complete();
+}
+
+void TWriteThread::Burn() {
     Context.State = bsWriting;
     Device.BufferLength = 0;
     Device.BufferFree = 0;
     Type = Device.DiscType;
-    PrepareDrive();
-    WriteBlocks();
+    if (PrepareDrive())
+        WriteBlocks();
     Device.ExclusiveUse = false;
     Device.CloseAfterCommand = true;
-    RunClosingSequence(Device, Type, Sessions);
-    if (Type != dtDVDRAM)
-        WaitWhileNotReady(Device, false);
+    // A job stopped before its first write leaves nothing to close; closing would only
+    // spend a write-once disc.
+    if (Lba > 0 || !Context.AbortRequested)
+        CloseDisc();
     FinishDrive();
-    Complete();
 }
 
-// The results of the preparation are not checked: a drive that refuses a step is still
-// asked to write.
-void TWriteThread::PrepareDrive() {
+// A drive lost while it closes, or one that never becomes ready again, leaves the disc in a
+// state nobody can vouch for: the burn fails.
+void TWriteThread::CloseDisc() {
+    TDriveWait wait = RunClosingSequence(Device, Type, Sessions);
+    if (wait == TDriveWait::Ready && Type != dtDVDRAM)
+        wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
+    if (wait == TDriveWait::Ready)
+        return;
+    if (wait == TDriveWait::Gone)
+        NoteDriveLost();
+    else
+        KeepFirstError(Context, beClosingTimedOut);
+    Context.State = bsBurnError;
+    Failed = true;
+}
+
+// Only a refused page 05h where it matters ends the job (false); a drive that refuses
+// another step is still asked to write.
+bool TWriteThread::PrepareDrive() {
     TSCSIDevice &d = Device;
     SynchronizeCache(d, false);
     RezeroUnit(d);
-    SetWriteParameters(d, d.TestWrite, d.BurnProof, Type, false);
+    if (!SendWriteParameters(false))
+        return false;
     ReadDiscInformation(d, d.DiscInfo, 64);
     ReadBufferCapacity(d);
     Lba = 0;
-    SetWriteParameters(d, d.TestWrite, d.BurnProof, Type,
-                       Type == dtDVDPlusR ? !d.FinalizeDisc : false);
+    if (!SendWriteParameters(Type == dtDVDPlusR ? !d.FinalizeDisc : false))
+        return false;
     SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
     if (DiscTraits(Type).Streaming)
         SetStreamingForDisc();
     Sessions = GetSessionCount(d);
-    if (Type == dtDVDR) {
+    // A reservation commits the disc: not for a job stopped meanwhile.
+    if (Type == dtDVDR && !Context.AbortRequested) {
         SendTimestamp(d, std::time(nullptr));
         ReserveTrack(d, uint32_t(Context.TotalSectors.load()));
     }
@@ -68,6 +114,18 @@ void TWriteThread::PrepareDrive() {
     CloseDevice(d);
     d.ExclusiveUse = true;
     d.CloseAfterCommand = false;
+    return true;
+}
+
+// A drive that refuses the page would write with settings of its own: for real instead of a
+// test write, or with a write type the disc was not prepared for.
+bool TWriteThread::SendWriteParameters(bool open) {
+    TSCSIDevice &d = Device;
+    if (SetWriteParameters(d, d.TestWrite, d.BurnProof, Type, open) ||
+        !WriteParametersMatter(Type, d.TestWrite))
+        return true;
+    Fail();
+    return false;
 }
 
 void TWriteThread::SetStreamingForDisc() {
@@ -96,19 +154,17 @@ void TWriteThread::WriteBlocks() {
 }
 
 TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
-    uint16_t blocks = uint16_t(n / SectorSize);
+    uint16_t sectors = uint16_t(n / SectorSize), unit = WriteUnit(Type);
+    uint16_t blocks = uint16_t((sectors + unit - 1) / unit * unit);
+    uint32_t bytes = uint32_t(blocks) * SectorSize;
+    // The rest of a packet is zeros, not what the previous block left in the buffer.
+    std::memset(Context.WriteBuffer + n, 0, bytes - uint32_t(n));
     for (int attempt = 0;; ++attempt) {
-        if (Write10(Device, Lba, blocks, Context.WriteBuffer, uint32_t(n)))
+        if (Write10(Device, Lba, blocks, Context.WriteBuffer, bytes))
             break;
-        if (Device.TransportFailed) {
-            // The command never reached the drive: nothing to wait for.
-            int32_t none = beNone;
-            if (Context.ErrorCode.compare_exchange_strong(none, beDriveLost))
-                Context.ErrorDetail = TransportErrorText(Device.TransportError);
-            Fail();
-            return TBlockResult::Fatal;
-        }
-        if (!WorthRetrying(Device) || attempt + 1 >= waits::WriteRetries) {
+        // A command that never reached the drive has nothing to wait for.
+        if (Device.TransportFailed || !WorthRetrying(Device) ||
+            attempt + 1 >= waits::WriteRetries) {
             Fail();
             return TBlockResult::Fatal;
         }
@@ -122,16 +178,34 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
         Countdown = 5;
     }
     Lba += blocks;
-    Context.WrittenSectors += blocks;
+    Context.WrittenSectors += sectors;
     return TBlockResult::Written;
 }
 
 void TWriteThread::Fail() {
-    Context.FailedSense = LastSense(Device);
+    KeepDriveError();
     Context.AbortRequested = true;
     JobSleep(waits::PollMs);
     Context.State = bsBurnError;
     Failed = true;
+}
+
+// The job keeps the drive's answer to the command that failed it as its error, so that what
+// the drive answers to the commands after it (closing, REZERO UNIT) does not take its place.
+void TWriteThread::KeepDriveError() {
+    if (Device.TransportFailed) {
+        Context.FailedSense = {};
+        NoteDriveLost();
+        return;
+    }
+    Context.FailedSense = LastSense(Device);
+    KeepFirstError(Context, SenseErrorCode(Context.FailedSense));
+}
+
+// A command that never reached the drive leaves no sense: the system's reason instead.
+void TWriteThread::NoteDriveLost() {
+    if (KeepFirstError(Context, beDriveLost))
+        Context.ErrorDetail = TransportErrorText(Device.TransportError);
 }
 
 // The lowest fill the drive's buffer showed once it had first filled up.
@@ -153,15 +227,17 @@ void TWriteThread::FinishDrive() {
     LoadMedium(Device, false);
     RezeroUnit(Device);
     TestUnitReady(Device);
-    while (!Context.CacheFinished)
-        JobSleep(waits::PollMs);
 }
 
 void TWriteThread::Complete() {
     WriteDoneHandler = Context.WriteDoneHandler;
     std::lock_guard<std::mutex> guard(*Context.Lock);
-    if (Context.ErrorCode != beNone)
+    if (Context.ErrorCode != beNone) {
         Failed = true;
+        // The job's error explains the failure; what the drive answered after it is not
+        // reported as a second one.
+        Device.LastSenseCode = 0;
+    }
     Context.State = bsIdle;
     Context.JobActive = false;
     if (WriteDoneHandler && Context.MessageWindow)

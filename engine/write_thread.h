@@ -1,5 +1,6 @@
 // The write job: prepares the drive, writes the cached blocks from sector 0 upward, closes
-// the disc the way its type needs, and reports the end with message 1126.
+// the disc the way its type needs, and reports the end with message 1126. A job stopped
+// before the write thread started sends the drive nothing.
 #pragma once
 #include "burn_context.h"
 #include "scsi/qrxSCSILib.h"
@@ -12,13 +13,18 @@ class TWriteThread {
   private:
     TWriteThread(TBurnContext &ctx, TSCSIDevice &dev) : Context(ctx), Device(dev) {}
     void Execute();
-    void PrepareDrive();
+    void Burn();
+    bool PrepareDrive();
+    bool SendWriteParameters(bool open);
     void SetStreamingForDisc();
     void WriteBlocks();
     enum class TBlockResult { Written, Abandoned, Fatal };
     TBlockResult WriteBlock(int32_t n);
     void Fail();
+    void KeepDriveError();
+    void NoteDriveLost();
     void NoteBufferFill();
+    void CloseDisc();
     void FinishDrive();
     void Complete();
 

@@ -36,7 +36,7 @@ enum class TClosing : uint8_t {
     DVDRAM,         // as RandomWritable, without the waits before closing
     DVDMinusR,      // two tracks closed, then the session
     DVDMinusRW,     // the track, then the session with Immed and a wait
-    DVDPlusR,       // the track, then the session
+    DVDPlusR,       // the track, then the session or (finalizing) the disc
     DVDPlusRDL,     // the track, then the session or (finalizing) the disc
     DVDPlusRW,      // close function 3: stop the background format
 };

@@ -43,9 +43,10 @@ TSenseCode CloseOverwritable(Medium m, uint8_t function) {
 TSenseCode CloseSequential(TDrive &d, TDisc &disc, uint8_t function, uint32_t track) {
     Medium m = disc.Kind;
     bool plusR = m == Medium::DVDPlusR || m == Medium::DVDPlusRDL;
-    // Multi-session field of page 05h: 11b leaves the disc open for a next session. DVD+R
-    // DL keeps it open on 010b whatever the page says; 101b/110b finalize it.
-    bool keepOpen = (d.WritePage[3] >> 6) == 3 || m == Medium::DVDPlusRDL;
+    // On CD, DVD-R and DVD-RW the Multi-session field of page 05h decides whether 010b
+    // leaves the disc open (11b) or finalizes it. On DVD+R, DVD+R DL and BD-R 010b only
+    // closes the session: 101b and 110b finalize.
+    bool keepOpen = (d.WritePage[3] >> 6) == 3 || plusR || m == Medium::BDR;
     switch (function) {
     case 1: return CloseTrack(disc, track);
     case 2: return CloseSession(disc, keepOpen);

@@ -28,6 +28,11 @@ void Write10(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
+    // Restricted overwrite records whole packets: a drive refuses a transfer of a part.
+    if (!d.Info().Sequential && blocks % d.Info().Align) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
     TDisc &target = d.Target();
     TSenseCode s = CheckWrite(target, lba, blocks);
     if (s.Key) {

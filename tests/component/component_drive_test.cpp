@@ -94,15 +94,15 @@ TEST_F(Component, DestroyedWhileBurningAbortsAndWaits) {
     Load("dvd+rw");
     Rec->InjectFault(BusyWrites(32));
     ASSERT_TRUE(Burner->BurnISOImage(MakeImage(16 * 65536).string()));
+    // Block 0 is written and block 1 is being retried: the job has something to close.
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 1; }));
     Burner.reset();
     int attempts = 0;
     for (const auto &e : Trace())
         attempts += Op(e) == op::Write10 && GetBE32(&e.Cdb[2]) == 32;
     EXPECT_LT(attempts, 5000) << "aborted, not retried to the end";
-    auto writes = Writes();
-    EXPECT_LE(writes.size(), 1u) << "at most block 0, which the drive takes";
-    for (const auto &w : writes)
-        EXPECT_EQ(w, (std::pair<uint32_t, uint16_t>{0, 32}));
+    EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}}))
+        << "block 0 only, which the drive takes";
     EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}))
         << "the job ran its closing sequence before the component went away";
     EXPECT_EQ(WriteDone, 0) << "no event from a component that is gone";

@@ -1,19 +1,38 @@
 // Abort at every stage of a burn, and an image that cannot be read to its end: the job
-// ends failed with its own text, closes the disc, and writes nothing after the stop.
+// ends failed with its own text, closes the disc once something was written, and writes
+// nothing after the stop.
 //
 // The tests stop a stage where they want it by holding the context's lock (the cache
 // thread and TakeBlock take it for every block) or by a fault the drive keeps answering.
 #include "burn_fixture.h"
+#include "virtual_drive_fixture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 namespace {
 
 using BurnAbort = BurnTest;
 
-TEST_F(BurnAbort, WhileTheCacheFills) {
-    Load("dvd+rw");
+enum class TFillStop { Abort, ImageShrinks };
+
+struct TFillStopCase {
+    const char *Name;
+    const char *Medium;
+    TFillStop Stop;
+};
+
+class StopWhileTheCacheFills : public BurnTest,
+                               public ::testing::WithParamInterface<TFillStopCase> {};
+
+// The reader is held at its first block (the test holds the lock) when the user aborts or
+// the image shrinks to 10 blocks: the job fails before its first write, so it neither
+// prepares the drive nor closes the disc; on a DVD-R a reservation and a closed session would
+// spend the disc.
+TEST_P(StopWhileTheCacheFills, FailsWithoutSendingTheDriveAnything) {
+    const TFillStopCase &c = GetParam();
+    Load(c.Medium);
     auto image = MakeImage(48 * 65536);
     std::mutex &lock = *Burner->Context().Lock;
     std::atomic<bool> held{false}, returned{false}; // returned: the burn start refused
@@ -22,24 +41,45 @@ TEST_F(BurnAbort, WhileTheCacheFills) {
         std::lock_guard<std::mutex> hold(lock); // the reader cannot queue a block
         held = true;
         PollUntil([&] { return Burner->GetTotalSectors() != 0 || returned; });
-        if (!returned) {
-            Burner->Abort();
-            stateAfterAbort = Burner->GetState();
+        if (returned)
+            return;
+        if (c.Stop == TFillStop::ImageShrinks) {
+            std::filesystem::resize_file(image, 10 * 65536 + 1000);
+            return;
         }
+        Burner->Abort();
+        stateAfterAbort = Burner->GetState();
     });
     ASSERT_TRUE(PollUntil([&] { return held.load(); }));
     bool started = Burner->BurnISOImage(image.string());
     returned = true;
     user.join();
     ASSERT_TRUE(started);
-    EXPECT_EQ(stateAfterAbort, 7);
+    if (c.Stop == TFillStop::Abort) {
+        EXPECT_EQ(stateAfterAbort, 7);
+    }
     ASSERT_TRUE(WaitForWriteDone());
     EXPECT_TRUE(WriteFailed);
-    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetErrorText(),
+              c.Stop == TFillStop::Abort ? "Aborted by user" : "Error reading image file");
     EXPECT_EQ(Burner->GetState(), 0);
-    EXPECT_EQ(CountOf(op::Write10), 0);
-    EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0, 3, 255}}));
+    EXPECT_EQ(Burner->GetWrittenSectors(), 0);
+    EXPECT_EQ(Hex(WriteJobCommands()), "") << "no preparation, write or closing";
+    EXPECT_EQ(DiscStatus(), 0) << "the disc is still blank";
 }
+
+const TFillStopCase FillStops[] = {
+    {"abort_dvd_r", "dvd-r", TFillStop::Abort},
+    {"abort_cd_r", "cd-r", TFillStop::Abort},
+    {"abort_dvd_plus_rw", "dvd+rw", TFillStop::Abort},
+    {"unreadable_image_dvd_r", "dvd-r", TFillStop::ImageShrinks},
+    {"unreadable_image_dvd_plus_r", "dvd+r", TFillStop::ImageShrinks},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopWhileTheCacheFills, ::testing::ValuesIn(FillStops),
+                         [](const ::testing::TestParamInfo<TFillStopCase> &p) {
+                             return std::string(p.param.Name);
+                         });
 
 // A drive that stays busy holds the writer at block 10; once it takes that block, the test
 // holds the lock so that the writer cannot take the next one before the abort.

@@ -1,7 +1,10 @@
 // A burn on every disc type whose closing differs: the close commands that reached the
-// drive, how the disc ends up, and that the disc holds the image.
+// drive, how the disc ends up, and that the disc holds the image; and a closing whose
+// waits end with the drive gone or never ready.
 #include "burn_fixture.h"
 #include "media_list.h"
+
+#include <mutex>
 
 namespace {
 
@@ -29,12 +32,13 @@ const TClosingCase Cases[] = {
     {"dvd-r", false, {{0, 1, 1}, {0, 1, 2}, {0, 2, 3}}, false, true, 1},
     {"dvd-rw", false, {{0, 1, 1}, {0x01, 2, 0}}, false, true, 1},
     {"dvd+r", false, {{0, 1, 1}, {0, 2, 255}}, false, true, 1},
-    {"dvd+r", true, {{0, 1, 1}, {0, 2, 255}}, false, true, 2},
+    {"dvd+r", true, {{0, 1, 1}, {0, 6, 255}}, false, true, 2},
     {"dvd+r-dl", false, {{0, 1, 1}, {0, 2, 0}}, false, true, 1},
     {"dvd+r-dl", true, {{0, 1, 1}, {0, 6, 0}}, false, true, 2},
     {"dvd+rw", false, {{0, 3, 255}}, false, true, 2},
     {"dvd-ram", false, {{0, 1, 1}, {0x01, 1, 1}, {0x01, 2, 0}, {0, 2, 0}}, true, false, 2},
     {"bd-r", false, {{0, 1, 1}, {0x01, 2, 0}}, true, true, 1},
+    {"bd-r", true, {{0, 1, 1}, {0x01, 6, 0}}, true, true, 2},
     {"bd-re", false, {{0, 1, 1}, {0x01, 1, 1}, {0x01, 2, 0}, {0, 2, 0}}, true, true, 2},
 };
 
@@ -90,5 +94,67 @@ TEST_P(ClosingSequence, ClosesTheDiscItsWayAndHoldsTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiscTypes, ClosingSequence, ::testing::ValuesIn(Cases), Name);
+
+enum class TWaitFault { DriveLost, NeverReady };
+
+struct TClosingWaitCase {
+    const char *Name;
+    const char *Medium;
+    uint8_t Probe; // what the wait sends: only the closing sends it after the last write
+    TWaitFault Fault;
+    std::vector<TClose> Closes;
+};
+
+class ClosingWait : public BurnTest, public ::testing::WithParamInterface<TClosingWaitCase> {};
+
+// The CD waits with TEST UNIT READY before it closes the session; the DVD+RW waits with READ
+// DISC INFORMATION after its close. The fault comes just before the last block: the test
+// holds the writer at a busy block, then at the lock.
+TEST_P(ClosingWait, FailsTheBurnWhenTheDriveIsLostOrNeverReady) {
+    const TClosingWaitCase &c = GetParam();
+    Load(c.Medium);
+    SetJobTimeScale(0.0001); // the bound of a wait passes in a few seconds
+    Rec->InjectFault(BusyWrites(64));
+    const int64_t size = 4 * 65536;
+    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 2; }));
+    {
+        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
+        Rec->ClearFaults();
+        ASSERT_TRUE(PollUntil([&] { return Writes().size() == 3; }));
+        Rec->InjectFault(c.Fault == TWaitFault::DriveLost ? UnreachableCommand(c.Probe)
+                                                          : NotReadyUntilCleared(c.Probe));
+    }
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), c.Fault == TWaitFault::DriveLost
+                                          ? "The drive could not be reached"
+                                          : "The drive stayed not ready while closing the disc");
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(Burner->GetWrittenSectors(), 128);
+    EXPECT_EQ(Closes(), c.Closes) << "nothing is closed after the failed wait";
+    Rec->ClearFaults();
+    ExpectDiscHoldsImage(size);
+}
+
+const TClosingWaitCase WaitCases[] = {
+    {"cd_r_drive_lost", "cd-r", op::TestUnitReady, TWaitFault::DriveLost, {}},
+    {"cd_r_never_ready", "cd-r", op::TestUnitReady, TWaitFault::NeverReady, {}},
+    {"dvd_plus_rw_drive_lost",
+     "dvd+rw",
+     op::ReadDiscInformation,
+     TWaitFault::DriveLost,
+     {{0, 3, 255}}},
+    {"dvd_plus_rw_never_ready",
+     "dvd+rw",
+     op::ReadDiscInformation,
+     TWaitFault::NeverReady,
+     {{0, 3, 255}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, ClosingWait, ::testing::ValuesIn(WaitCases),
+                         [](const ::testing::TestParamInfo<TClosingWaitCase> &p) {
+                             return std::string(p.param.Name);
+                         });
 
 } // namespace

@@ -1,6 +1,7 @@
 // A WRITE (10) that fails: passing conditions are retried, anything else ends the burn
 // through its closing sequence, and a command that never reached the drive is not retried.
 #include "burn_fixture.h"
+#include "media_list.h"
 #include "sense_text.h"
 
 namespace {
@@ -86,6 +87,37 @@ TEST_F(WriteError, StateShowsTheBurnErrorWhileClosing) {
     EXPECT_EQ(Burner->GetState(), 0);
     EXPECT_EQ(Closes(), (std::vector<std::array<uint8_t, 3>>{{0x01, 0x02, 0}}));
 }
+
+struct TKeptSenseCase {
+    const char *Medium;
+    bool RezeroRefused; // as by drives for which REZERO UNIT is an unknown command
+};
+
+class WriteErrorText : public BurnTest, public ::testing::WithParamInterface<TKeptSenseCase> {};
+
+// DVD-RAM and BD-RE refuse the closing commands after the failed write, and some drives
+// refuse REZERO UNIT: their sense must not take the place of the write's.
+TEST_P(WriteErrorText, NamesTheFailedWriteNotTheCommandsAfterIt) {
+    const TKeptSenseCase &c = GetParam();
+    Load(c.Medium);
+    if (c.RezeroRefused)
+        Rec->InjectFault(RefusedCommand(op::RezeroUnit, sense::InvalidOpcode));
+    Rec->InjectFault(WriteFault(32, sense::CannotWriteIncompatibleFormat));
+    ASSERT_TRUE(Burn(MakeImage(ImageSize)));
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), HardwareErrorText(sense::CannotWriteIncompatibleFormat));
+    EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!") << "reported once";
+    EXPECT_EQ(Burner->Context().FailedSense, sense::CannotWriteIncompatibleFormat);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, WriteErrorText,
+    ::testing::Values(TKeptSenseCase{"dvd-ram", false}, TKeptSenseCase{"bd-re", false},
+                      TKeptSenseCase{"dvd+rw", true}, TKeptSenseCase{"cd-r", true}),
+    [](const ::testing::TestParamInfo<TKeptSenseCase> &p) {
+        return MediumTestName(p.param.Medium) + (p.param.RezeroRefused ? "_rezero_refused" : "");
+    });
 
 // The OS call failed (the device vanished): no sense came back, and waiting would not help.
 TEST_F(WriteError, CommandThatNeverReachedTheDriveIsNotRetried) {

@@ -45,6 +45,8 @@ TEST_F(TErrorTexts, EachPendingCodeHasItsText) {
         {3, 0, "Error reading image file"},
         {4, 0, "Aborted by user"},
         {5, 0, "The drive could not be reached"},
+        {6, 0, "The drive stayed not ready while closing the disc"},
+        {7, 0, "The image is empty: there is nothing to write"},
         {0, 0x3005, "Hardware Error 12293"},
         {0, 0x0401, "Hardware Error 1025"},
         {0, 0xFFFF, "Hardware Error 65535"},
@@ -97,6 +99,7 @@ TEST(ContextHelpers, SectorsOfRoundsUp) {
     EXPECT_EQ(SectorsOf(2048), 1);
     EXPECT_EQ(SectorsOf(2049), 2);
     EXPECT_EQ(SectorsOf(int64_t(5) << 30), 2621440) << "beyond 32-bit byte counts";
+    EXPECT_EQ(SectorsOf(int64_t(8) << 40), int64_t(1) << 32) << "beyond 32-bit sector counts";
 }
 
 TEST(ContextHelpers, CacheIsAtLeastTwoMegabytes) {

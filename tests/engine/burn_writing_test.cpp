@@ -3,6 +3,9 @@
 // every awkward size.
 #include "burn_fixture.h"
 #include "media_list.h"
+#include "sense_text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +125,51 @@ INSTANTIATE_TEST_SUITE_P(DiscTypes, Preparation,
                                            TPreparationCase{"bd-r", true, false}),
                          [](const auto &p) { return MediumTestName(p.param.Medium); });
 
+struct TRefusedPageCase {
+    const char *Medium;
+    bool TestWrite;
+    bool Ends; // page 05h applies to the medium, or the burn is a test write
+};
+
+class RefusedWriteParameters : public BurnTest,
+                               public ::testing::WithParamInterface<TRefusedPageCase> {};
+
+// A drive that refuses page 05h would write with its own settings: for real instead of a
+// test write, or with a write type the disc was not meant for.
+TEST_P(RefusedWriteParameters, EndTheJobBeforeTheFirstWriteWhereThePageMatters) {
+    const TRefusedPageCase &c = GetParam();
+    Load(c.Medium);
+    Burner->SetTestWrite(c.TestWrite);
+    Rec->InjectFault(RefusedCommand(op::ModeSelect10, sense::InvalidFieldInParameterList));
+    const int64_t size = 4 * 65536;
+    ASSERT_TRUE(Burn(MakeImage(size)));
+    std::string text = Burner->GetErrorText();
+    EXPECT_EQ(WriteFailed, c.Ends) << text;
+    if (!c.Ends) {
+        ExpectDiscHoldsImage(size);
+        return;
+    }
+    EXPECT_EQ(text, HardwareErrorText(sense::InvalidFieldInParameterList));
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_EQ(CountOf(op::ModeSelect10), 1) << "the preparation stops at the refusal";
+    for (uint8_t opcode : {op::Write10, op::ReserveTrack, op::SendDvdStructure,
+                           op::SynchronizeCache, op::CloseTrackSession})
+        EXPECT_EQ(CountOf(opcode), opcode == op::SynchronizeCache ? 1 : 0) << int(opcode);
+    EXPECT_EQ(DiscStatus(), 0) << "the disc is still blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, RefusedWriteParameters,
+    ::testing::Values(TRefusedPageCase{"cd-r", false, true}, TRefusedPageCase{"dvd-r", false, true},
+                      TRefusedPageCase{"dvd-rw", false, true},
+                      TRefusedPageCase{"cd-rw", true, true}, TRefusedPageCase{"dvd-r", true, true},
+                      TRefusedPageCase{"dvd+rw", false, false},
+                      TRefusedPageCase{"dvd+r", false, false},
+                      TRefusedPageCase{"bd-re", false, false}),
+    [](const ::testing::TestParamInfo<TRefusedPageCase> &p) {
+        return MediumTestName(p.param.Medium) + (p.param.TestWrite ? "_test_write" : "");
+    });
+
 struct TImageCase {
     const char *Name;
     int64_t Size;
@@ -142,20 +190,52 @@ TEST_P(ImageSizes, WritesEverySectorOfTheImageFromSectorZero) {
     EXPECT_EQ(Burner->GetTotalSectors(), sectors);
     EXPECT_EQ(Burner->GetWrittenSectors(), sectors);
     EXPECT_EQ(Writes(), c.Writes);
-    EXPECT_GT(CountOf(op::CloseTrackSession), 0)
-        << "the closing sequence runs for an empty image too";
+    EXPECT_GT(CountOf(op::CloseTrackSession), 0);
     ExpectDiscHoldsImage(c.Size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ImageSizes,
-    ::testing::Values(TImageCase{"empty", 0, {}}, TImageCase{"one_sector", 2048, {{0, 1}}},
+    ::testing::Values(TImageCase{"one_sector", 2048, {{0, 1}}},
                       TImageCase{"part_of_a_sector", 1000, {{0, 1}}},
                       TImageCase{"one_block", 65536, {{0, 32}}},
                       TImageCase{"blocks_and_a_partial_sector", 65536 + 2049, {{0, 32}, {32, 2}}},
                       TImageCase{"last_block_of_4096_bytes",
                                  3 * 65536 + 4096,
                                  {{0, 32}, {32, 32}, {64, 32}, {96, 2}}}),
+    [](const ::testing::TestParamInfo<TImageCase> &p) { return std::string(p.param.Name); });
+
+// Restricted overwrite takes whole packets of 16 sectors: the last write is padded with zeros
+// (not with what the previous block left in the buffer), and the progress counts the image.
+class PacketWrites : public BurnTest, public ::testing::WithParamInterface<TImageCase> {};
+
+TEST_P(PacketWrites, PadTheLastWriteOfARestrictedOverwriteDiscToAWholePacket) {
+    const TImageCase &c = GetParam();
+    Load("dvd-rw-ro");
+    ASSERT_TRUE(Burn(MakeImage(c.Size))) << Burner->GetErrorText();
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+    EXPECT_EQ(Writes(), c.Writes);
+    int32_t sectors = int32_t((c.Size + 2047) / 2048);
+    EXPECT_EQ(Burner->GetTotalSectors(), sectors);
+    EXPECT_EQ(Burner->GetWrittenSectors(), sectors);
+
+    auto disc = DiscBytes();
+    EXPECT_TRUE(DiscHoldsImage(disc, c.Size));
+    size_t end = size_t(c.Writes.back().first + c.Writes.back().second) * 2048;
+    ASSERT_GE(disc.size(), end);
+    EXPECT_TRUE(std::all_of(disc.begin() + c.Size, disc.begin() + std::ptrdiff_t(end),
+                            [](uint8_t b) { return b == 0; }))
+        << "the padding is zeros";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PacketWrites,
+    ::testing::Values(TImageCase{"part_of_a_sector", 1000, {{0, 16}}},
+                      TImageCase{"seventeen_sectors", 17 * 2048, {{0, 32}}},
+                      TImageCase{"blocks_and_a_partial_sector", 65536 + 2049, {{0, 32}, {32, 16}}},
+                      TImageCase{"blocks_and_half_a_block",
+                                 3 * 65536 + 32768,
+                                 {{0, 32}, {32, 32}, {64, 32}, {96, 16}}}),
     [](const ::testing::TestParamInfo<TImageCase> &p) { return std::string(p.param.Name); });
 
 } // namespace

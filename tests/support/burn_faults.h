@@ -40,3 +40,21 @@ inline vdrive::TFault NotReadyUntilCleared(uint8_t opcode) {
     f.Sense = sense::LongWriteInProgress;
     return f;
 }
+
+// A command the drive refuses with this sense every time it is sent.
+inline vdrive::TFault RefusedCommand(uint8_t opcode, TSenseCode sense) {
+    vdrive::TFault f;
+    f.Opcode = opcode;
+    f.Count = Forever;
+    f.Sense = sense;
+    return f;
+}
+
+// A command that never reaches the drive, as if the device had vanished.
+inline vdrive::TFault UnreachableCommand(uint8_t opcode) {
+    vdrive::TFault f;
+    f.Opcode = opcode;
+    f.Count = Forever;
+    f.Unreachable = true;
+    return f;
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -177,6 +178,27 @@ class BurnTest : public ::testing::Test {
         for (const auto &e : Rec->Trace())
             if (Op(e) == op::Write10 && e.Status == StatusGood)
                 out.push_back({GetBE32(&e.Cdb[2]), GetBE16(&e.Cdb[7])});
+        return out;
+    }
+
+    // The commands that only the write job sends (its preparation, its writes and its
+    // closing), in the order they reached the drive.
+    std::vector<uint8_t> WriteJobCommands() const {
+        const std::vector<uint8_t> jobOnly = {op::SynchronizeCache,
+                                              op::RezeroUnit,
+                                              op::ModeSelect10,
+                                              op::SetCdSpeed,
+                                              op::SetStreaming,
+                                              op::SendDvdStructure,
+                                              op::ReserveTrack,
+                                              op::Write10,
+                                              op::CloseTrackSession,
+                                              op::StartStopUnit,
+                                              op::PreventAllowMediumRemoval};
+        std::vector<uint8_t> out;
+        for (const auto &e : Rec->Trace())
+            if (std::find(jobOnly.begin(), jobOnly.end(), Op(e)) != jobOnly.end())
+                out.push_back(Op(e));
         return out;
     }
 

@@ -103,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
     Media, WriteOnceClose,
     ::testing::Values(TCloseCase{"cd-r", 3, 2, 1}, TCloseCase{"cd-r", 0, 2, 2},
                       TCloseCase{"dvd-r", 3, 2, 1}, TCloseCase{"dvd-r", 0, 2, 2},
-                      TCloseCase{"dvd+r", 3, 2, 1}, TCloseCase{"dvd+r", 0, 2, 2},
+                      TCloseCase{"dvd+r", 3, 2, 1}, TCloseCase{"dvd+r", 0, 2, 1},
                       TCloseCase{"dvd+r", 3, 5, 2}, TCloseCase{"dvd+r", 3, 6, 2},
                       TCloseCase{"dvd+r-dl", 0, 2, 1}, TCloseCase{"dvd+r-dl", 3, 6, 2},
-                      TCloseCase{"bd-r", 3, 2, 1}, TCloseCase{"bd-r", 3, 6, 2}),
+                      TCloseCase{"dvd+r-dl", 0, 5, 2}, TCloseCase{"bd-r", 3, 2, 1},
+                      TCloseCase{"bd-r", 0, 2, 1}, TCloseCase{"bd-r", 3, 6, 2}),
     [](const auto &p) {
         return MediumTestName(p.param.Medium) + "_multi" + std::to_string(p.param.Multi) +
                "_close" + std::to_string(p.param.CloseFunction);

@@ -92,6 +92,10 @@ TEST(OverwritableWrite, RestrictedOverwriteNeedsWholePackets) {
     TDrive d("dvd-rw-ro", MakeTestDir() / "disc.img", TDrive::SmallDisc(4096));
     EXPECT_TRUE(d.Write(32, 16).Good());
     EXPECT_SENSE(d.Write(40, 16), sense::InvalidAddressForWrite);
+    EXPECT_SENSE(d.Write(48, 2, 0x21), sense::InvalidFieldInCdb) << "a part of a packet";
+    EXPECT_SENSE(d.Write(64, 17, 0x22), sense::InvalidFieldInCdb) << "a packet and a part";
+    EXPECT_EQ(d.Read(48, 1).Data[0], 0) << "nothing of a refused write lands";
+    EXPECT_EQ(d.Read(64, 1).Data[0], 0);
 }
 
 TEST(OverwritableWrite, HandlesOffsetsBeyondFourGigabytes) {
