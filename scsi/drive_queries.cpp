@@ -146,7 +146,7 @@ uint8_t GetSessionCount(TSCSIDevice &dev) {
     if (!ReadDiscInfo64(dev))
         return GetDiscType(dev) == dtDVDRAM ? 1 : 0;
     uint8_t sessions = dev.DiscInfo[4];
-    if (((dev.DiscInfo[2] >> 2) & 0x03) == 0)
+    if (((dev.DiscInfo[2] >> 2) & 0x03) == 0 && sessions > 0) // an empty last session
         --sessions;
     return sessions;
 }
@@ -178,7 +178,9 @@ bool SetWriteParameters(TSCSIDevice &dev, bool testWrite, bool burnProof, uint8_
     std::memset(p, 0, sizeof dev.WriteParams);
     if (!ModeSense10(dev, dev.IOBuffer, 512, 0x05, false))
         return false;
-    int start = (dev.IOBuffer[8] & 0x3F) == 0x05 ? 8 : 16;
+    int start = PageStart(dev.IOBuffer, 0x05);
+    if (start < 0) // the drive did not give the page: there is nothing to edit
+        return false;
     uint8_t *page = dev.IOBuffer + start;
 
     p[0] = 0x05;

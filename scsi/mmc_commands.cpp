@@ -171,10 +171,11 @@ bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint8_t n
 bool ReadBufferCapacity(TSCSIDevice &dev) {
     TSCSIRequest r = Request(FlagsDataIn, dev.IOBuffer, 32, 10, op::ReadBufferCapacity);
     r.CDB[8] = 0x20;
-    bool ok = Run(dev, r);
+    if (!Run(dev, r))
+        return false;
     dev.BufferLength = GetBE32(&dev.IOBuffer[4]);
     dev.BufferFree = GetBE32(&dev.IOBuffer[8]);
-    return ok;
+    return true;
 }
 
 bool Blank(TSCSIDevice &dev, bool minimal) {

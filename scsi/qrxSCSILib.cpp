@@ -5,6 +5,7 @@
 #include "os_backend.h"
 #include "transport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,15 @@ TDataDirection DirectionOf(uint8_t flags) {
 }
 
 bool HandleIsOpen(TDeviceHandle h) { return h != InvalidDeviceHandle && h != 0; }
+
+// A reply shorter than the transfer length leaves the rest of the buffer as it was: zeroed,
+// no decoder can take an earlier reply's bytes for this one's.
+void ClearUntransferred(const TTransportCall &call) {
+    if (call.Direction != TDataDirection::In || call.Data == nullptr || call.Residual == 0)
+        return;
+    uint32_t missing = std::min(call.Residual, call.DataLength);
+    std::memset(static_cast<uint8_t *>(call.Data) + (call.DataLength - missing), 0, missing);
+}
 
 } // namespace
 
@@ -42,6 +52,7 @@ uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
     if (call.Delivered && call.HostError != 0)
         dev.HostError = call.HostError;
     if (call.Delivered && call.ScsiStatus == StatusGood) {
+        ClearUntransferred(call);
         req.Status = SS_COMP;
     } else {
         req.Status = SS_ERR;

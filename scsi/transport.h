@@ -11,10 +11,19 @@
 #include "wire/transport_call.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Whether a device path names the virtual recorder ("virtual:MEDIUM:FILE").
 bool IsVirtualPath(const char *path);
+
+// A drive played by a test: every device path that starts with "hook:" reaches this function,
+// which answers each command as a drive would (data, residual, status, sense). For the fuzz
+// targets and the tests of replies no real drive or recorder gives; the product installs
+// none, and without one such a path does not open. Set it while no command runs.
+constexpr const char *HookPathPrefix = "hook:";
+using TTransportHook = std::function<void(TTransportCall &call)>;
+void SetTransportHook(TTransportHook hook); // an empty function removes it
 
 // Dispatchers over the three backends.
 // Exclusive: for a job that writes, so that a disc the system has mounted, or a drive another

@@ -1,6 +1,7 @@
 // The transport: commands before a scan or after a bad selection, the sense it keeps from a
-// failed command, the handle it keeps open or closes, and the command trace.
+// failed command, the handle it keeps open or closes, the command trace, and the test hook.
 #include "scsi/command_trace.h"
+#include "scsi/transport.h"
 #include "sense_text.h"
 #include "virtual_drive_fixture.h"
 #include "wire/opcodes.h"
@@ -161,4 +162,27 @@ TEST(CommandTrace, FormatsDescriptorSenseAndUndeliveredCommands) {
     std::memcpy(req.SenseArea, descriptor, sizeof descriptor);
     EXPECT_EQ(FormatCommandTrace(req, true), "scsi: 00 00 00 00 00 00 none 0 -> check 02/3a/00");
     EXPECT_EQ(FormatCommandTrace(req, false), "scsi: 00 00 00 00 00 00 none 0 -> failed");
+}
+
+// The hook path is a test's stand-in drive: without a hook it opens no device.
+TEST(Transport, HookPathOpensOnlyWhileAHookIsInstalled) {
+    TDeviceHandle h = InvalidDeviceHandle;
+    int err = 0;
+    EXPECT_FALSE(TransportOpenDevice("hook:drive", &h, &err));
+    EXPECT_EQ(h, InvalidDeviceHandle);
+    EXPECT_NE(err, 0);
+
+    int calls = 0;
+    SetTransportHook([&calls](TTransportCall &call) {
+        ++calls;
+        call.Delivered = true;
+    });
+    ASSERT_TRUE(TransportOpenDevice("hook:drive", &h, &err));
+    TTransportCall call;
+    TransportSend("hook:drive", h, call);
+    EXPECT_TRUE(call.Delivered);
+    EXPECT_TRUE(TransportClose("hook:drive", h));
+    SetTransportHook(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(TransportOpenDevice("hook:drive", &h, &err));
 }

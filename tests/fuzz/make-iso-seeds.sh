@@ -3,7 +3,7 @@
 # genisoimage and xorriso make of a few source trees (Joliet and primary names, Rock Ridge,
 # deep nesting, long names, a directory of several sectors).
 #
-#   tests/fuzz/make-seeds.sh DIR
+#   tests/fuzz/make-iso-seeds.sh DIR
 set -euo pipefail
 out=$1
 mkdir -p "$out"
