@@ -49,6 +49,7 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     case beDriveLost: text = "The drive could not be reached"; break;
     case beClosingTimedOut: text = "The drive stayed not ready while closing the disc"; break;
     case beEmptyImage: text = "The image is empty: there is nothing to write"; break;
+    case beStayedBusy: text = "The drive stayed busy"; break;
     default: break;
     }
     if (text)

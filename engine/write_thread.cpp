@@ -199,7 +199,9 @@ void TWriteThread::KeepDriveError() {
         return;
     }
     Context.FailedSense = LastSense(Device);
-    KeepFirstError(Context, SenseErrorCode(Context.FailedSense));
+    // A busy status comes without sense: the text would otherwise say there was no error.
+    int32_t code = SenseErrorCode(Context.FailedSense);
+    KeepFirstError(Context, code == beNone && Device.TargetBusy ? beStayedBusy : code);
 }
 
 // A command that never reached the drive leaves no sense: the system's reason instead.
