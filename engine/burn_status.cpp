@@ -50,6 +50,9 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     case beClosingTimedOut: text = "The drive stayed not ready while closing the disc"; break;
     case beEmptyImage: text = "The image is empty: there is nothing to write"; break;
     case beStayedBusy: text = "The drive stayed busy"; break;
+    case beLeftOpen:
+        text = "The drive did not close the track or session: the disc is left open";
+        break;
     default: break;
     }
     if (text)

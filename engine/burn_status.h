@@ -39,6 +39,7 @@ enum TBurnError : int32_t {
     beClosingTimedOut = 6, // the drive stayed "not ready" while closing the disc
     beEmptyImage = 7,
     beStayedBusy = 8, // the drive answered "busy" to every try of a write
+    beLeftOpen = 9,   // after closing, the disc still shows the session being written
     // From here to beLastDetail each code comes with a one-line text of its own (ErrorDetail)
     // that BuildErrorText gives. First the checks before a burn,
     beNoDisc = 20,

@@ -78,14 +78,33 @@ void TWriteThread::CloseDisc() {
     TDriveWait wait = RunClosingSequence(Device, Type, Sessions);
     if (wait == TDriveWait::Ready && Type != dtDVDRAM)
         wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
-    if (wait == TDriveWait::Ready)
+    if (wait == TDriveWait::Ready) {
+        if (SessionLeftOpen()) {
+            KeepFirstError(Context, beLeftOpen);
+            Context.State = bsBurnError;
+            Failed = true;
+        }
         return;
+    }
     if (wait == TDriveWait::Gone)
         NoteDriveLost();
     else
         KeepFirstError(Context, beClosingTimedOut);
     Context.State = bsBurnError;
     Failed = true;
+}
+
+// The closing sequence tolerates refused closes (it tries another form, and some media need
+// none), so on media written in sessions the disc itself says whether it was closed: a last
+// session still "incomplete" was not. A test write records nothing to close.
+bool TWriteThread::SessionLeftOpen() {
+    const TDiscTypeTraits &traits = DiscTraits(Type);
+    if (traits.Overwritable || Device.TestWrite || Lba == 0)
+        return false;
+    uint8_t info[42] = {};
+    if (!ReadDiscInformation(Device, info, sizeof info))
+        return false;
+    return ((info[2] >> 2) & 0x03) == 0x01;
 }
 
 // Only a refused page 05h where it matters ends the job (false); a drive that refuses

@@ -25,6 +25,7 @@ class TWriteThread {
     void NoteDriveLost();
     void NoteBufferFill();
     void CloseDisc();
+    bool SessionLeftOpen();
     void FinishDrive();
     void Complete();
 

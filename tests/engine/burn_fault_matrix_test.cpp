@@ -14,6 +14,7 @@ constexpr int64_t ImageSize = 4 * 65536 - 3000; // 4 blocks, the last one short
 constexpr int Blank = 0, Appendable = 1, Complete = 2;
 const std::string NoError = "Unknown/No Error!";
 const std::string DriveLost = "The drive could not be reached";
+const std::string LeftOpen = "The drive did not close the track or session: the disc is left open";
 
 vdrive::TFault UnreachableWrite(int64_t lba) {
     vdrive::TFault f = WriteFault(lba, {}, Forever);
@@ -85,6 +86,28 @@ const TBurnFault Cases[] = {
      "dvd+r",
      {RefusedCommand(op::SetStreaming, sense::InvalidFieldInCdb)},
      {false, HardwareErrorText(sense::InvalidFieldInCdb), Appendable}},
+    // Every close refused: the disc still shows the session being written.
+    {"close_refused_cd_r",
+     "cd-r",
+     {RefusedCommand(op::CloseTrackSession, sense::InvalidFieldInCdb)},
+     {true, LeftOpen, Appendable}},
+    {"close_refused_dvd_plus_r",
+     "dvd+r",
+     {RefusedCommand(op::CloseTrackSession, sense::InvalidFieldInCdb)},
+     {true, LeftOpen, Appendable}},
+    {"close_refused_dvd_r",
+     "dvd-r",
+     {RefusedCommand(op::CloseTrackSession, sense::InvalidFieldInCdb)},
+     {true, LeftOpen, Appendable}},
+    {"close_refused_bd_r",
+     "bd-r",
+     {RefusedCommand(op::CloseTrackSession, sense::InvalidFieldInCdb)},
+     {true, LeftOpen, Appendable}},
+    // Rewritable in place: nothing to close, a refusal is no failure.
+    {"close_refused_bd_re",
+     "bd-re",
+     {RefusedCommand(op::CloseTrackSession, sense::InvalidFieldInCdb)},
+     {false, HardwareErrorText(sense::InvalidFieldInCdb), Complete}},
     {"set_speed_refused_cd_r",
      "cd-r",
      {RefusedCommand(op::SetCdSpeed, sense::InvalidFieldInCdb)},

@@ -48,6 +48,7 @@ TEST_F(TErrorTexts, EachPendingCodeHasItsText) {
         {6, 0, "The drive stayed not ready while closing the disc"},
         {7, 0, "The image is empty: there is nothing to write"},
         {8, 0, "The drive stayed busy"},
+        {9, 0, "The drive did not close the track or session: the disc is left open"},
         {0, 0x3005, "Hardware Error 12293"},
         {0, 0x0401, "Hardware Error 1025"},
         {0, 0xFFFF, "Hardware Error 65535"},
