@@ -2,9 +2,9 @@
 # Builds everything and runs every test: the layer and format checks, the unit, drive and
 # command-line suites, the window under the offscreen platform and Xvfb, the threaded suites
 # under ThreadSanitizer and every suite under AddressSanitizer with UndefinedBehaviorSanitizer
-# (leaks included), a minute each of fuzzing the session import and the drive queries over
-# hostile replies (clang's libFuzzer), the Windows cross-build of the drive-access code, and
-# the Linux transport against a real kernel under QEMU.
+# (leaks included), a minute each of fuzzing the session import, the drive queries over
+# hostile replies and the virtual recorder's state file loader (clang's libFuzzer), the Windows
+# cross-build of the drive-access code, and the Linux transport against a real kernel under QEMU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,11 +47,12 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
   ctest --test-dir build-sanitize-address --output-on-failure -j"$jobs"
 
-echo "== Fuzzing the session import and the drive replies, a minute each"
+echo "== Fuzzing the session import, the drive replies and the state file loader, a minute each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLIVANTO_FUZZ=ON >/dev/null
-ninja -C build-fuzz -j"$jobs" iso_import_fuzz drive_reply_fuzz make_reply_seeds
-for target in iso_import_fuzz drive_reply_fuzz; do
+ninja -C build-fuzz -j"$jobs" iso_import_fuzz drive_reply_fuzz make_reply_seeds state_file_fuzz \
+  make_state_seeds
+for target in iso_import_fuzz drive_reply_fuzz state_file_fuzz; do
   tests/fuzz/run-fuzz.sh "build-fuzz/tests/fuzz/$target" 60
 done
 

@@ -105,11 +105,7 @@ TTrack *TrackByNumber(TDisc &d, uint32_t number) {
 }
 
 void CloseOne(const TDisc &d, TTrack &t) {
-    if (!t.Reserved) {
-        t.Size = uint32_t(AlignUp(d, t.Written));
-        if (IsCd(d))
-            t.Size = std::max(t.Written, CdMinTrack) + CdRunOut;
-    }
+    t.Size = uint32_t(ClosedEnd(d, t) - t.Start);
     t.Closed = true;
 }
 
@@ -118,6 +114,14 @@ bool StrictSessionClose(const TDisc &d) {
 }
 
 } // namespace
+
+uint64_t ClosedEnd(const TDisc &d, const TTrack &t) {
+    if (t.Closed || t.Reserved)
+        return t.End();
+    if (IsCd(d))
+        return uint64_t(t.Start) + std::max(t.Written, CdMinTrack) + CdRunOut;
+    return t.Start + AlignUp(d, t.Written);
+}
 
 TDisc NewDisc(Medium m, uint32_t capacity) {
     TDisc d;

@@ -17,11 +17,13 @@ struct TTrack {
     bool Closed = false;
     uint64_t End() const { return uint64_t(Start) + (Closed || Reserved ? Size : Written); }
     uint64_t Nwa() const { return uint64_t(Start) + Written; }
+    bool operator==(const TTrack &) const = default;
 };
 
 struct TSession {
     std::vector<TTrack> Tracks;
     bool Closed = false;
+    bool operator==(const TSession &) const = default;
 };
 
 struct TDisc {
@@ -31,6 +33,7 @@ struct TDisc {
     bool Finalized = false;         // no further session can be added
     bool Written = false;           // overwritable media: something was recorded
     std::vector<TSession> Sessions; // sequential media; an open session is always last
+    bool operator==(const TDisc &) const = default;
 };
 
 // How READ DISC INFORMATION / READ TRACK INFORMATION see the disc.
@@ -54,6 +57,10 @@ TDisc NewDisc(Medium m, uint32_t capacity);
 uint32_t CapacityLimit(Medium m);
 // How many tracks a disc can hold: 99 on CD, 255 elsewhere (the TOC's one-byte numbers).
 uint32_t TrackLimit(Medium m);
+
+// Where a track ends once closed: a CD track padded to its least size and given its run-out,
+// a DVD or BD track rounded up to whole write units.
+uint64_t ClosedEnd(const TDisc &d, const TTrack &t);
 
 TDiscView Summary(const TDisc &d);
 // Every track in number order, including the invisible one at the end of an appendable disc.

@@ -152,6 +152,9 @@ bool CheckSessions(const TDisc &d, std::string *why) {
                 return Refuse(why, name + " starts before the end of track " + Text(number - 1));
             if (t.End() > d.Capacity)
                 return Refuse(why, name + " ends past the capacity (" + Text(d.Capacity) + ")");
+            if (ClosedEnd(d, t) > d.Capacity)
+                return Refuse(why, name + " would end past the capacity (" + Text(d.Capacity) +
+                                       ") once closed");
             if (s.Closed && !t.Closed)
                 return Refuse(why, name + ": a closed session holds closed tracks only");
             if (!t.Closed && !t.Reserved && j + 1 != s.Tracks.size())

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one fuzz target over its seed corpus for a number of seconds: the session import
-# (iso_import_fuzz, seeds from make-iso-seeds.sh) or the drive queries over scripted replies
-# (drive_reply_fuzz, seeds from make_reply_seeds beside it). A crash, a leak, a hang or a
+# (iso_import_fuzz, seeds from make-iso-seeds.sh), the drive queries over scripted replies
+# (drive_reply_fuzz, seeds from make_reply_seeds beside it) or the virtual recorder's state
+# file loader (state_file_fuzz, seeds from make_state_seeds beside it). A crash, a leak, a hang or a
 # broken rule of the target fails the run; the input that did it is kept beside the target as
 # crash-*, leak-* or timeout-*. Prints the executions and the coverage reached.
 #
@@ -21,6 +22,10 @@ iso_import_fuzz)
 drive_reply_fuzz)
   "$(dirname "$target")/make_reply_seeds" "$work/seeds"
   max_len=16384
+  ;;
+state_file_fuzz)
+  "$(dirname "$target")/make_state_seeds" "$work/seeds"
+  max_len=4096
   ;;
 *)
   echo "no seeds known for $name" >&2

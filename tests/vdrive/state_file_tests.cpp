@@ -69,6 +69,11 @@ const TBadState BadStates[] = {
      "track 2 starts before the end of track 1"},
     {"TrackPastTheCapacity", "dvd+r", "capacity 1000\nsession open\ntrack 992 16\n",
      "track 1 ends past the capacity"},
+    {"CdTrackClosingPastTheCapacity", "cd-r",
+     "capacity 92\nformatted yes\n\nwritten no\nsession open\ntrack 0 32\n",
+     "track 1 would end past the capacity (92) once closed"},
+    {"DvdTrackPaddedPastTheCapacity", "dvd+r", "capacity 20\nsession open\ntrack 0 17\n",
+     "track 1 would end past the capacity (20) once closed"},
     {"MoreTracksThanACdHolds", "cd-r", Sessions(100, 302), "a cd-r holds at most 99 tracks"},
     {"MoreSessionsThanADvdHolds", "dvd+r", Sessions(301, 16), "a dvd+r holds at most 255 tracks"},
 };
