@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -123,6 +124,8 @@ class TImageForm : public QWidget {
     void ConnectHandlers();
     void AddMessage(const QString &line);
     void StartErase(bool quick, const QString &message);
+    void OptionBoxClick(QCheckBox *box, QLineEdit *edit, void (TImageForm::*apply)(),
+                        const std::function<void()> &reset);
     // Colours an option edit as an input (clWindow) or as inactive (clBtnFace).
     void PaintOptionEdit(QLineEdit *edit, bool asInput);
     void PaintOptionEdits();

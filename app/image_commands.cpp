@@ -1,5 +1,6 @@
 // ImageUnit: the handlers behind the window's buttons, speed list and option controls.
 #include "ImageUnit.h"
+#include "component/file_verify.h"
 #include "component/speed_rules.h"
 #include "display_text.h"
 #include "documentation.h"
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 std::string ToAnsi(const QString &text) { return text.toLocal8Bit().toStdString(); }
@@ -74,13 +76,11 @@ void TImageForm::EjectButtonClick() {
 }
 
 // Without an image the files of the imported session are read back: the one chosen in
-// Import Session, else the disc's last. With no file at all a verify would prove nothing.
+// Import Session, else the disc's last.
 void TImageForm::VerifyButtonClick() {
     QString image = TrimText(ImageEdit->text());
     bool withImage = FileExists(image);
-    if (!withImage && Burner->Context().Tree.FileCount == 0 && !ImportSessionCheckBox->isChecked())
-        Burner->ImportSession(0, "\\");
-    if (!withImage && Burner->Context().Tree.FileCount == 0) {
+    if (!withImage && !PrepareFileVerify(*Burner, !ImportSessionCheckBox->isChecked())) {
         AddMessage(QStringLiteral("Verifying done with error (Nothing to verify: the image field "
                                   "names no file and the disc holds no files to read back)."));
         return;
@@ -140,53 +140,45 @@ void TImageForm::UnderrunProtectionCheckBoxClick() {
     Burner->SetBurnProof(UnderrunProtectionCheckBox->isChecked());
 }
 
+// The one pattern of the options with an edit: an active box enables its edit and applies
+// the edit's value (its exit handler); an inactive one greys it and resets the option.
+void TImageForm::OptionBoxClick(QCheckBox *box, QLineEdit *edit, void (TImageForm::*apply)(),
+                                const std::function<void()> &reset) {
+    bool active = box->isChecked() && box->isEnabled();
+    edit->setEnabled(active);
+    PaintOptionEdit(edit, active);
+    if (active)
+        (this->*apply)();
+    else
+        reset();
+    edit->repaint();
+}
+
 void TImageForm::ImportSessionCheckBoxClick() {
-    bool active = ImportSessionCheckBox->isChecked() && ImportSessionCheckBox->isEnabled();
-    ImportSessionEdit->setEnabled(active);
-    PaintOptionEdit(ImportSessionEdit, active);
-    if (active) {
-        ImportSessionEditExit();
-    } else {
-        ImportSessionEdit->setText(QStringLiteral("0"));
-        Burner->ImportSession(0, "\\");
-    }
-    ImportSessionEdit->repaint();
+    OptionBoxClick(ImportSessionCheckBox, ImportSessionEdit, &TImageForm::ImportSessionEditExit,
+                   [this] {
+                       ImportSessionEdit->setText(QStringLiteral("0"));
+                       Burner->ImportSession(0, "\\");
+                   });
 }
 
 void TImageForm::VolumeIDCheckBoxClick() {
-    bool active = VolumeIDCheckBox->isChecked() && VolumeIDCheckBox->isEnabled();
-    VolumeIDEdit->setEnabled(active);
-    PaintOptionEdit(VolumeIDEdit, active);
-    if (active)
-        VolumeIDEditExit();
-    else
-        Burner->SetVolumeID("");
-    VolumeIDEdit->repaint();
+    OptionBoxClick(VolumeIDCheckBox, VolumeIDEdit, &TImageForm::VolumeIDEditExit,
+                   [this] { Burner->SetVolumeID(""); });
 }
 
 void TImageForm::CacheSizeCheckBoxClick() {
-    bool active = CacheSizeCheckBox->isChecked() && CacheSizeCheckBox->isEnabled();
-    CacheSizeEdit->setEnabled(active);
-    PaintOptionEdit(CacheSizeEdit, active);
-    if (active) {
-        CacheSizeEditExit();
-    } else {
+    OptionBoxClick(CacheSizeCheckBox, CacheSizeEdit, &TImageForm::CacheSizeEditExit, [this] {
         CacheSizeEdit->setText(QStringLiteral("2"));
         Burner->SetCacheSize(2);
-    }
-    CacheSizeEdit->repaint();
+    });
 }
 
 void TImageForm::BootImageCheckBoxClick() {
-    bool active = BootImageCheckBox->isChecked() && BootImageCheckBox->isEnabled();
-    BootImageEdit->setEnabled(active);
-    BootImageSpeedButton->setEnabled(active);
-    PaintOptionEdit(BootImageEdit, active);
-    if (active)
-        BootImageEditExit();
-    else
-        Burner->SetBootImage("");
-    BootImageEdit->repaint();
+    BootImageSpeedButton->setEnabled(BootImageCheckBox->isChecked() &&
+                                     BootImageCheckBox->isEnabled());
+    OptionBoxClick(BootImageCheckBox, BootImageEdit, &TImageForm::BootImageEditExit,
+                   [this] { Burner->SetBootImage(""); });
 }
 
 // Session numbers are one byte on the disc; anything else is no session and asks for the last.

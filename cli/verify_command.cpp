@@ -1,6 +1,8 @@
 // `verify`: the job with its progress line and the outcome in the window's words.
 #include "verify_command.h"
 
+#include "component/file_verify.h"
+
 #include "component/speed_rules.h"
 #include "error_notes.h"
 #include "interrupt.h"
@@ -18,17 +20,12 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
     s.UnitKBs = unitKBs;
     return s;
 }
-bool ImportLastSession(TZavBurnerPro &burner) {
-    burner.ImportSession(0, "\\");
-    return burner.GetImportOutcome() == TImportOutcome::Imported &&
-           burner.Context().Tree.FileCount > 0;
-}
 } // namespace
 
 int RunVerify(TZavBurnerPro &burner, const std::string &image) {
     // Without an image the files of the disc's last session are read back; without a session
     // there is nothing that a verify could prove.
-    if (image.empty() && !ImportLastSession(burner)) {
+    if (image.empty() && !PrepareFileVerify(burner, true)) {
         std::cerr << "plivanto-cli: nothing to verify: the disc holds no ISO 9660 session; name "
                      "the image to compare the disc with\n";
         return 1;

@@ -64,12 +64,13 @@ bool ReadState(const std::string &file, std::string *text, bool *exists, std::st
     return true;
 }
 
-bool SaveState(const std::string &file, const std::string &text, std::string *error) {
+bool SaveState(const std::string &file, const std::string &text, std::string *error,
+               int *errorNumber) {
     fs::path path = FollowLinks(StatePath(file));
     std::error_code ec;
     if (path.has_parent_path())
         fs::create_directories(path.parent_path(), ec);
-    return SaveFileAtomically(path, text, error);
+    return SaveFileAtomically(path, text, error, errorNumber);
 }
 
 void TSectorFile::Reset(const std::string &path, bool readOnly) {

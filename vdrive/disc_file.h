@@ -23,7 +23,8 @@ TStateStamp StampOf(const std::string &file);
 bool ReadState(const std::string &file, std::string *text, bool *exists, std::string *error);
 // Replaces FILE.state (or the file it links to) with the text through a temporary file,
 // flushed, then renamed over it; creates missing directories.
-bool SaveState(const std::string &file, const std::string &text, std::string *error);
+bool SaveState(const std::string &file, const std::string &text, std::string *error,
+               int *errorNumber = nullptr);
 
 // The sectors, opened on first use. Blocks past the end of the file read as zeros; the file
 // grows only where it is written, so an untouched disc costs no space.

@@ -117,8 +117,7 @@ bool TDrive::Save() {
         return false;
     Sectors.Flush();
     std::string text = FormatState(Disc);
-    if (!SaveState(File, text, &LastError)) {
-        SaveErrno = errno;
+    if (!SaveState(File, text, &LastError, &SaveErrno)) {
         SaveFailed = true;
         return false;
     }

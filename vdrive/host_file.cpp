@@ -214,20 +214,21 @@ int BusyError() { return EBUSY; }
 
 #endif
 
-bool SaveFileAtomically(const fs::path &path, const std::string &text, std::string *error) {
+bool SaveFileAtomically(const fs::path &path, const std::string &text, std::string *error,
+                        int *errorNumber) {
     fs::path temp = TempOf(path);
     std::error_code ec;
-    if (!WriteDurably(temp, text, &ec)) {
-        *error = Failure("write", temp, ec);
-        return false;
-    }
-    if (!MoveOver(temp, path, &ec)) {
-        *error = Failure("replace", path, ec);
+    bool written = WriteDurably(temp, text, &ec);
+    if (written && MoveOver(temp, path, &ec))
+        return true;
+    *error = Failure(written ? "replace" : "write", written ? path : temp, ec);
+    if (errorNumber)
+        *errorNumber = ec.default_error_condition().value();
+    if (written) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        return false;
     }
-    return true;
+    return false;
 }
 
 } // namespace vdrive

@@ -37,7 +37,8 @@ class TDiscLock {
 int BusyError();
 
 // Replaces PATH with the text: written to PATH.tmp, flushed to the disk, renamed over PATH.
+// On failure, error says what failed and errorNumber (when given) is the host's errno.
 bool SaveFileAtomically(const std::filesystem::path &path, const std::string &text,
-                        std::string *error);
+                        std::string *error, int *errorNumber = nullptr);
 
 } // namespace vdrive

@@ -4,6 +4,7 @@
 #pragma once
 #include "ImageUnit.h"
 #include "engine/job_timing.h"
+#include "files.h"
 #include "form_widgets.h"
 #include "scsi/qrxSCSILib.h"
 #include "test_dir.h"
@@ -27,7 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,8 +127,7 @@ class WindowTest : public ::testing::Test {
         std::string error;
         Recs[index] = vdrive::Attach(Specs[index], &error, FastRecorderOptions());
         EXPECT_TRUE(Recs[index]) << error;
-        std::ifstream in(DiscPath(index), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        return ReadBytes(DiscPath(index));
     }
 
     // The controls that a running burn or erase leaves disabled.

@@ -137,20 +137,7 @@ TEST_F(BurnAbort, WhileClosing) {
 TEST_F(BurnAbort, ImageThatCannotBeReadToItsEnd) {
     Load("dvd+rw");
     auto image = MakeImage(48 * 65536);
-    std::mutex &lock = *Burner->Context().Lock;
-    std::atomic<bool> held{false}, returned{false}; // returned: the burn start refused
-    std::thread shrink([&] {
-        std::lock_guard<std::mutex> hold(lock);
-        held = true;
-        PollUntil([&] { return Burner->GetTotalSectors() != 0 || returned; });
-        if (!returned)
-            std::filesystem::resize_file(image, 35 * 65536 + 1000);
-    });
-    ASSERT_TRUE(PollUntil([&] { return held.load(); }));
-    bool started = Burner->BurnISOImage(image.string());
-    returned = true;
-    shrink.join();
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartBurnOfShrinkingImage(image, 35 * 65536 + 1000));
     ASSERT_TRUE(WaitForWriteDone());
     EXPECT_TRUE(WriteFailed);
     EXPECT_EQ(Burner->GetState(), 0);

@@ -4,10 +4,6 @@
 #include "job_end_state.h"
 #include "sense_text.h"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 namespace {
 
 constexpr int64_t ImageSize = 4 * 65536 - 3000; // 4 blocks, the last one short
@@ -136,19 +132,7 @@ using BurnStops = JobEndTest;
 TEST_F(BurnStops, ImageUnreadableMidway) {
     Load("dvd+r");
     auto image = MakeImage(48 * 65536);
-    std::atomic<bool> held{false}, returned{false};
-    std::thread shrink([&] {
-        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
-        held = true;
-        PollUntil([&] { return Burner->GetTotalSectors() != 0 || returned; });
-        if (!returned)
-            std::filesystem::resize_file(image, 35 * 65536 + 1000);
-    });
-    ASSERT_TRUE(PollUntil([&] { return held.load(); }));
-    bool started = Burner->BurnISOImage(image.string());
-    returned = true;
-    shrink.join();
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartBurnOfShrinkingImage(image, 35 * 65536 + 1000));
     ASSERT_TRUE(WaitForWriteDone());
     ExpectBurnEnded({true, "Error reading image file", Appendable}, 48 * 65536);
 }

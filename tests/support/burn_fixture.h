@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +148,25 @@ class BurnTest : public ::testing::Test {
     }
     bool WaitForVerifyDone(std::chrono::seconds bound = std::chrono::seconds(60)) {
         return WaitForCompletion(VerifyDone, bound);
+    }
+
+    // Starts a burn of the image whose file shrinks to `bytes` once the burn start has sized
+    // it (the reader is held at its first block meanwhile), so that it reads short midway.
+    // False when the burn did not start.
+    bool StartBurnOfShrinkingImage(const std::filesystem::path &image, int64_t bytes) {
+        std::atomic<bool> held{false}, returned{false}; // returned: the burn start refused
+        std::thread shrink([&] {
+            std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
+            held = true;
+            PollUntil([&] { return Burner->GetTotalSectors() != 0 || returned; });
+            if (!returned)
+                std::filesystem::resize_file(image, uint64_t(bytes));
+        });
+        PollUntil([&] { return held.load(); });
+        bool started = Burner->BurnISOImage(image.string());
+        returned = true;
+        shrink.join();
+        return started;
     }
 
     // Starts the burn and waits for its end; False when it did not start or never ended.

@@ -100,16 +100,18 @@ TEST_F(DiscLock, TheSameRecorderIsHeldByOneJobAtATime) {
 struct TSaveFault {
     const char *Name;
     void (*Break)(const fs::path &state); // after the first good save
+    int HostError;                        // the errno the failed save passes on
 };
 
 const TSaveFault SaveFaults[] = {
     {"TemporaryFileIsADirectory",
-     [](const fs::path &state) { fs::create_directory(state.string() + ".tmp"); }},
+     [](const fs::path &state) { fs::create_directory(state.string() + ".tmp"); }, EEXIST},
     {"StateFileBecameADirectory",
      [](const fs::path &state) {
          fs::remove(state);
          fs::create_directories(state / "x");
-     }},
+     },
+     EISDIR},
 };
 
 void PrintTo(const TSaveFault &c, std::ostream *os) { *os << c.Name; }
@@ -121,7 +123,9 @@ TEST_P(FailedSave, FailsTheCommandThatCausedIt) {
     TDrive d("cd-r", dir / "disc.img", TDrive::SmallDisc(100000));
     ASSERT_TRUE(d.Write(0, 100).Good());
     GetParam().Break(state);
-    EXPECT_SENSE(d.Write(100, 100), sense::WriteError);
+    vtest::TReply failed = d.Write(100, 100);
+    EXPECT_SENSE(failed, sense::WriteError);
+    EXPECT_EQ(failed.HostError, GetParam().HostError) << "the save's own reason";
     EXPECT_SENSE(d.SyncCache(), sense::WriteError);
     EXPECT_SENSE(d.Close(2), sense::WriteError);
     EXPECT_EQ(ReadAll(state).find("closed"), std::string::npos) << "what failed is not on file";
