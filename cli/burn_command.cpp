@@ -2,17 +2,16 @@
 #include "burn_command.h"
 
 #include "component/speed_rules.h"
+#include "engine/burn_figures.h"
 #include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
 #include "verify_command.h"
 #include "wire/sense.h"
 
-#include <chrono>
 #include <iostream>
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
 TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
     const TSCSIDevice &dev = burner.Device();
@@ -27,20 +26,22 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
     return s;
 }
 
-void ReportOutcome(TZavBurnerPro &burner, bool failed, Clock::duration elapsed) {
+// The average speed is the writing's, from the first WRITE to the last the drive took;
+// preparing and closing the disc are not part of it.
+void ReportOutcome(TZavBurnerPro &burner, bool failed) {
     const TBurnContext &ctx = burner.Context();
     TSenseCode sense = ctx.FailedSense;
     if (failed)
         std::cerr << "Write done with error (" << burner.GetErrorText() << ").\n";
     else
         std::cout << "Write done.\n";
-    double seconds = std::chrono::duration<double>(elapsed).count();
-    double bytes = double(ctx.WrittenSectors.load()) * 2048;
-    if (seconds > 0)
+    TBurnFigures figures = BurnFigures(ctx);
+    if (figures.Seconds > 0)
         std::cout << "Average speed: "
-                  << FormatSpeed(bytes / seconds, SpeedUnit(burner.Device().DiscType)) << '\n';
-    if (int fill = ctx.MinBufferFill; fill >= 0)
-        std::cout << "Min drive buffer fill was " << fill << "%\n";
+                  << FormatSpeed(figures.BytesPerSecond(), SpeedUnit(burner.Device().DiscType))
+                  << '\n';
+    if (figures.MinBufferFill >= 0)
+        std::cout << "Min drive buffer fill was " << figures.MinBufferFill << "%\n";
     if (!failed)
         return;
     if (std::string note = HostFailureNote(burner, true); !note.empty())
@@ -62,10 +63,9 @@ bool Write(TZavBurnerPro &burner, const std::string &image) {
         PrintNote(ImageOpenNote(image));
         return false;
     }
-    auto start = Clock::now();
     std::cout << "Writing ISO image to disc ... " << std::endl;
     RunJobLoop(burner, done, [&] { return Snapshot(burner); });
-    ReportOutcome(burner, failed, Clock::now() - start);
+    ReportOutcome(burner, failed);
     return !failed;
 }
 } // namespace

@@ -197,6 +197,8 @@ void TZavBurnerPro::Abort() {
     Ctx->ErrorCode = beAborted;
     Ctx->State = bsAborting;
     Ctx->AbortRequested = true;
+    // The job's threads also see the flag within their longest wait; this wakes them now.
+    Ctx->CacheChanged.notify_all();
 }
 
 void TZavBurnerPro::ProcessMessages() {

@@ -6,6 +6,7 @@
 #include "wire/sense.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 constexpr int32_t CacheBlockSize = 65536;
 constexpr int32_t BlockTableSize = 10000;
@@ -67,14 +69,16 @@ struct TBurnContext {
     std::atomic<int64_t> CachedBytes{0};
     std::atomic<int64_t> PendingSectors{0};
     std::thread::id CacheThreadId;
-    std::atomic<bool> WriterTaking{false};
-    std::atomic<bool> ReaderAdding{false};
     // A FIFO ring: the oldest block is BlockTable[BlockHead], QueuedBlocks follow it.
     TCacheBlock BlockTable[BlockTableSize];
     int32_t BlockHead = 0;
+    // Blocks the writer has written, which the reader fills again instead of allocating.
+    std::vector<std::unique_ptr<uint8_t[]>> SpareBlocks;
     alignas(16) uint8_t WriteBuffer[CacheBlockSize] = {};
-    alignas(16) uint8_t ReadBuffer[CacheBlockSize] = {};
     std::mutex *Lock = nullptr;
+    // Signalled under Lock when a block is queued or taken, the cache is ready, the writer
+    // has taken the last block, and the cache thread has finished.
+    std::condition_variable CacheChanged;
     TWriteDoneEvent WriteDoneHandler;
     TVerifyDoneEvent VerifyDoneHandler;
     std::atomic<bool> CacheFinished{false};
@@ -88,7 +92,11 @@ struct TBurnContext {
     // the drive and the context's buffers, which the session import must not share.
     std::atomic<bool> JobActive{false};
     std::atomic<int32_t> MinBufferFill{-1}; // percent; -1 until the buffer first filled
-    TSenseCode FailedSense{};               // of the write that ended the job, if one did
+    // When the first WRITE was sent and the last one acknowledged (SteadyNanoseconds; 0:
+    // none yet).
+    std::atomic<int64_t> FirstWriteNs{0};
+    std::atomic<int64_t> LastWriteNs{0};
+    TSenseCode FailedSense{}; // of the write that ended the job, if one did
 };
 
 void SetCacheBytes(TBurnContext &ctx, int32_t bytes);

@@ -53,14 +53,13 @@ void ClearBuffer(TSCSIDevice &dev) {
     dev.BufferFree = 0;
 }
 
-// Before it closes, the closing waits for the drive to write out its buffer, and once more
-// after the drive answered ready.
+// Before it closes, the closing waits for the drive to write out its buffer. Each wait asks
+// at once and sleeps only between answers of "not ready": a drive that is done is closed
+// without delay.
 TDriveWait WaitBeforeClosing(TSCSIDevice &dev) {
-    TDriveWait wait = WaitWhileNotReady(dev, true, nullptr, waits::ClosingLimitMs);
+    TDriveWait wait = WaitWhileNotReady(dev, false, nullptr, waits::ClosingLimitMs);
     if (wait == TDriveWait::Ready)
         wait = WaitForUnitReady(dev, false, waits::ClosingLimitMs);
-    if (wait == TDriveWait::Ready)
-        JobSleep(waits::NotReadyMs);
     return wait;
 }
 
@@ -134,7 +133,7 @@ TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
         ClearBuffer(dev);
         Close(dev, false, 1, 1);
         Close(dev, true, 2, 0);
-        return WaitWhileNotReady(dev, true, nullptr, waits::ClosingLimitMs);
+        return WaitWhileNotReady(dev, false, nullptr, waits::ClosingLimitMs);
     case TClosing::CD: return CloseCd(dev, t, s);
     case TClosing::DVDRAM: return CloseRandomWritable(dev, t, s, false);
     case TClosing::RandomWritable: return CloseRandomWritable(dev, t, s, true);

@@ -12,9 +12,12 @@ std::atomic<double> Scale{1.0};
 void SetJobTimeScale(double scale) { Scale.store(scale); }
 double JobTimeScale() { return Scale.load(); }
 
-void JobSleep(int ms) {
-    if (ms <= 0)
-        return;
+std::chrono::microseconds JobWaitTime(int ms) {
     auto us = static_cast<long long>(ms * 1000.0 * Scale.load());
-    std::this_thread::sleep_for(std::chrono::microseconds(us < 1000 ? 1000 : us));
+    return std::chrono::microseconds(us < 1000 ? 1000 : us);
+}
+
+void JobSleep(int ms) {
+    if (ms > 0)
+        std::this_thread::sleep_for(JobWaitTime(ms));
 }

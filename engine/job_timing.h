@@ -1,15 +1,16 @@
 // Every fixed wait of the jobs, in one place. The product waits the given times; tests may
 // scale them down so that retries and polls run quickly.
 #pragma once
+#include <chrono>
 
 namespace waits {
-constexpr int HandOverMs = 2;       // cache hand-over flags
-constexpr int WriterIdleMs = 10;    // writer with an empty cache
-constexpr int ReaderFullMs = 20;    // reader with a full cache, and before its first read
-constexpr int PollMs = 100;         // burn start, write retries, writer waiting for the reader
-constexpr int CacheLingerMs = 1000; // reader after the last block was taken
-constexpr int NotReadyMs = 5000;    // drive "not ready" (ASC 04h)
-constexpr int WriteRetries = 5000;  // attempts per block on busy, not ready or no sense
+// The waits for another thread are woken by it; these bound them, so that an abort, which
+// wakes nobody, is seen within that time.
+constexpr int WriterIdleMs = 10;   // writer with an empty cache
+constexpr int ReaderFullMs = 20;   // reader with a full cache
+constexpr int PollMs = 100;        // burn start, write retries, writer waiting for the reader
+constexpr int NotReadyMs = 5000;   // drive "not ready" (ASC 04h)
+constexpr int WriteRetries = 5000; // attempts per block on busy, not ready or no sense
 // The longest a drive may answer "not ready" before a job gives up on it: well past the
 // slowest full blank or format at the lowest speed, which takes hours on a large disc.
 constexpr int NotReadyLimitMs = 6 * 60 * 60 * 1000;
@@ -20,6 +21,8 @@ constexpr int ClosingLimitMs = 2 * 60 * 60 * 1000;
 
 // Sleeps ms milliseconds times the scale (at least 1 ms when ms is not 0).
 void JobSleep(int ms);
+// ms milliseconds times the scale, for a timed wait on a condition.
+std::chrono::microseconds JobWaitTime(int ms);
 // 1.0 in the product; tests set a smaller factor before starting a job.
 void SetJobTimeScale(double scale);
 double JobTimeScale();

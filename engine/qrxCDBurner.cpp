@@ -4,7 +4,6 @@
 #include "burn_checks.h"
 #include "burn_status.h"
 #include "image_file.h"
-#include "job_timing.h"
 #include "qrxCache.h"
 #include "write_thread.h"
 
@@ -40,10 +39,11 @@ bool StartBurnJob(TBurnContext &ctx, TSCSIDevice &dev, const TWriteDoneEvent &ha
     ResetThroughput(dev);
     ctx.WriteDoneHandler = handler;
     ctx.MinBufferFill = -1;
+    ctx.FirstWriteNs = 0;
+    ctx.LastWriteNs = 0;
     ctx.FailedSense = {};
     TCacheThread::Create(ctx);
-    while (!ctx.CacheReady)
-        JobSleep(waits::PollMs);
+    WaitForCacheReady(ctx);
     TWriteThread::Create(ctx, dev);
     return true;
 }

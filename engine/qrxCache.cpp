@@ -1,4 +1,9 @@
 // The read-ahead cache thread and the writer's side of the block hand-over.
+//
+// The image is read into a block outside the lock, so the writer can take a block while the
+// next one is being read; under the lock a block only changes hands. Written blocks go back
+// to the reader to be filled again: each byte is copied once from the image into a block and
+// the drive is sent that block.
 #include "qrxCache.h"
 
 #include "burn_status.h"
@@ -15,6 +20,19 @@ int32_t RoundUpToSector(int32_t n) { return (n + SectorSize - 1) / SectorSize * 
 
 TCacheBlock &BlockAt(TBurnContext &ctx, int32_t position) {
     return ctx.BlockTable[(ctx.BlockHead + position) % BlockTableSize];
+}
+
+// A full cache takes more only once it has drained to this many blocks, so that the reader
+// wakes once per batch instead of once per block.
+int32_t RefillMark(const TBurnContext &ctx) {
+    return ctx.BlockLimit - std::max(1, ctx.BlockLimit / 4);
+}
+
+// Sets a flag that a waiter tests, and wakes the waiters.
+void Signal(TBurnContext &ctx, std::atomic<bool> &flag) {
+    std::lock_guard<std::mutex> guard(*ctx.Lock);
+    flag = true;
+    ctx.CacheChanged.notify_all();
 }
 } // namespace
 
@@ -40,7 +58,6 @@ void TCacheThread::Execute() {
     c.CachedBytes = 0;
     c.BlockHead = 0;
     c.EndOfData = false;
-    JobSleep(waits::ReaderFullMs);
 
     int64_t size = ImageFileSize(c.ImageFile);
     if (size < 0) {
@@ -67,70 +84,81 @@ void TCacheThread::ReadImage(int64_t remaining) {
             return StopOnAbort();
     }
     CloseImageFile(c.ImageFile);
-    c.CacheReady = true;
-    while (c.PendingSectors > 0) {
-        if (c.AbortRequested) {
-            std::lock_guard<std::mutex> guard(*c.Lock);
-            c.EndOfData = true;
-            c.CacheFinished = true;
-            return;
-        }
-        JobSleep(waits::PollMs);
-    }
-    c.EndOfData = true;
-    JobSleep(waits::CacheLingerMs);
-    c.CacheFinished = true;
+    Signal(c, c.CacheReady);
+    WaitUntilTaken();
 }
 
-// Reads the next n bytes into a new block at the tail of the queue. A failed or short read
-// queues nothing: the job stops with the image read error, and nothing after the bad
-// block reaches the disc. A last sector that the image fills only in part goes out padded
-// with zeros.
+// Reads the next n bytes into a block and queues it at the tail. A failed or short read
+// queues nothing: the job stops with the image read error, and nothing after the bad block
+// reaches the disc. A last sector that the image fills only in part goes out padded with
+// zeros.
 bool TCacheThread::QueueBlock(int32_t n) {
     TBurnContext &c = Context;
-    while (c.WriterTaking)
-        JobSleep(waits::HandOverMs);
-    std::lock_guard<std::mutex> guard(*c.Lock);
-    c.ReaderAdding = true;
-    size_t got = ReadImageFile(c.ImageFile, c.ReadBuffer, size_t(n));
-    bool ok = got == size_t(n);
-    if (ok) {
-        TCacheBlock &block = BlockAt(c, c.QueuedBlocks);
-        block.Data = std::make_unique<uint8_t[]>(CacheBlockSize);
-        std::memcpy(block.Data.get(), c.ReadBuffer, size_t(n));
-        block.Length = RoundUpToSector(n);
-        c.CachedBytes += block.Length;
-        ++c.QueuedBlocks;
-    } else {
+    std::unique_ptr<uint8_t[]> data = FreeBlock();
+    if (ReadImageFile(c.ImageFile, data.get(), size_t(n)) != size_t(n)) {
         int32_t none = beNone;
         c.ErrorCode.compare_exchange_strong(none, beReadFile);
         c.AbortRequested = true;
+        return false;
     }
-    c.ReaderAdding = false;
-    return ok;
+    int32_t length = RoundUpToSector(n);
+    std::memset(data.get() + n, 0, size_t(length - n));
+    std::lock_guard<std::mutex> guard(*c.Lock);
+    TCacheBlock &block = BlockAt(c, c.QueuedBlocks);
+    block.Data = std::move(data);
+    block.Length = length;
+    c.CachedBytes += length;
+    ++c.QueuedBlocks;
+    c.CacheChanged.notify_all();
+    return true;
+}
+
+std::unique_ptr<uint8_t[]> TCacheThread::FreeBlock() {
+    TBurnContext &c = Context;
+    {
+        std::lock_guard<std::mutex> guard(*c.Lock);
+        if (!c.SpareBlocks.empty()) {
+            std::unique_ptr<uint8_t[]> block = std::move(c.SpareBlocks.back());
+            c.SpareBlocks.pop_back();
+            return block;
+        }
+    }
+    return std::make_unique_for_overwrite<uint8_t[]>(CacheBlockSize);
 }
 
 // False when the job was aborted while the cache was full.
 bool TCacheThread::WaitWhileFull() {
     TBurnContext &c = Context;
-    while (c.QueuedBlocks >= c.BlockLimit) {
-        c.CacheReady = true;
-        JobSleep(waits::ReaderFullMs);
+    std::unique_lock<std::mutex> lock(*c.Lock);
+    if (c.QueuedBlocks < c.BlockLimit)
+        return true;
+    c.CacheReady = true;
+    c.CacheChanged.notify_all();
+    while (c.QueuedBlocks > RefillMark(c)) {
         if (c.AbortRequested)
             return false;
+        c.CacheChanged.wait_for(lock, JobWaitTime(waits::ReaderFullMs));
     }
-    return true;
+    return !c.AbortRequested;
+}
+
+// After the last read: the data ends once the writer has taken every block, or at an abort.
+void TCacheThread::WaitUntilTaken() {
+    TBurnContext &c = Context;
+    std::unique_lock<std::mutex> lock(*c.Lock);
+    while (c.PendingSectors > 0 && !c.AbortRequested)
+        c.CacheChanged.wait_for(lock, JobWaitTime(waits::PollMs));
+    c.EndOfData = true;
+    c.CacheFinished = true;
+    c.CacheChanged.notify_all();
 }
 
 void TCacheThread::StopOnAbort() {
     TBurnContext &c = Context;
-    {
-        std::lock_guard<std::mutex> guard(*c.Lock);
-        c.EndOfData = true;
-    }
+    Signal(c, c.EndOfData);
     CloseImageFile(c.ImageFile);
     // The burn start waits for the cache; an abort during the fill must release it too.
-    c.CacheReady = true;
+    Signal(c, c.CacheReady);
 }
 
 void TCacheThread::OnTerminate() {
@@ -142,36 +170,49 @@ void TCacheThread::OnTerminate() {
     }
     c.QueuedBlocks = 0;
     c.CachedBytes = 0;
+    c.SpareBlocks.clear();
+    c.SpareBlocks.shrink_to_fit();
     c.CacheFinished = true;
+    c.CacheChanged.notify_all();
 }
 
-int32_t TakeBlock(TBurnContext &c) {
+int32_t TakeBlock(TBurnContext &c, std::unique_ptr<uint8_t[]> &block) {
     // An abort stops the writer at the next block, not only once the reader has seen it
     // (up to a poll later, and every queued block could be written by then).
     if (c.PendingSectors == 0 || c.EndOfData || c.AbortRequested)
         return 0;
-    if (c.QueuedBlocks == 0)
-        return -1;
-    while (c.ReaderAdding) {
-        JobSleep(waits::HandOverMs);
-        if (c.AbortRequested)
-            return 0;
-    }
     std::lock_guard<std::mutex> guard(*c.Lock);
-    c.WriterTaking = true;
-    if (c.QueuedBlocks == 0) {
-        c.WriterTaking = false;
+    if (block)
+        c.SpareBlocks.push_back(std::move(block));
+    if (c.QueuedBlocks == 0)
         return c.EndOfData ? 0 : -1;
-    }
     TCacheBlock &head = c.BlockTable[c.BlockHead];
     int32_t n = head.Length;
-    std::memcpy(c.WriteBuffer, head.Data.get(), size_t(n));
-    head.Data.reset();
+    block = std::move(head.Data);
     head.Length = 0;
     c.BlockHead = (c.BlockHead + 1) % BlockTableSize;
     c.CachedBytes -= n;
     c.PendingSectors -= SectorsOf(n);
     --c.QueuedBlocks;
-    c.WriterTaking = false;
+    if (c.QueuedBlocks == RefillMark(c) || c.PendingSectors == 0)
+        c.CacheChanged.notify_all();
     return n;
+}
+
+void WaitForBlock(TBurnContext &c) {
+    std::unique_lock<std::mutex> lock(*c.Lock);
+    if (c.QueuedBlocks == 0 && !c.EndOfData && !c.AbortRequested)
+        c.CacheChanged.wait_for(lock, JobWaitTime(waits::WriterIdleMs));
+}
+
+void WaitForCacheReady(TBurnContext &c) {
+    std::unique_lock<std::mutex> lock(*c.Lock);
+    while (!c.CacheReady)
+        c.CacheChanged.wait_for(lock, JobWaitTime(waits::PollMs));
+}
+
+void WaitForCacheFinished(TBurnContext &c) {
+    std::unique_lock<std::mutex> lock(*c.Lock);
+    while (!c.CacheFinished)
+        c.CacheChanged.wait_for(lock, JobWaitTime(waits::PollMs));
 }

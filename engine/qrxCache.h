@@ -13,12 +13,23 @@ class TCacheThread {
     void Execute();
     void ReadImage(int64_t remaining);
     bool QueueBlock(int32_t n);
+    std::unique_ptr<uint8_t[]> FreeBlock();
     bool WaitWhileFull();
+    void WaitUntilTaken();
     void StopOnAbort();
     void OnTerminate();
     TBurnContext &Context;
 };
 
-// The number of bytes now in WriteBuffer; 0 when the writer must stop; -1 when no block is
-// ready yet.
-int32_t TakeBlock(TBurnContext &ctx);
+// Moves the oldest block into `block` (a block the writer passes in is kept for reuse) and
+// returns its length in bytes; 0 when the writer must stop; -1 when no block is ready yet.
+// The writer may pad the block up to 64 KiB.
+int32_t TakeBlock(TBurnContext &ctx, std::unique_ptr<uint8_t[]> &block);
+// Waits until a block is queued, the data ends or the job is aborted, or at most
+// waits::WriterIdleMs.
+void WaitForBlock(TBurnContext &ctx);
+// Waits until the cache thread is ready for the writer, without a bound: it reads the image
+// until the cache is full, the image ends or the job stops.
+void WaitForCacheReady(TBurnContext &ctx);
+// Waits until the cache thread has finished.
+void WaitForCacheFinished(TBurnContext &ctx);

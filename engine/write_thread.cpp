@@ -1,6 +1,7 @@
 // The write job: preparation, block writes with their retries, closing and completion.
 #include "write_thread.h"
 
+#include "burn_figures.h"
 #include "burn_status.h"
 #include "closing_sequence.h"
 #include "job_timing.h"
@@ -39,6 +40,7 @@ bool WriteParametersMatter(uint8_t discType, bool testWrite) {
 
 // Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
 uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
+
 } // namespace
 
 void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
@@ -51,8 +53,8 @@ void TWriteThread::Execute() {
     Failed = Context.AbortRequested;
     if (!Failed)
         Burn();
-    while (!Context.CacheFinished)
-        JobSleep(waits::PollMs);
+    Block.reset();
+    WaitForCacheFinished(Context);
     Complete();
 }
 
@@ -158,16 +160,16 @@ void TWriteThread::SetStreamingForDisc() {
 
 void TWriteThread::WriteBlocks() {
     Context.WrittenSectors = 0;
-    int32_t n = TakeBlock(Context);
+    int32_t n = TakeBlock(Context, Block);
     while (n != 0) {
         TBlockResult result = n > 0 ? WriteBlock(n) : TBlockResult::Written;
         if (result == TBlockResult::Fatal)
             return; // State stays at "burn error"
         if (result == TBlockResult::Abandoned)
             break;
-        n = TakeBlock(Context);
+        n = TakeBlock(Context, Block);
         if (n == -1)
-            JobSleep(waits::WriterIdleMs);
+            WaitForBlock(Context);
     }
     Context.State = bsClosingTrack;
 }
@@ -176,10 +178,12 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     uint16_t sectors = uint16_t(n / SectorSize), unit = WriteUnit(Type);
     uint16_t blocks = uint16_t((sectors + unit - 1) / unit * unit);
     uint32_t bytes = uint32_t(blocks) * SectorSize;
-    // The rest of a packet is zeros, not what the previous block left in the buffer.
-    std::memset(Context.WriteBuffer + n, 0, bytes - uint32_t(n));
+    // The rest of a packet is zeros, not what the block held before.
+    std::memset(Block.get() + n, 0, bytes - uint32_t(n));
+    if (Context.FirstWriteNs == 0)
+        Context.FirstWriteNs = SteadyNanoseconds();
     for (int attempt = 0;; ++attempt) {
-        if (Write10(Device, Lba, blocks, Context.WriteBuffer, bytes))
+        if (Write10(Device, Lba, blocks, Block.get(), bytes))
             break;
         // A command that never reached the drive has nothing to wait for.
         if (Device.TransportFailed || !WorthRetrying(Device) ||
@@ -198,6 +202,7 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     }
     Lba += blocks;
     Context.WrittenSectors += sectors;
+    Context.LastWriteNs = SteadyNanoseconds();
     return TBlockResult::Written;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when some are missing.
+# Installs the Debian packages that building and testing need, when some are missing;
+# with arguments, those packages instead.
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ $# -gt 0 ] || packages=(
   cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils

@@ -15,8 +15,16 @@ void Read10(TDrive &d, TCommand &c) {
         Fail(c, s);
         return;
     }
-    c.Reply.resize(size_t(blocks) * BlockSize);
-    if (blocks && !d.Sectors.Read(lba, blocks, c.Reply.data()))
+    uint32_t bytes = blocks * BlockSize;
+    // Sectors go straight into the host's buffer when it holds them all.
+    uint8_t *into = c.In;
+    if (c.InLength >= bytes) {
+        c.DirectReply = bytes;
+    } else {
+        c.Reply.resize(bytes);
+        into = c.Reply.data();
+    }
+    if (blocks && !d.Sectors.Read(lba, blocks, into))
         FailOnHost(c, sense::UnrecoveredReadError, errno);
 }
 
@@ -51,7 +59,9 @@ void Write10(TDrive &d, TCommand &c) {
     } else {
         ApplyWrite(target, lba, blocks);
     }
-    c.ReturnAt = d.FillBuffer(bytes, Clock::now());
+    // The data reached the drive's buffer when the command arrived; the time the disc file
+    // took to take it is the host's, not the drive's.
+    c.ReturnAt = d.FillBuffer(bytes, c.Arrived);
 }
 
 // Without Immed the command returns once the buffer is written out. On CD track at once it

@@ -3,8 +3,10 @@
 #include "vdrive/host_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -74,64 +76,51 @@ bool SaveState(const std::string &file, const std::string &text, std::string *er
 }
 
 void TSectorFile::Reset(const std::string &path, bool readOnly) {
-    Stream.close();
+    File.Close();
     Path = path;
     ReadOnly = readOnly;
     Writable = false;
 }
 
 bool TSectorFile::Open(bool forWrite) {
-    if (Stream.is_open() && (Writable || !forWrite))
+    if (File.IsOpen() && (Writable || !forWrite))
         return true;
-    Stream.close();
-    std::error_code ec;
+    File.Close();
     if (forWrite) {
         fs::path p(Path);
+        std::error_code ec;
         if (p.has_parent_path())
             fs::create_directories(p.parent_path(), ec);
-        if (!fs::exists(p, ec))
-            std::ofstream(p, std::ios::binary).close();
-        Stream.open(Path, std::ios::in | std::ios::out | std::ios::binary);
-        Writable = Stream.is_open();
-        return Writable;
     }
-    if (!fs::exists(Path, ec))
-        return false;
-    Stream.open(Path, std::ios::in | std::ios::binary);
-    Writable = false;
-    return Stream.is_open();
+    Writable = File.Open(Path, forWrite) && forWrite;
+    return File.IsOpen();
 }
 
 bool TSectorFile::Read(uint64_t lba, uint32_t blocks, uint8_t *out) {
-    std::memset(out, 0, blocks * Block);
-    if (!Open(false))
-        return true; // no file yet: nothing was ever written
-    Stream.clear();
-    Stream.seekg(std::streamoff(lba * Block));
-    Stream.read(reinterpret_cast<char *>(out), std::streamsize(blocks * Block));
-    bool ok = !Stream.bad();
-    Stream.clear();
-    return ok;
+    size_t length = size_t(blocks) * Block;
+    int64_t got = 0;
+    if (Open(false)) {
+        got = File.ReadAt(lba * Block, out, length);
+        if (got < 0)
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    // Past the end of the file, or before it exists: nothing was written there.
+    std::memset(out + got, 0, length - size_t(got));
+    return true;
 }
 
 bool TSectorFile::Write(uint64_t lba, uint32_t blocks, const uint8_t *data) {
-    if (ReadOnly || !Open(true))
+    if (ReadOnly) {
+        errno = EROFS;
         return false;
-    Stream.clear();
-    Stream.seekp(std::streamoff(lba * Block));
-    Stream.write(reinterpret_cast<const char *>(data), std::streamsize(blocks * Block));
-    Stream.flush();
-    return bool(Stream);
-}
-
-bool TSectorFile::Flush() {
-    if (Stream.is_open())
-        Stream.flush();
-    return !Stream.is_open() || bool(Stream);
+    }
+    return Open(true) && File.WriteAt(lba * Block, data, size_t(blocks) * Block);
 }
 
 void TSectorFile::Erase() {
-    Stream.close();
+    File.Close();
     Writable = false;
     std::error_code ec;
     if (!ReadOnly && fs::exists(Path, ec))

@@ -1,10 +1,10 @@
 // The disc on the host: FILE with the sectors, FILE.state with the rest (format in README.md).
 #pragma once
 #include "vdrive/disc_model.h"
+#include "vdrive/sector_io.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace vdrive {
@@ -33,16 +33,15 @@ class TSectorFile {
     void Reset(const std::string &path, bool readOnly);
     bool Read(uint64_t lba, uint32_t blocks, uint8_t *out);
     bool Write(uint64_t lba, uint32_t blocks, const uint8_t *data);
-    bool Flush();
     void Erase(); // blanking: the file shrinks to nothing
-    void Close() { Stream.close(); }
+    void Close() { File.Close(); }
 
   private:
     bool Open(bool forWrite);
     std::string Path;
     bool ReadOnly = false;
     bool Writable = false;
-    std::fstream Stream;
+    THostFile File;
 };
 
 } // namespace vdrive

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -75,6 +76,9 @@ void TRecorder::Execute(TTransportCall &call) {
     if (call.Direction == TDataDirection::Out) {
         c.Out = static_cast<const uint8_t *>(call.Data);
         c.OutLength = call.Data ? call.DataLength : 0;
+    } else if (call.Direction == TDataDirection::In && call.Data) {
+        c.In = static_cast<uint8_t *>(call.Data);
+        c.InLength = call.DataLength;
     }
     Clock::time_point returnAt;
     {
@@ -87,6 +91,8 @@ void TRecorder::Execute(TTransportCall &call) {
         }
         Finish(call, c);
         returnAt = c.ReturnAt;
+        if (Drive.SaveWanted)
+            WakeSaver();
     }
     // Throttling and long operations without Immed: wait outside the lock, so that another
     // thread can still ask the drive (READ BUFFER CAPACITY, TEST UNIT READY).
@@ -95,6 +101,7 @@ void TRecorder::Execute(TTransportCall &call) {
 }
 
 void TRecorder::Run(TCommand &c, Clock::time_point now) {
+    c.Arrived = now;
     if (c.CdbLength == 0) {
         Fail(c, sense::InvalidOpcode);
         return;
@@ -136,6 +143,11 @@ void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
         Drive.ReleaseDisc();
     if (Drive.SaveFailed && c.Status == StatusGood)
         FailOnHost(c, sense::WriteError, Drive.SaveErrno);
+    // A background save that failed fails the next command that changes the disc.
+    if (changesFiles && Drive.BackgroundSaveErrno && c.Status == StatusGood) {
+        FailOnHost(c, sense::WriteError, Drive.BackgroundSaveErrno);
+        Drive.BackgroundSaveErrno = 0;
+    }
 }
 
 bool TRecorder::TakeFault(TCommand &c) {
@@ -175,8 +187,9 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
         call.SenseLength = FixedSenseLength;
     }
     if (call.Direction == TDataDirection::In) {
-        size_t n = std::min<size_t>({c.Reply.size(), c.Alloc, call.Data ? call.DataLength : 0});
-        if (n)
+        size_t ready = c.DirectReply ? c.DirectReply : c.Reply.size();
+        size_t n = std::min<size_t>({ready, c.Alloc, call.Data ? call.DataLength : 0});
+        if (n && !c.DirectReply)
             std::memcpy(call.Data, c.Reply.data(), n);
         call.Residual = call.DataLength - uint32_t(n);
     }
@@ -193,9 +206,55 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
     Log.push_back(std::move(entry));
 }
 
+TRecorder::~TRecorder() {
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        StopSaver = true;
+        SaverWake.notify_all();
+    }
+    if (Saver.joinable())
+        Saver.join();
+    Flush();
+}
+
 void TRecorder::Flush() {
     std::lock_guard<std::mutex> hold(Lock);
     Drive.Save();
+}
+
+// Under Lock.
+void TRecorder::WakeSaver() {
+    if (!Saver.joinable())
+        Saver = std::thread([this] { SaveInBackground(); });
+    SaverWake.notify_all();
+}
+
+void TRecorder::SaveInBackground() {
+    std::unique_lock<std::mutex> lock(Lock);
+    for (;;) {
+        SaverWake.wait(lock, [this] { return StopSaver || Drive.SaveWanted; });
+        if (StopSaver)
+            return;
+        Drive.SaveWanted = false;
+        TDrive::TStateSnapshot snapshot;
+        if (!Drive.TakeSnapshot(&snapshot))
+            continue;
+        lock.unlock();
+        std::string error;
+        int errorNumber = 0;
+        bool saved = false;
+        {
+            std::lock_guard<std::mutex> saving(Drive.SaveLock);
+            saved = Drive.WriteSnapshot(snapshot, &error, &errorNumber);
+        }
+        lock.lock();
+        if (saved) {
+            Drive.NoteSaved(snapshot);
+        } else {
+            Drive.LastError = error;
+            Drive.BackgroundSaveErrno = errorNumber ? errorNumber : EIO;
+        }
+    }
 }
 
 bool TRecorder::Hold() {
@@ -257,6 +316,11 @@ Medium TRecorder::GetMedium() const {
 std::string TRecorder::DiscFile() const {
     std::lock_guard<std::mutex> hold(Lock);
     return Drive.File;
+}
+
+TWriteStats TRecorder::WriteStats() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Drive.WriteStats();
 }
 
 } // namespace vdrive

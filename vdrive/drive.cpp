@@ -10,6 +10,7 @@ void Fail(TCommand &c, TSenseCode s) {
     c.Status = StatusCheckCondition;
     c.Sense = s;
     c.Reply.clear();
+    c.DirectReply = 0;
 }
 
 void FailOnHost(TCommand &c, TSenseCode s, int error) {
@@ -62,7 +63,7 @@ void TDrive::SelectWriteSpeed(uint32_t kbs, bool atMax) {
         if (s <= kbs)
             chosen = s;
     WriteKBs = chosen;
-    FullSpeed = atMax || chosen == MaxWriteKBs();
+    FullSpeed = (atMax || chosen == MaxWriteKBs()) && !Options.ThrottleTopSpeed;
     BufferEmptyAt = now;
     FillBuffer(used, now); // what is in the buffer drains at the new speed
 }
@@ -80,6 +81,7 @@ Clock::time_point TDrive::FillBuffer(uint64_t bytes, Clock::time_point now) {
         BufferEmptyAt = now;
         return now;
     }
+    CountWrite(bytes, now);
     double rate = WriteKBs * 1000.0;
     auto start = std::max(now, BufferEmptyAt);
     auto span = std::chrono::duration<double>(double(bytes) / rate);
@@ -87,6 +89,32 @@ Clock::time_point TDrive::FillBuffer(uint64_t bytes, Clock::time_point now) {
     auto full = std::chrono::duration<double>(Options.BufferBytes / rate);
     auto ready = BufferEmptyAt - std::chrono::duration_cast<Clock::duration>(full);
     return std::max(now, ready);
+}
+
+// A write that finds the buffer empty after it had filled came too late: the drive had run
+// out of data (an underrun, which a real drive's protection would have to bridge).
+void TDrive::CountWrite(uint64_t bytes, Clock::time_point now) {
+    if (Written.Bytes == 0)
+        Written.First = now;
+    Written.Bytes += bytes;
+    uint32_t used = BufferUsed(now);
+    if (Written.Filled) {
+        Written.Underruns += used == 0 ? 1 : 0;
+        int fill = int(uint64_t(used) * 100 / Options.BufferBytes);
+        if (Written.MinFill < 0 || fill < Written.MinFill)
+            Written.MinFill = fill;
+    }
+    Written.Filled = Written.Filled || used + bytes >= Options.BufferBytes;
+}
+
+TWriteStats TDrive::WriteStats() const {
+    TWriteStats s;
+    s.Bytes = Written.Bytes;
+    if (Written.Bytes)
+        s.Seconds = std::chrono::duration<double>(BufferEmptyAt - Written.First).count();
+    s.Underruns = Written.Underruns;
+    s.MinFillPercent = Written.MinFill;
+    return s;
 }
 
 void TDrive::StartLongOperation(TSenseCode s) {

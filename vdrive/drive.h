@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ struct TCommand {
     uint8_t CdbLength = 0;
     const uint8_t *Out = nullptr; // parameter data from the host
     uint32_t OutLength = 0;
-    std::vector<uint8_t> Reply;  // data for the host, cut to Alloc and the host's buffer
+    std::vector<uint8_t> Reply; // data for the host, cut to Alloc and the host's buffer
+    uint8_t *In = nullptr;      // the host's buffer for data in
+    uint32_t InLength = 0;
+    uint32_t DirectReply = 0;    // bytes put straight into In instead of Reply (sectors read)
     uint32_t Alloc = UINT32_MAX; // allocation length of the CDB
     uint8_t Status = StatusGood;
     TSenseCode Sense{};
@@ -28,7 +32,8 @@ struct TCommand {
     Clock::time_point ReturnAt{}; // the command completes no earlier than this
     bool Undelivered = false;     // the transport call itself fails, with OsError
     int OsError = 0;
-    int HostError = 0; // errno when the recorder's own files failed
+    int HostError = 0;           // errno when the recorder's own files failed
+    Clock::time_point Arrived{}; // when the command reached the drive
 };
 
 // CHECK CONDITION with this sense.
@@ -71,6 +76,7 @@ class TDrive {
     uint32_t BufferUsed(Clock::time_point now) const;
     // Accepts a write of this many bytes into the buffer; returns when it may complete.
     Clock::time_point FillBuffer(uint64_t bytes, Clock::time_point now);
+    TWriteStats WriteStats() const;
 
     // Blanking, formatting: NOT READY with this sense for the configured time.
     void StartLongOperation(TSenseCode s);
@@ -88,22 +94,49 @@ class TDrive {
     // file looks unchanged.
     void Refresh(bool always);
 
-    // The disc changed: save FILE.state now, or (throttled) at most once a second. A save
-    // that fails sets SaveFailed; saving waits while the disc is not held.
+    // The disc changed: save FILE.state now, or leave it to the recorder's background save
+    // (SaveWanted, at most once a second), which keeps the host's file system off the path of
+    // each WRITE. A save that fails sets SaveFailed; saving waits while the disc is not held.
     void Changed(bool saveNow = true);
     bool Save();
-    bool Dirty = false;
+    bool Dirty() const { return ChangeCount != SavedCount; }
     bool SaveFailed = false;
     int SaveErrno = 0; // errno of the failed save, for the host error
     std::string LastError;
 
+    // The background save: a snapshot taken under the recorder's lock, written under
+    // SaveLock alone, then noted under the recorder's lock again. A snapshot older than what
+    // is on file, or taken before the disc was let go, is not written.
+    struct TStateSnapshot {
+        std::string Text;
+        uint64_t Count = 0;
+        uint64_t Epoch = 0;
+    };
+    bool SaveWanted = false;
+    bool SavedSinceHeld = false;
+    int BackgroundSaveErrno = 0; // a background save failed: the next change fails with it
+    bool TakeSnapshot(TStateSnapshot *s);
+    bool WriteSnapshot(const TStateSnapshot &s, std::string *error, int *errorNumber);
+    void NoteSaved(const TStateSnapshot &s);
+    std::mutex SaveLock;
+
   private:
     bool ReadDisc(std::string *error);
+    void CountWrite(uint64_t bytes, Clock::time_point now);
+    struct {
+        uint64_t Bytes = 0;
+        Clock::time_point First{};
+        uint32_t Underruns = 0;
+        int MinFill = -1;
+        bool Filled = false;
+    } Written;
     Medium Named = Medium::DVDPlusRW; // the medium of the drive address
     TDiscLock DiscLock;
     TStateStamp Stamp; // the state file as this recorder last read or wrote it
     std::string StateText;
     Clock::time_point SavedAt{};
+    uint64_t ChangeCount = 0, SavedCount = 0;
+    uint64_t WrittenCount = 0, SaveEpoch = 0; // under SaveLock
 };
 
 using THandler = void (*)(TDrive &, TCommand &);

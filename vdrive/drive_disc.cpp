@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -80,7 +81,7 @@ void TDrive::Refresh(bool always) {
         WritePage = DefaultWritePage(Disc.Kind);
     Simulated.reset();
     Sectors.Reset(File, false);
-    Dirty = false;
+    SavedCount = ChangeCount;
 }
 
 bool TDrive::HoldDisc() {
@@ -89,6 +90,7 @@ bool TDrive::HoldDisc() {
     if (!IsReadOnly(Named) && DiscLock.Take(File) == TDiscLock::TResult::Busy)
         return false;
     Holding = true;
+    SavedSinceHeld = false;
     Refresh(true);
     return true;
 }
@@ -97,6 +99,10 @@ void TDrive::ReleaseDisc() {
     if (!Holding)
         return;
     Save();
+    {
+        std::lock_guard<std::mutex> saving(SaveLock);
+        ++SaveEpoch; // a background snapshot taken while holding is no longer this one's to save
+    }
     if (DiscLock.Release())
         Sectors.Reset(File, false); // its stream held the file that is gone
     Holding = false;
@@ -105,27 +111,56 @@ void TDrive::ReleaseDisc() {
 void TDrive::Changed(bool saveNow) {
     if (IsReadOnly(Disc.Kind))
         return;
-    Dirty = true;
-    if (saveNow || Clock::now() - SavedAt >= std::chrono::seconds(1))
-        Save();
+    ++ChangeCount;
+    // The first change since the disc was taken is saved at once, so a state that cannot be
+    // saved fails the first WRITE of a job.
+    if (saveNow || !SavedSinceHeld)
+        SavedSinceHeld = Save();
+    else if (Clock::now() - SavedAt >= std::chrono::seconds(1))
+        SaveWanted = true;
 }
 
 bool TDrive::Save() {
-    if (!Dirty)
+    if (!Dirty())
         return true;
     if (!Holding)
         return false;
-    Sectors.Flush();
-    std::string text = FormatState(Disc);
-    if (!SaveState(File, text, &LastError, &SaveErrno)) {
-        SaveFailed = true;
-        return false;
+    TStateSnapshot s{FormatState(Disc), ChangeCount, 0};
+    {
+        std::lock_guard<std::mutex> saving(SaveLock);
+        s.Epoch = SaveEpoch;
+        if (!WriteSnapshot(s, &LastError, &SaveErrno)) {
+            SaveFailed = true;
+            return false;
+        }
     }
-    StateText = text;
-    Stamp = StampOf(File);
-    Dirty = false;
-    SavedAt = Clock::now();
+    NoteSaved(s);
     return true;
+}
+
+bool TDrive::TakeSnapshot(TStateSnapshot *s) {
+    if (!Dirty() || !Holding)
+        return false;
+    *s = {FormatState(Disc), ChangeCount, SaveEpoch};
+    return true;
+}
+
+bool TDrive::WriteSnapshot(const TStateSnapshot &s, std::string *error, int *errorNumber) {
+    if (s.Count <= WrittenCount || s.Epoch != SaveEpoch)
+        return true;
+    if (!SaveState(File, s.Text, error, errorNumber))
+        return false;
+    WrittenCount = s.Count;
+    return true;
+}
+
+void TDrive::NoteSaved(const TStateSnapshot &s) {
+    if (s.Count <= SavedCount)
+        return;
+    SavedCount = s.Count;
+    StateText = s.Text;
+    Stamp = StampOf(File);
+    SavedAt = Clock::now();
 }
 
 } // namespace vdrive

@@ -3,14 +3,16 @@
 #pragma once
 #include "vdrive/drive.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace vdrive {
 
 class TRecorder final : public Recorder {
   public:
     TRecorder(const std::string &file, const TOptions &options) : Drive(file, options) {}
-    ~TRecorder() override { Flush(); }
+    ~TRecorder() override;
     bool Load(Medium m, std::string *error) { return Drive.Load(m, error); }
     // Writes what the state file does not hold yet.
     void Flush();
@@ -28,18 +30,25 @@ class TRecorder final : public Recorder {
     void ClearTrace() override;
     Medium GetMedium() const override;
     std::string DiscFile() const override;
+    TWriteStats WriteStats() const override;
 
   private:
     void Run(TCommand &c, Clock::time_point now);
     void Apply(THandler handler, bool changesFiles, TCommand &c);
     bool TakeFault(TCommand &c);
     void Finish(TTransportCall &call, TCommand &c);
+    void WakeSaver();
+    void SaveInBackground();
 
     mutable std::mutex Lock;
     TDrive Drive;
     std::vector<TFault> Faults;
     std::vector<TTraceEntry> Log;
     int Holders = 0;
+    // Saves the state file off the commands' path when a WRITE asks for it.
+    std::thread Saver;
+    std::condition_variable SaverWake;
+    bool StopSaver = false;
 };
 
 } // namespace vdrive

@@ -58,6 +58,7 @@ struct TOptions {
     uint32_t NotReadyMs = 1500;      // how long blanking and formatting keep it not ready
     uint16_t MaxWriteSpeedKBs = 0;   // 0: the medium's usual maximum
     bool Throttle = true;            // write no faster than the chosen speed
+    bool ThrottleTopSpeed = false;   // also at the top speed (else as fast as the host sends)
     bool UnderrunProtection = true;  // offered in page 2Ah byte 4 bit 7
     bool Writer = true;              // False: a reader, with no write feature or write bit
     uint32_t TrayOpenMs = 3000;      // an ejected tray closes again after this (0: on load)
@@ -87,6 +88,15 @@ struct TTraceEntry {
     std::vector<uint8_t> Data;
 };
 
+// What the drive buffer went through while writes were held to the drive's speed, counted
+// from the recorder's start: the figures a benchmark checks the burn engine against.
+struct TWriteStats {
+    uint64_t Bytes = 0;      // written through the throttled buffer
+    double Seconds = 0;      // from the first such write's arrival until the buffer ran out
+    uint32_t Underruns = 0;  // writes that found the buffer empty after it had first filled
+    int MinFillPercent = -1; // lowest fill a write found once the buffer had filled
+};
+
 class Recorder;
 
 // Creates the recorder of a spec, or returns the one that exists; options apply to a new
@@ -110,6 +120,7 @@ class Recorder {
     virtual void ClearTrace() = 0;
     virtual Medium GetMedium() const = 0;
     virtual std::string DiscFile() const = 0;
+    virtual TWriteStats WriteStats() const = 0;
 };
 
 } // namespace vdrive

@@ -7,8 +7,10 @@
 #include "virtual_drive_address.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using vtest::TDrive;
@@ -142,6 +144,26 @@ TEST(FailedSave, InAJobFailsTheFirstWriteAndTheCacheFlush) {
     EXPECT_SENSE(d.Write(0, 16), sense::WriteError);
     EXPECT_SENSE(d.SyncCache(), sense::WriteError);
     EXPECT_FALSE(fs::exists(dir / "disc.img.state"));
+}
+
+// Later in a job the state is saved off the WRITE's path, at most once a second; a save that
+// fails there fails a WRITE after it, and the cache flush, so the job still learns of it.
+TEST(FailedSave, InTheBackgroundFailsALaterWrite) {
+    fs::path dir = MakeTestDir();
+    TDrive d("dvd+r", dir / "disc.img", TDrive::SmallDisc(100000));
+    ASSERT_EQ(d.Reopen(true), 0);
+    ASSERT_TRUE(d.Write(0, 16).Good());
+    fs::create_directory(dir / "disc.img.state.tmp");
+    vtest::TReply failed;
+    for (uint32_t lba = 16; lba < 16 * 400; lba += 16) { // up to 10 s of writes
+        failed = d.Write(lba, 16);
+        if (!failed.Good())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_SENSE(failed, sense::WriteError);
+    EXPECT_EQ(failed.HostError, EEXIST) << "the folder in the way of the temporary file";
+    EXPECT_SENSE(d.SyncCache(), sense::WriteError);
 }
 
 TEST(StateSave, GoesThroughASymbolicLinkToItsTarget) {

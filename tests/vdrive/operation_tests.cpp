@@ -5,6 +5,7 @@
 #include "test_dir.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -179,6 +180,35 @@ TEST(Buffer, WritesFillItAndTheEmulatedSpeedDrainsIt) {
     d.None({op::SetCdSpeed, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
     ASSERT_TRUE(d.Write(64, 64).Good());
     EXPECT_EQ(capacity(), o.BufferBytes) << "at the maximum nothing waits in the buffer";
+}
+
+// The recorder's own account of a throttled burn, which the benchmark holds the engine's
+// figures against: a write that keeps the buffer topped up is no underrun, one that comes
+// after the buffer ran dry is. With ThrottleTopSpeed the top speed is held too.
+TEST(Buffer, CountsTheWritesThatFoundItEmpty) {
+    auto o = TDrive::QuickOptions();
+    o.Throttle = true;
+    o.ThrottleTopSpeed = true;
+    o.MaxWriteSpeedKBs = 706; // 4x, the only speed: 256 KiB drain in about 0.37 s
+    o.BufferBytes = 256 << 10;
+    TDrive d("cd-r", MakeTestDir() / "disc.img", o);
+    auto empty = [&] {
+        auto r = d.In({op::ReadBufferCapacity, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12);
+        return GetBE32(&r.Data[8]) == o.BufferBytes;
+    };
+    ASSERT_TRUE(d.Write(0, 144).Good()); // more than the buffer: returns once it has room
+    ASSERT_TRUE(d.Write(144, 16).Good());
+    vdrive::TWriteStats topped = d.Recorder->WriteStats();
+    EXPECT_EQ(topped.Underruns, 0u);
+    EXPECT_GE(topped.MinFillPercent, 50) << "the second write found the buffer about full";
+    while (!empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(d.Write(160, 16).Good());
+    vdrive::TWriteStats dry = d.Recorder->WriteStats();
+    EXPECT_EQ(dry.Underruns, 1u);
+    EXPECT_EQ(dry.MinFillPercent, 0);
+    EXPECT_EQ(dry.Bytes, 176u * 2048);
+    EXPECT_GT(dry.Seconds, 0.0);
 }
 
 TEST(Tray, EjectOpensItUntilLoadAndALockPreventsIt) {

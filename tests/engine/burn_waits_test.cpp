@@ -1,0 +1,35 @@
+// Every wait of a burn is woken by what it waits for: the burn start by the full cache, the
+// writer by a queued block or the end of the data, the reader by room in the cache, the end
+// of the job by the cache thread, and the closing asks the drive at once instead of sleeping
+// first. The job's pauses are stretched here so that any one of them would outlast the test:
+// a burn on a drive that is never "not ready" must still end, on every medium.
+#include "burn_fixture.h"
+#include "engine/burn_figures.h"
+#include "engine/job_timing.h"
+#include "media_list.h"
+
+namespace {
+
+class WakesOnEvents : public BurnTest, public ::testing::WithParamInterface<TTestMedium> {};
+
+TEST_P(WakesOnEvents, BurnsAndClosesWithoutAFixedPause) {
+    vdrive::TOptions options = FastOptions();
+    options.NotReadyMs = 0; // blanking and closing end at once
+    Load(GetParam().Name, options);
+    // Past the 2 MiB cache, so the reader also waits for room; a part sector at the end.
+    int64_t size = 80 * 65536 + 1000;
+    auto image = MakeImage(size);
+    SetJobTimeScale(5000.0); // the shortest pause would last 50 s
+    ASSERT_TRUE(Burner->BurnISOImage(image.string()));
+    bool done = WaitForWriteDone(std::chrono::seconds(30));
+    SetJobTimeScale(0.001);
+    ASSERT_TRUE(done) << "the burn waited on a pause instead of an event";
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+    EXPECT_EQ(BurnFigures(Burner->Context()).Bytes, SectorsOf(size) * 2048);
+    ExpectDiscHoldsImage(size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WakesOnEvents, ::testing::ValuesIn(WritableMedia),
+                         TTestMediumName());
+
+} // namespace
