@@ -14,8 +14,8 @@
 #   for the 4 GiB image read from the disk (dropped from the page cache before each run), two
 #   rounds, and for verify against cmp.
 # - Burns the 1 GiB image to a virtual BD-R that holds 12x (53,946 kB/s) with a 4 MiB drive
-#   buffer, on an idle machine and while two processes keep both cores busy and a third
-#   writes a large file: the average speed and the lowest buffer fill that the burn engine
+#   buffer, image and disc file in memory ($PLIVANTO_BENCH_MEMDIR, /dev/shm), on an idle machine
+#   and while two processes keep both cores busy and a third writes a large file to the disk: the average speed and the lowest buffer fill that the burn engine
 #   measured (what plivanto-cli prints), beside what the recorder itself saw in its buffer,
 #   including how often a write found it empty.
 # Builds a Release tree in $PLIVANTO_BENCH_BUILD (default build-bench). Needs GNU time.
@@ -123,11 +123,16 @@ for ((i = 1; i <= 2; i++)); do
 done
 prepare
 
+# The 12x burns read the image from memory and write the disc file to memory (tmpfs): the load
+# below then competes for the processors and the disk as it would with a real recorder, whose
+# disc does not live on the host's disk, and no page of the image can be dropped meanwhile.
+mem=${PLIVANTO_BENCH_MEMDIR:-/dev/shm}
+[ -d "$mem" ] && [ -w "$mem" ] || mem=$work
+cp "$work/img1g.iso" "$mem/plivanto-bench-img1g.iso"
+
 buffer_run() { # NAME: one line "NAME key=value ..." in runs.txt
-    cat "$work/img1g.iso" >/dev/null
-    rm -f "$work/disc12.img" "$work/disc12.img.state"
-    sync
-    "$bufbench" "$work/img1g.iso" "$work/disc12.img" >"$work/buffer.txt"
+    rm -f "$mem/plivanto-bench-disc12.img" "$mem/plivanto-bench-disc12.img.state"
+    "$bufbench" "$mem/plivanto-bench-img1g.iso" "$mem/plivanto-bench-disc12.img" >"$work/buffer.txt"
     echo "$1 $(tr ' \n' '= ' <"$work/buffer.txt")" >>"$runs"
 }
 
@@ -135,6 +140,12 @@ echo "== BD-R at 12x, idle"
 buffer_run idle
 echo "== BD-R at 12x, two busy processes and a large file being written"
 loads=()
+stop_loads() {
+    [ ${#loads[@]} -gt 0 ] && kill "${loads[@]}" 2>/dev/null
+    pkill -f "of=$work/load.bin" 2>/dev/null
+    loads=()
+}
+trap stop_loads EXIT
 for _ in 1 2; do
     sh -c 'while :; do :; done' &
     loads+=($!)
@@ -143,10 +154,9 @@ sh -c "while :; do dd if=/dev/zero of='$work/load.bin' bs=1M count=2048 conv=fsy
 loads+=($!)
 sleep 2
 buffer_run loaded
-kill "${loads[@]}" 2>/dev/null || true
+stop_loads
 wait 2>/dev/null || true
-pkill -f "of=$work/load.bin" 2>/dev/null || true
-rm -f "$work/load.bin" "$work/disc12.img" "$work/disc12.img.state" "$work/disc.img" \
-    "$work/disc.img.state" "$work/dd.out" "$work/cdrskin/disc.out"
+rm -f "$work/load.bin" "$mem"/plivanto-bench-* "$work/disc.img" "$work/disc.img.state" \
+    "$work/dd.out" "$work/cdrskin/disc.out"
 
 "$root/bench/bench-table.sh" "$runs" "$work"
