@@ -141,8 +141,10 @@ buffer_run idle
 echo "== BD-R at 12x, two busy processes and a large file being written"
 loads=()
 stop_loads() {
-    [ ${#loads[@]} -gt 0 ] && kill "${loads[@]}" 2>/dev/null
-    pkill -f "of=$work/load.bin" 2>/dev/null
+    if [ ${#loads[@]} -gt 0 ]; then
+        kill "${loads[@]}" 2>/dev/null || true
+        pkill -f "of=$work/load.bin" 2>/dev/null || true
+    fi
     loads=()
 }
 trap stop_loads EXIT
