@@ -1,6 +1,7 @@
 // The burn context: the record through which the component, the front end and the job
 // threads share a job's state, with its constants and the completion events of the jobs.
 #pragma once
+#include "block_arena.h"
 #include "fs/qrxTreeTypes.h"
 #include "message_queue.h"
 #include "wire/sense.h"
@@ -26,7 +27,7 @@ using TVerifyDoneEvent =
     std::function<void(void *sender, uint8_t deviceId, int fileId, bool failed)>;
 
 struct TCacheBlock {
-    std::unique_ptr<uint8_t[]> Data;
+    uint8_t *Data = nullptr; // in CacheMemory
     int32_t Length = 0;
 };
 
@@ -72,8 +73,10 @@ struct TBurnContext {
     // A FIFO ring: the oldest block is BlockTable[BlockHead], QueuedBlocks follow it.
     TCacheBlock BlockTable[BlockTableSize];
     int32_t BlockHead = 0;
-    // Blocks the writer has written, which the reader fills again instead of allocating.
-    std::vector<std::unique_ptr<uint8_t[]>> SpareBlocks;
+    // The cache's blocks, from the burn start until the write thread ends; those neither
+    // queued nor being read or written wait in SpareBlocks.
+    std::unique_ptr<TBlockArena> CacheMemory;
+    std::vector<uint8_t *> SpareBlocks;
     alignas(16) uint8_t WriteBuffer[CacheBlockSize] = {};
     std::mutex *Lock = nullptr;
     // Signalled under Lock when a block is queued or taken, the cache is ready, the writer

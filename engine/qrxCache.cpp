@@ -3,7 +3,7 @@
 // The image is read into a block outside the lock, so the writer can take a block while the
 // next one is being read; under the lock a block only changes hands. Written blocks go back
 // to the reader to be filled again: each byte is copied once from the image into a block and
-// the drive is sent that block.
+// the drive is sent that block. The blocks are one allocation (TBlockArena) made at the start.
 #include "qrxCache.h"
 
 #include "burn_status.h"
@@ -38,6 +38,11 @@ void Signal(TBurnContext &ctx, std::atomic<bool> &flag) {
 
 void TCacheThread::Create(TBurnContext &ctx) {
     ctx.BlockLimit = std::clamp(ctx.CacheBytes / CacheBlockSize, 1, BlockTableSize);
+    // At most BlockLimit blocks are queued, one is being read and one written.
+    ctx.CacheMemory = std::make_unique<TBlockArena>(ctx.BlockLimit + 2, CacheBlockSize);
+    ctx.SpareBlocks.clear();
+    for (int32_t i = ctx.CacheMemory->Count(); i-- > 0;)
+        ctx.SpareBlocks.push_back(ctx.CacheMemory->Block(i));
     ctx.CacheReady = false;
     ctx.PendingSectors = ctx.TotalSectors.load();
     ctx.VerifyTotalSectors = 0;
@@ -94,18 +99,18 @@ void TCacheThread::ReadImage(int64_t remaining) {
 // zeros.
 bool TCacheThread::QueueBlock(int32_t n) {
     TBurnContext &c = Context;
-    std::unique_ptr<uint8_t[]> data = FreeBlock();
-    if (ReadImageFile(c.ImageFile, data.get(), size_t(n)) != size_t(n)) {
+    uint8_t *data = FreeBlock();
+    if (!data || ReadImageFile(c.ImageFile, data, size_t(n)) != size_t(n)) {
         int32_t none = beNone;
         c.ErrorCode.compare_exchange_strong(none, beReadFile);
         c.AbortRequested = true;
         return false;
     }
     int32_t length = RoundUpToSector(n);
-    std::memset(data.get() + n, 0, size_t(length - n));
+    std::memset(data + n, 0, size_t(length - n));
     std::lock_guard<std::mutex> guard(*c.Lock);
     TCacheBlock &block = BlockAt(c, c.QueuedBlocks);
-    block.Data = std::move(data);
+    block.Data = data;
     block.Length = length;
     c.CachedBytes += length;
     ++c.QueuedBlocks;
@@ -113,17 +118,15 @@ bool TCacheThread::QueueBlock(int32_t n) {
     return true;
 }
 
-std::unique_ptr<uint8_t[]> TCacheThread::FreeBlock() {
+// Null only if the blocks were miscounted: the job then stops as on a failed read.
+uint8_t *TCacheThread::FreeBlock() {
     TBurnContext &c = Context;
-    {
-        std::lock_guard<std::mutex> guard(*c.Lock);
-        if (!c.SpareBlocks.empty()) {
-            std::unique_ptr<uint8_t[]> block = std::move(c.SpareBlocks.back());
-            c.SpareBlocks.pop_back();
-            return block;
-        }
-    }
-    return std::make_unique_for_overwrite<uint8_t[]>(CacheBlockSize);
+    std::lock_guard<std::mutex> guard(*c.Lock);
+    if (c.SpareBlocks.empty())
+        return nullptr;
+    uint8_t *block = c.SpareBlocks.back();
+    c.SpareBlocks.pop_back();
+    return block;
 }
 
 // False when the job was aborted while the cache was full.
@@ -165,30 +168,31 @@ void TCacheThread::OnTerminate() {
     TBurnContext &c = Context;
     std::lock_guard<std::mutex> guard(*c.Lock);
     for (int32_t i = 0; i < c.QueuedBlocks; ++i) {
-        BlockAt(c, i).Data.reset();
+        BlockAt(c, i).Data = nullptr;
         BlockAt(c, i).Length = 0;
     }
     c.QueuedBlocks = 0;
     c.CachedBytes = 0;
-    c.SpareBlocks.clear();
-    c.SpareBlocks.shrink_to_fit();
+    c.SpareBlocks.clear(); // the write thread frees the memory once it is done with its block
     c.CacheFinished = true;
     c.CacheChanged.notify_all();
 }
 
-int32_t TakeBlock(TBurnContext &c, std::unique_ptr<uint8_t[]> &block) {
+int32_t TakeBlock(TBurnContext &c, uint8_t *&block) {
     // An abort stops the writer at the next block, not only once the reader has seen it
     // (up to a poll later, and every queued block could be written by then).
     if (c.PendingSectors == 0 || c.EndOfData || c.AbortRequested)
         return 0;
     std::lock_guard<std::mutex> guard(*c.Lock);
     if (block)
-        c.SpareBlocks.push_back(std::move(block));
+        c.SpareBlocks.push_back(block);
+    block = nullptr;
     if (c.QueuedBlocks == 0)
         return c.EndOfData ? 0 : -1;
     TCacheBlock &head = c.BlockTable[c.BlockHead];
     int32_t n = head.Length;
-    block = std::move(head.Data);
+    block = head.Data;
+    head.Data = nullptr;
     head.Length = 0;
     c.BlockHead = (c.BlockHead + 1) % BlockTableSize;
     c.CachedBytes -= n;

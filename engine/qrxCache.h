@@ -13,7 +13,7 @@ class TCacheThread {
     void Execute();
     void ReadImage(int64_t remaining);
     bool QueueBlock(int32_t n);
-    std::unique_ptr<uint8_t[]> FreeBlock();
+    uint8_t *FreeBlock();
     bool WaitWhileFull();
     void WaitUntilTaken();
     void StopOnAbort();
@@ -24,7 +24,7 @@ class TCacheThread {
 // Moves the oldest block into `block` (a block the writer passes in is kept for reuse) and
 // returns its length in bytes; 0 when the writer must stop; -1 when no block is ready yet.
 // The writer may pad the block up to 64 KiB.
-int32_t TakeBlock(TBurnContext &ctx, std::unique_ptr<uint8_t[]> &block);
+int32_t TakeBlock(TBurnContext &ctx, uint8_t *&block);
 // Waits until a block is queued, the data ends or the job is aborted, or at most
 // waits::WriterIdleMs.
 void WaitForBlock(TBurnContext &ctx);

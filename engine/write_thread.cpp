@@ -53,8 +53,9 @@ void TWriteThread::Execute() {
     Failed = Context.AbortRequested;
     if (!Failed)
         Burn();
-    Block.reset();
+    Block = nullptr;
     WaitForCacheFinished(Context);
+    Context.CacheMemory.reset(); // no thread uses a block any more
     Complete();
 }
 
@@ -179,11 +180,11 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     uint16_t blocks = uint16_t((sectors + unit - 1) / unit * unit);
     uint32_t bytes = uint32_t(blocks) * SectorSize;
     // The rest of a packet is zeros, not what the block held before.
-    std::memset(Block.get() + n, 0, bytes - uint32_t(n));
+    std::memset(Block + n, 0, bytes - uint32_t(n));
     if (Context.FirstWriteNs == 0)
         Context.FirstWriteNs = SteadyNanoseconds();
     for (int attempt = 0;; ++attempt) {
-        if (Write10(Device, Lba, blocks, Block.get(), bytes))
+        if (Write10(Device, Lba, blocks, Block, bytes))
             break;
         // A command that never reached the drive has nothing to wait for.
         if (Device.TransportFailed || !WorthRetrying(Device) ||

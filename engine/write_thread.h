@@ -29,7 +29,7 @@ class TWriteThread {
     void FinishDrive();
     void Complete();
 
-    std::unique_ptr<uint8_t[]> Block; // the cache block being written
+    uint8_t *Block = nullptr; // the cache block being written
     bool Failed = false;
     bool BufferFilled = false;
     TWriteDoneEvent WriteDoneHandler;
