@@ -15,7 +15,7 @@ export PLIVANTO_VIRTUAL_DRIVE=none
 echo "== Layers and format"
 tools/check-layers.sh
 tools/check-layers.sh --self-test
-find app bench cli component engine fs scsi tests tools vdrive wire \( -name '*.h' -o -name '*.cpp' \) \
+find app bench cli component engine fs scsi server tests tools vdrive wire \( -name '*.h' -o -name '*.cpp' \) \
   -print0 | xargs -0 clang-format --dry-run -Werror
 
 echo "== Build"

@@ -1,0 +1,25 @@
+// The kernel's SCSI target as configfs shows it: a user backstore of 2048-byte blocks, a
+// loopback port with its nexus and one LUN, which the kernel then scans as a CD/DVD drive.
+#pragma once
+#include <string>
+
+namespace serve {
+
+// Root, configfs and the target modules: an empty string when all are there, else what is
+// missing, in words for the user.
+std::string MissingPrerequisite();
+
+// Creates the backstore and enables it; dev_config carries the disc file so that the UIO
+// device can be recognised. False with a reason.
+bool CreateBackstore(const std::string &discFile, std::string *error);
+// The /dev/uioN of the backstore and the size of its mapping.
+bool FindRing(std::string *device, size_t *mapSize, std::string *error);
+// The port, its nexus and the LUN: the kernel scans the drive at once.
+bool CreatePort(std::string *error);
+// Removes the LUN, the nexus and the port: the kernel lets the drive go.
+bool RemovePort(std::string *error);
+// Removes whatever of the above exists, in the reverse order; also what a crashed run left.
+// False with the first step that failed.
+bool RemoveAll(std::string *error);
+
+} // namespace serve
