@@ -33,6 +33,7 @@ constexpr TCommandSpec Commands[] = {
     {op::Inquiry, 6, false, Inquiry},
     {op::StartStopUnit, 6, false, StartStopUnit},
     {op::PreventAllowMediumRemoval, 6, false, PreventAllowRemoval},
+    {op::ReadFormatCapacities, 10, true, ReadFormatCapacities},
     {op::ReadCapacity, 10, true, ReadCapacity},
     {op::Read10, 10, true, Read10},
     {op::Write10, 10, true, Write10, TChanges::Recording},

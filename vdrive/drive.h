@@ -135,6 +135,7 @@ void CloseTrackSession(TDrive &, TCommand &);
 void ReserveTrack(TDrive &, TCommand &);
 void Blank(TDrive &, TCommand &);
 void FormatUnit(TDrive &, TCommand &);
+void ReadFormatCapacities(TDrive &, TCommand &);
 void SendDvdStructure(TDrive &, TCommand &);
 // Speed, streaming and the drive buffer (cmd_speed.cpp).
 void SetCdSpeed(TDrive &, TCommand &);

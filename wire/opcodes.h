@@ -11,6 +11,7 @@ inline constexpr uint8_t FormatUnit = 0x04;
 inline constexpr uint8_t Inquiry = 0x12;
 inline constexpr uint8_t StartStopUnit = 0x1B;
 inline constexpr uint8_t PreventAllowMediumRemoval = 0x1E;
+inline constexpr uint8_t ReadFormatCapacities = 0x23;
 inline constexpr uint8_t ReadCapacity = 0x25;
 inline constexpr uint8_t Read10 = 0x28;
 inline constexpr uint8_t Write10 = 0x2A;

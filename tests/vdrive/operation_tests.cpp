@@ -114,6 +114,50 @@ TEST(Format, RefusesMediaAndTypesThatDoNotFormat) {
     EXPECT_TRUE(bd.None(TestUnitReady).Good()) << "nothing started";
 }
 
+// READ FORMAT CAPACITIES: the disc's capacity, formatted or not, then one descriptor per
+// format FORMAT UNIT takes on it; each, sent back as a format list, formats the disc.
+TEST(Format, CapacitiesListEveryFormatTheDiscTakes) {
+    struct {
+        const char *Medium;
+        uint8_t DescriptorType; // 2: formatted, 3: not a formattable disc
+        std::vector<uint8_t> Types;
+    } cases[] = {
+        {"dvd+rw", 2, {0x26}},
+        {"bd-re", 2, {0x00, 0x30, 0x31}},
+        {"dvd-ram", 2, {0x00, 0x01}},
+        {"dvd-rw", 2, {0x00, 0x10, 0x15}},
+        {"bd-r", 2, {0x00, 0x32}},
+        {"cd-r", 3, {}},
+        {"dvd-r", 3, {}},
+    };
+    for (const auto &c : cases) {
+        TDrive d(c.Medium, MakeTestDir() / "disc.img");
+        auto track = d.In({op::ReadTrackInformation, 1, 0, 0, 0, 1, 0, 0, 28, 0}, 28);
+        auto cut = d.In({op::ReadFormatCapacities, 0, 0, 0, 0, 0, 0, 0, 6, 0}, 256);
+        ASSERT_TRUE(cut.Good());
+        EXPECT_EQ(cut.Data.size(), 6u);
+        EXPECT_EQ(cut.Data[3], 8 * (1 + c.Types.size())) << "the full list length";
+        auto r = d.In({op::ReadFormatCapacities, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, 256);
+        ASSERT_TRUE(r.Good()) << c.Medium;
+        ASSERT_EQ(r.Data.size(), 12 + 8 * c.Types.size()) << c.Medium;
+        EXPECT_EQ(r.Data[3], 8 * (1 + c.Types.size())) << c.Medium;
+        EXPECT_EQ(r.Data[8] & 3, c.DescriptorType) << c.Medium;
+        EXPECT_EQ(GetBE24(&r.Data[9]), 2048u) << c.Medium;
+        if (c.DescriptorType == 2) {
+            EXPECT_EQ(GetBE32(&r.Data[4]), GetBE32(&track.Data[24])) << c.Medium;
+        }
+        for (size_t i = 0; i < c.Types.size(); ++i) {
+            const uint8_t *f = &r.Data[12 + 8 * i];
+            EXPECT_EQ(f[4] >> 2, c.Types[i]) << c.Medium;
+            std::vector<uint8_t> list{0, 0x02, 0, 8};
+            list.insert(list.end(), f, f + 8);
+            ASSERT_TRUE(d.Out({op::FormatUnit, 0x11, 0, 0, 0, 0}, list).Good())
+                << c.Medium << " type " << int(c.Types[i]);
+            ASSERT_TRUE(d.WaitReady().Good());
+        }
+    }
+}
+
 TEST(Speed, RequestsSnapToTheStepsOfTheCapabilitiesPage) {
     TDrive d("cd-r", MakeTestDir() / "disc.img");
     auto current = [&] { return GetBE16(&d.ModeSense(0x2A, 128).Data[8 + 28]); };
