@@ -69,6 +69,53 @@ void SessionInfo(TDrive &d, TCommand &c, bool msf) {
     PutBE16(c.Reply.data(), uint16_t(c.Reply.size() - 2));
 }
 
+// One entry of the full TOC: session, ADR 1 with a data track's control, POINT and its
+// address in PMIN/PSEC/PFRAME.
+void PutPoint(std::vector<uint8_t> &r, uint32_t session, uint8_t point, int64_t lba) {
+    size_t at = r.size();
+    r.resize(at + 11, 0);
+    r[at] = uint8_t(session);
+    r[at + 1] = 0x14;
+    r[at + 3] = point;
+    PutMsf(&r[at + 7], lba); // its leading zero lands on the reserved byte 7
+}
+
+// A0h and A1h: a track number in PMIN; PSEC 00h, a CD-ROM disc.
+void PutTrackPoint(std::vector<uint8_t> &r, uint32_t session, uint8_t point, uint32_t track) {
+    PutPoint(r, session, point, 0);
+    std::fill(r.end() - 3, r.end(), uint8_t(0));
+    r[r.size() - 3] = uint8_t(track);
+}
+
+// Format 2, CD only: per closed session its first track (A0h), last track (A1h), lead-out
+// (A2h), then each track's start.
+void FullToc(TDrive &d, TCommand &c) {
+    uint32_t leadOut = 0;
+    auto toc = TocTracks(d.Disc, &leadOut);
+    bool cd =
+        d.Disc.Kind == Medium::CDR || d.Disc.Kind == Medium::CDRW || d.Disc.Kind == Medium::CDROM;
+    if (!cd || toc.empty()) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    c.Reply.assign(4, 0);
+    c.Reply[2] = uint8_t(toc.front().Session);
+    c.Reply[3] = uint8_t(toc.back().Session);
+    for (size_t first = 0; first < toc.size();) {
+        size_t last = first;
+        while (last + 1 < toc.size() && toc[last + 1].Session == toc[first].Session)
+            ++last;
+        uint32_t session = toc[first].Session;
+        PutTrackPoint(c.Reply, session, 0xA0, toc[first].Number);
+        PutTrackPoint(c.Reply, session, 0xA1, toc[last].Number);
+        PutPoint(c.Reply, session, 0xA2, toc[last].Start + toc[last].Size);
+        for (size_t i = first; i <= last; ++i)
+            PutPoint(c.Reply, session, uint8_t(toc[i].Number), toc[i].Start);
+        first = last + 1;
+    }
+    PutBE16(c.Reply.data(), uint16_t(c.Reply.size() - 2));
+}
+
 // MMC-1 table 77 as MMC-3 keeps it: byte 6 bit 7 always set, bit 6 set for CD-RW.
 void Atip(TDrive &d, TCommand &c) {
     bool rw = d.Disc.Kind == Medium::CDRW;
@@ -168,6 +215,7 @@ void ReadTocPmaAtip(TDrive &d, TCommand &c) {
     switch (c.Cdb[2] & 0x0F) {
     case 0: Toc(d, c, msf, c.Cdb[6]); break;
     case 1: SessionInfo(d, c, msf); break;
+    case 2: FullToc(d, c); break;
     case 4: Atip(d, c); break;
     default: Fail(c, sense::InvalidFieldInCdb);
     }

@@ -6,6 +6,7 @@
 #include "test_dir.h"
 #include "virtual_drive_address.h"
 
+#include <array>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -201,6 +202,44 @@ TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
     EXPECT_EQ(toc.Data[4 + 2], 2);
     EXPECT_EQ(GetBE32(&toc.Data[4 + 4]), 12402u);
     EXPECT_EQ(GetBE32(&toc.Data[4 + 3 * 8 + 4]), 20658u) << "lead-out";
+}
+
+// The full TOC (format 2) that CD programs read to find the sessions: per session the points
+// A0h, A1h and A2h (first track, last track, lead-out) and a point per track, in MSF.
+TEST(CdSessions, FullTocListsEachSessionWithItsPointsAndTracks) {
+    fs::path dir = MakeTestDir();
+    std::ofstream(dir / "disc.img.state") << "plivanto-virtual-disc 1\nmedium cd-r\n"
+                                             "capacity 359849\n"
+                                             "session closed\ntrack 0 1000 closed size=1002\n"
+                                             "session closed\ntrack 12402 300 closed size=302\n"
+                                             "track 12854 400 closed size=402\n";
+    TDrive d("cd-r", dir / "disc.img");
+    auto toc = d.In({op::ReadTocPmaAtip, 0x02, 0x02, 0, 0, 0, 0, 0x01, 0, 0}, 256);
+    ASSERT_TRUE(toc.Good());
+    ASSERT_EQ(toc.Data.size(), 4u + 9 * 11);
+    EXPECT_EQ(GetBE16(&toc.Data[0]), 2 + 9 * 11);
+    EXPECT_EQ(toc.Data[2], 1);
+    EXPECT_EQ(toc.Data[3], 2);
+    // session, point, PMIN, PSEC, PFRAME
+    const std::vector<std::array<uint8_t, 5>> expected{
+        {1, 0xA0, 1, 0, 0},   {1, 0xA1, 1, 0, 0}, {1, 0xA2, 0, 15, 27},
+        {1, 1, 0, 2, 0},      {2, 0xA0, 2, 0, 0}, {2, 0xA1, 3, 0, 0},
+        {2, 0xA2, 2, 58, 56}, {2, 2, 2, 47, 27},  {2, 3, 2, 53, 29},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const uint8_t *e = &toc.Data[4 + 11 * i];
+        EXPECT_EQ(e[1], 0x14) << i;
+        EXPECT_EQ((std::array<uint8_t, 5>{e[0], e[3], e[8], e[9], e[10]}), expected[i]) << i;
+    }
+
+    TDrive dvd("dvd-r", MakeTestDir() / "dvd.img");
+    ASSERT_TRUE(dvd.Write(0, 16).Good());
+    ASSERT_TRUE(dvd.SyncCache().Good());
+    ASSERT_TRUE(dvd.Close(1, 1).Good());
+    ASSERT_TRUE(dvd.Close(2).Good());
+    EXPECT_SENSE(dvd.In({op::ReadTocPmaAtip, 0x02, 0x02, 0, 0, 0, 0, 0x01, 0, 0}, 256),
+                 sense::InvalidFieldInCdb)
+        << "a CD's TOC only";
 }
 
 TEST(Persistence, ABrokenOrForeignStateFileIsAnAttachError) {
