@@ -115,6 +115,7 @@ void TestUnitReady(TDrive &, TCommand &);
 void RezeroUnit(TDrive &, TCommand &);
 void StartStopUnit(TDrive &, TCommand &);
 void PreventAllowRemoval(TDrive &, TCommand &);
+void GetEventStatusNotification(TDrive &, TCommand &);
 // Features and profiles (cmd_config.cpp).
 void GetConfiguration(TDrive &, TCommand &);
 // Data transfer (cmd_readwrite.cpp).
@@ -137,9 +138,11 @@ void Blank(TDrive &, TCommand &);
 void FormatUnit(TDrive &, TCommand &);
 void ReadFormatCapacities(TDrive &, TCommand &);
 void SendDvdStructure(TDrive &, TCommand &);
-// Speed, streaming and the drive buffer (cmd_speed.cpp).
+// Speed, streaming, laser calibration and the drive buffer (cmd_speed.cpp).
 void SetCdSpeed(TDrive &, TCommand &);
 void SetStreaming(TDrive &, TCommand &);
 void ReadBufferCapacity(TDrive &, TCommand &);
+void GetPerformance(TDrive &, TCommand &);
+void SendOpcInformation(TDrive &, TCommand &);
 
 } // namespace vdrive

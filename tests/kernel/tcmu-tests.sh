@@ -41,6 +41,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 passed=0
 failed=0
 . "$here/report.sh"
+. "$here/tcmu-peer-report.sh"
 
 make_iso "$work/cd.iso" || exit 1
 out="$work/cli"
@@ -71,6 +72,26 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
         "disc type: 11 (DVD+R)"
     check "the server ends on SIGTERM after the aborted burn" "$out" unserve-dvd+r 0 \
         -x "server exit 0"
+fi
+
+# Other burning programs, with their shared libraries, against the same served recorder.
+peers="growisofs dvd+rw-mediainfo wodim cdrskin xorriso"
+missing=
+for p in $peers; do
+    command -v "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "skipped: the peer burning programs:$missing not installed (tools/install-deps.sh)"
+else
+    set --
+    for p in $peers; do
+        set -- "$@" --file "$(command -v "$p")"
+    done
+    out="$work/peers"
+    if boot_served "$out" "$@" --file "$work/cd.iso:/root/cd.iso" \
+        --file "$here/tcmu-peer-checks.sh:/root/checks.sh"; then
+        check_peers "$out"
+    fi
 fi
 
 echo "# TCMU kernel tests took $(($(date +%s) - begun)) s"

@@ -225,6 +225,71 @@ TEST(Buffer, WritesFillItAndTheEmulatedSpeedDrainsIt) {
     EXPECT_EQ(capacity(), o.BufferBytes) << "at the maximum nothing waits in the buffer";
 }
 
+// GET PERFORMANCE: the write speed descriptors (type 03h) are the steps of page 2Ah, fastest
+// first, as many as the host asks for; the nominal performance (type 00h) is the fastest
+// write or read over the whole disc.
+TEST(Speed, GetPerformanceReportsTheStepsOfTheCapabilitiesPage) {
+    TDrive d("dvd-r", MakeTestDir() / "disc.img");
+    auto page = d.ModeSense(0x2A, 255);
+    ASSERT_TRUE(page.Good());
+    const uint8_t *caps = &page.Data[8];
+    uint16_t steps = GetBE16(caps + 30);
+    ASSERT_GT(steps, 1);
+    auto speeds = d.In({op::GetPerformance, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0x03, 0}, 8 + 16 * 16);
+    ASSERT_TRUE(speeds.Good());
+    ASSERT_EQ(speeds.Data.size(), 8u + 16 * steps);
+    EXPECT_EQ(GetBE32(speeds.Data.data()), 4u + 16 * steps);
+    auto track = d.TrackInfo(1, 1);
+    for (uint16_t i = 0; i < steps; ++i) {
+        const uint8_t *w = &speeds.Data[8 + 16 * i];
+        EXPECT_EQ(GetBE32(w + 12), GetBE16(caps + 32 + 4 * i + 2)) << i;
+        EXPECT_EQ(GetBE32(w + 4), GetBE32(&track.Data[24]) - 1) << "end LBA";
+        EXPECT_GT(GetBE32(w + 8), 0u) << "read speed";
+    }
+    auto one = d.In({op::GetPerformance, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x03, 0}, 8 + 16 * 16);
+    EXPECT_EQ(one.Data.size(), 8u + 16) << "one descriptor asked for";
+
+    auto write = d.In({op::GetPerformance, 0x04, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 24);
+    ASSERT_TRUE(write.Good());
+    ASSERT_EQ(write.Data.size(), 24u);
+    EXPECT_EQ(write.Data[4] & 0x02, 0x02) << "write performance";
+    EXPECT_EQ(GetBE32(&write.Data[8 + 4]), GetBE16(caps + 32 + 2)) << "the fastest step";
+    EXPECT_EQ(GetBE32(&write.Data[8 + 12]), GetBE16(caps + 32 + 2));
+    EXPECT_SENSE(d.In({op::GetPerformance, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x7F, 0}, 24),
+                 sense::InvalidFieldInCdb);
+    // SEND OPC INFORMATION: a drive calibrates its laser; nothing to refuse.
+    EXPECT_TRUE(d.None({op::SendOpcInformation, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+}
+
+// GET EVENT STATUS NOTIFICATION, polled, media class: a disc present in a closed tray, no
+// disc with the tray open; a class the recorder has no events of comes back as "no event
+// available"; the asynchronous form is refused.
+TEST(Tray, MediaEventsFollowTheTray) {
+    auto o = TDrive::QuickOptions();
+    o.TrayOpenMs = 0;
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img", o);
+    const std::vector<uint8_t> media{
+        op::GetEventStatusNotification, 0x01, 0, 0, 0x10, 0, 0, 0, 8, 0};
+    auto closed = d.In(media, 8);
+    ASSERT_TRUE(closed.Good());
+    ASSERT_EQ(closed.Data.size(), 8u);
+    EXPECT_EQ(GetBE16(closed.Data.data()), 6);
+    EXPECT_EQ(closed.Data[2], 0x04) << "media class";
+    EXPECT_EQ(closed.Data[3] & 0x10, 0x10) << "media events supported";
+    EXPECT_EQ(closed.Data[5], 0x02) << "disc present, tray closed";
+    ASSERT_TRUE(d.None({op::StartStopUnit, 1, 0, 0, 0x02, 0}).Good());
+    auto open = d.In(media, 8);
+    ASSERT_TRUE(open.Good());
+    EXPECT_EQ(open.Data[5], 0x01) << "tray open";
+
+    auto other = d.In({op::GetEventStatusNotification, 0x01, 0, 0, 0x40, 0, 0, 0, 8, 0}, 8);
+    ASSERT_TRUE(other.Good());
+    ASSERT_EQ(other.Data.size(), 4u);
+    EXPECT_EQ(other.Data[2] & 0x80, 0x80) << "no event available";
+    EXPECT_SENSE(d.In({op::GetEventStatusNotification, 0, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8),
+                 sense::InvalidFieldInCdb);
+}
+
 TEST(Tray, EjectOpensItUntilLoadAndALockPreventsIt) {
     auto o = TDrive::QuickOptions();
     o.TrayOpenMs = 0;
