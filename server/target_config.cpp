@@ -94,9 +94,11 @@ bool CreateBackstore(const std::string &discFile, std::string *error) {
     for (const char *s : settings)
         if (!WriteText(Backstore + "/control", s, error))
             return false;
-    // A blank or a close without Immed can outlast the kernel's default 30 s per command.
+    // A SYNCHRONIZE CACHE draining a full buffer at 1x, or a blank without Immed, can outlast
+    // the kernel's default 30 s per command; a bound still fails the commands of a server
+    // that was killed.
     if (Exists(Backstore + "/attrib/cmd_time_out"))
-        WriteText(Backstore + "/attrib/cmd_time_out", "0", error);
+        WriteText(Backstore + "/attrib/cmd_time_out", "120", error);
     return WriteText(Backstore + "/enable", "1", error);
 }
 
@@ -139,6 +141,15 @@ bool RemovePort(std::string *error) {
         !WriteText(PortGroup + "/nexus", "NULL", error))
         return false;
     return RemoveDir(PortGroup, error) && RemoveDir(Port, error);
+}
+
+bool RemoveStale(std::string *error) {
+    // A killed server leaves its commands in the ring, and the LUN goes only once they end:
+    // the kernel fails them at once (CHECK CONDITION) instead of at their timeout.
+    std::string ignored;
+    if (Exists(Backstore + "/action/reset_ring"))
+        WriteText(Backstore + "/action/reset_ring", "2", &ignored);
+    return RemoveAll(error);
 }
 
 bool RemoveAll(std::string *error) {

@@ -21,5 +21,7 @@ bool RemovePort(std::string *error);
 // Removes whatever of the above exists, in the reverse order; also what a crashed run left.
 // False with the first step that failed.
 bool RemoveAll(std::string *error);
+// RemoveAll for what a killed server left, its pending commands failed first.
+bool RemoveStale(std::string *error);
 
 } // namespace serve

@@ -57,4 +57,28 @@ cat /root/burn.out
 echo "@@@ rc $rc"
 run info-interrupted cli info
 run unserve-dvd+r unserve
+
+# The server killed during a burn: a new one clears what it left at once, and the disc is
+# as far as it was written.
+serve dvd+rw || exit 1
+plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
+burn=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do
+    sleep 0.1
+    i=$((i + 1))
+done
+sleep 1
+kill -KILL $server
+wait $server
+serve dvd+rw || exit 1
+run restart cat /root/serve.log
+wait $burn
+echo "@@@ killed-burn"
+tail -n 6 /root/burn.out
+echo "@@@ rc $?"
+run info-restarted cli info
+run unserve-restarted unserve
+run disc-killed sh -c 'head -c "$(wc -c </root/dvd+rw.img)" /root/big.iso | cmp - /root/dvd+rw.img &&
+    echo "the disc file holds the start of the image"'
 true

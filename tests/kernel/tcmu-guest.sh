@@ -5,10 +5,11 @@ run() { name=$1; shift; echo "@@@ $name"; "$@"; echo "@@@ rc $?"; }
 
 # serve MEDIUM [FILE]: the recorder of FILE (default /root/MEDIUM.img) served until unserve.
 serve() {
+    : >/root/serve.log
     plivanto-vdrive serve "virtual:$1:${2:-/root/$1.img}" >>/root/serve.log 2>&1 &
     server=$!
     i=0
-    while [ $i -lt 300 ] && ! [ -b /dev/sr0 ]; do
+    while [ $i -lt 300 ] && ! { grep -q serving /root/serve.log && [ -b /dev/sr0 ]; }; do
         kill -0 $server 2>/dev/null || break
         sleep 0.1
         i=$((i + 1))
@@ -26,7 +27,6 @@ unserve() {
     done
     echo "server exit $rc"
     cat /root/serve.log
-    : >/root/serve.log
     return $rc
 }
 

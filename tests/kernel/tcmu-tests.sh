@@ -72,6 +72,14 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
         "disc type: 11 (DVD+R)"
     check "the server ends on SIGTERM after the aborted burn" "$out" unserve-dvd+r 0 \
         -x "server exit 0"
+    check "a server started after one was killed serves the drive again" "$out" restart 0 \
+        -x "plivanto-vdrive: serving virtual:dvd+rw:/root/dvd+rw.img"
+    check "the burn whose server was killed fails" "$out" killed-burn 0 -e "Write done with error"
+    check "the disc written until the kill loads" "$out" info-restarted 0 -x "disc type: 10 (DVD+RW)"
+    check "the server ends on SIGTERM after the restart" "$out" unserve-restarted 0 \
+        -x "server exit 0"
+    check "the disc file holds what was written before the kill" "$out" disc-killed 0 \
+        -x "the disc file holds the start of the image"
 fi
 
 # Other burning programs, with their shared libraries, against the same served recorder.
