@@ -3,6 +3,11 @@
 cli() { plivanto-cli --drive /dev/sr0 "$@" 2>&1; }
 sectors=$(($(wc -c </root/cd.iso) / 2048))
 
+rmmod tcm_loop
+run no-module plivanto-vdrive serve virtual:cd-r:/root/cd-r.img
+insmod /lib/modules/*-tcm_loop.ko
+run bad-spec plivanto-vdrive serve virtual:cd-x:/root/cd-r.img
+
 serve cd-r || exit 1
 run attach sh -c 'cat /sys/class/block/sr0/device/vendor /sys/class/block/sr0/device/model'
 run info-blank cli info

@@ -47,6 +47,9 @@ make_iso "$work/cd.iso" || exit 1
 out="$work/cli"
 if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root/cd.iso" \
     --file "$here/tcmu-cli-checks.sh:/root/checks.sh"; then
+    check "without tcm_loop the server says so" "$out" no-module 1 \
+        -x "plivanto-vdrive: the kernel module tcm_loop is not loaded (modprobe tcm_loop)"
+    check "a malformed drive spec is refused" "$out" bad-spec 1 -e "unknown medium"
     check "the kernel attaches the served recorder as sr0" "$out" attach 0 -i plivanto
     check "info of a blank CD-R through /dev/sr0" "$out" info-blank 0 -x "disc type: 2 (CD-R)"
     for medium in cd-r dvd+rw dvd-r bd-re; do
