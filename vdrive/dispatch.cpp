@@ -49,6 +49,7 @@ constexpr TCommandSpec Commands[] = {
     {op::ModeSense10, 10, false, ModeSense10},
     {op::CloseTrackSession, 10, true, CloseTrackSession, TChanges::Recording},
     {op::ReadBufferCapacity, 10, false, ReadBufferCapacity},
+    {op::SendCueSheet, 10, true, SendCueSheet},
     {op::Blank, 12, true, Blank, TChanges::Always},
     {op::SetStreaming, 12, false, SetStreaming},
     {op::GetPerformance, 12, true, GetPerformance},

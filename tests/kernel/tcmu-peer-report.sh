@@ -31,6 +31,7 @@ check_peers() {
     burned "$o" wodim-cd-rw "wodim -tao on CD-RW"
     check "wodim blank=fast on CD-RW" "$o" wodim-blank 0 -e .
     check "wodim blank=fast leaves no track" "$o" state-wodim-blank 0 -x 0
+    burned "$o" cdrskin-cd-r "cdrskin on CD-R (session at once, SEND CUE SHEET)"
     burned "$o" cdrskin-tao-cd-r "cdrskin -tao on CD-R"
     check "cdrskin -atip: a blank CD-RW is erasable" "$o" atip-blank 0 -x "  Is erasable"
     burned "$o" cdrskin-dvd+rw "cdrskin on DVD+RW"

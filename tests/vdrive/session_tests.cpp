@@ -68,6 +68,47 @@ TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
     EXPECT_EQ(GetBE32(&sessions.Data[8]), 11702u);
 }
 
+// Session at once on CD: the cue sheet lays out the session (pre-gap from 00:00:00, the track
+// from 00:02:00, the lead-out), the host writes from the pre-gap on, and SYNCHRONIZE CACHE
+// ends the session as the multi-session field says, with no CLOSE.
+TEST(CdSessions, SessionAtOnceFromACueSheet) {
+    TDrive d("cd-r", MakeTestDir() / "disc.img");
+    const std::vector<uint8_t> cue{
+        0x41, 0x00, 0x00, 0x14, 0, 0, 0, 0,  // lead-in
+        0x41, 0x01, 0x00, 0x10, 0, 0, 0, 0,  // track 1, pre-gap at 00:00:00
+        0x41, 0x01, 0x01, 0x10, 0, 0, 2, 0,  // track 1 at 00:02:00, LBA 0
+        0x41, 0xAA, 0x01, 0x14, 0, 0, 6, 29, // lead-out at LBA 329
+    };
+    const std::vector<uint8_t> send{op::SendCueSheet, 0, 0, 0, 0, 0, 0, 0, 32, 0};
+    EXPECT_SENSE(d.Out(send, cue), sense::CommandSequenceError) << "track at once selected";
+    ASSERT_TRUE(d.EditWritePage([](uint8_t *p) {
+                     p[2] = uint8_t((p[2] & 0xF0) | 0x02); // session at once
+                     p[3] &= 0x3F;                         // finalize
+                 }).Good());
+    EXPECT_SENSE(d.Out({op::SendCueSheet, 0, 0, 0, 0, 0, 0, 0, 30, 0}, cue),
+                 sense::ParameterListLengthError);
+    ASSERT_TRUE(d.Out(send, cue).Good());
+
+    ASSERT_TRUE(d.Write(uint32_t(-150), 134, 0).Good()) << "the pre-gap";
+    ASSERT_TRUE(d.Write(uint32_t(-16), 32, 0x5A).Good()) << "the pre-gap's end and LBA 0-15";
+    ASSERT_TRUE(d.Write(16, 313, 0x5A).Good());
+    ASSERT_TRUE(d.SyncCache().Good());
+
+    auto info = d.DiscInfo();
+    EXPECT_EQ(info.Data[2], 0x0E) << "complete, last session complete";
+    auto toc = d.In({op::ReadTocPmaAtip, 0, 0, 0, 0, 0, 0, 0, 255, 0}, 255);
+    ASSERT_TRUE(toc.Good());
+    EXPECT_EQ(toc.Data[3], 1) << "one track";
+    EXPECT_EQ(GetBE32(&toc.Data[8]), 0u);
+    EXPECT_EQ(GetBE32(&toc.Data[16]), 329u) << "the lead-out where the cue sheet put it";
+    d.Reattach();
+    EXPECT_EQ(d.DiscInfo().Data[2], 0x0E) << "the state file loads";
+    auto read = d.Read(0, 329);
+    ASSERT_TRUE(read.Good());
+    EXPECT_EQ(read.Data, std::vector<uint8_t>(329 * 2048, 0x5A)) << "the pre-gap is not the disc's";
+    EXPECT_SENSE(d.Out(send, cue), sense::CommandSequenceError) << "the disc is complete";
+}
+
 struct TCloseCase {
     const char *Medium;
     uint8_t Multi;         // page 05h multi-session field before closing
