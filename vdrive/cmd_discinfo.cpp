@@ -1,4 +1,5 @@
-// READ DISC INFORMATION (MMC-5 6.22), READ TRACK INFORMATION (6.27), READ TOC/PMA/ATIP (6.26).
+// READ DISC INFORMATION (MMC-5 6.22), READ TRACK INFORMATION (6.27), READ TOC/PMA/ATIP (6.26),
+// READ DISC STRUCTURE (6.23) of a DVD.
 #include "vdrive/drive.h"
 
 namespace vdrive {
@@ -219,6 +220,55 @@ void ReadTocPmaAtip(TDrive &d, TCommand &c) {
     case 4: Atip(d, c); break;
     default: Fail(c, sense::InvalidFieldInCdb);
     }
+}
+
+namespace {
+// Book type of the physical format information: DVD-ROM 0h, DVD-RAM 1h, DVD-R 2h, DVD-RW 3h,
+// DVD+RW 9h, DVD+R Ah, DVD+R DL Eh.
+uint8_t BookType(Medium m) {
+    switch (m) {
+    case Medium::DVDRAM: return 0x1;
+    case Medium::DVDR: return 0x2;
+    case Medium::DVDRW:
+    case Medium::DVDRWRO: return 0x3;
+    case Medium::DVDPlusRW: return 0x9;
+    case Medium::DVDPlusR: return 0xA;
+    case Medium::DVDPlusRDL: return 0xE;
+    default: return 0x0;
+    }
+}
+} // namespace
+
+// Format 00h, the physical format information: one or two layers, the data area from
+// physical sector 30000h over the disc's capacity (split evenly on a DL disc).
+void ReadDiscStructure(TDrive &d, TCommand &c) {
+    constexpr uint32_t DataAreaStart = 0x30000;
+    c.Alloc = GetBE16(c.Cdb + 8);
+    if ((c.Cdb[1] & 0x0F) != 0 || c.Cdb[7] != 0x00) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    if (d.Info().Fam != Family::DVD) {
+        Fail(c, sense::IncompatibleMedium);
+        return;
+    }
+    Medium m = d.Disc.Kind;
+    bool dual = m == Medium::DVDPlusRDL;
+    uint8_t layer = m == Medium::DVDROM ? 0x01
+                    : m == Medium::DVDPlusRW || m == Medium::DVDRW || m == Medium::DVDRWRO ||
+                            m == Medium::DVDRAM
+                        ? 0x04
+                        : 0x02; // embossed, rewritable, recordable
+    c.Reply.assign(4 + 2048, 0);
+    PutBE16(c.Reply.data(), 2050);
+    uint8_t *p = c.Reply.data() + 4;
+    p[0] = uint8_t(BookType(m) << 4);
+    p[1] = 0x0F; // 120 mm, maximum rate not specified
+    p[2] = uint8_t((dual ? 0x20 : 0x00) | layer);
+    uint32_t end = DataAreaStart + d.Disc.Capacity - 1;
+    PutBE32(p + 4, DataAreaStart);
+    PutBE32(p + 8, end);
+    PutBE32(p + 12, dual ? DataAreaStart + d.Disc.Capacity / 2 - 1 : end);
 }
 
 } // namespace vdrive

@@ -53,6 +53,7 @@ constexpr TCommandSpec Commands[] = {
     {op::Blank, 12, true, Blank, TChanges::Always},
     {op::SetStreaming, 12, false, SetStreaming},
     {op::GetPerformance, 12, true, GetPerformance},
+    {op::ReadDiscStructure, 12, true, ReadDiscStructure},
     {op::SetCdSpeed, 12, false, SetCdSpeed},
     {op::SendDvdStructure, 12, true, SendDvdStructure},
 };

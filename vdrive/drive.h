@@ -139,6 +139,7 @@ std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m);
 void ReadDiscInformation(TDrive &, TCommand &);
 void ReadTrackInformation(TDrive &, TCommand &);
 void ReadTocPmaAtip(TDrive &, TCommand &);
+void ReadDiscStructure(TDrive &, TCommand &);
 // Closing, reserving, blanking, formatting (cmd_closing.cpp).
 void CloseTrackSession(TDrive &, TCommand &);
 void ReserveTrack(TDrive &, TCommand &);

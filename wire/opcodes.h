@@ -30,6 +30,7 @@ inline constexpr uint8_t ReadBufferCapacity = 0x5C;
 inline constexpr uint8_t SendCueSheet = 0x5D;
 inline constexpr uint8_t Blank = 0xA1;
 inline constexpr uint8_t GetPerformance = 0xAC;
+inline constexpr uint8_t ReadDiscStructure = 0xAD;
 inline constexpr uint8_t SetStreaming = 0xB6;
 inline constexpr uint8_t SetCdSpeed = 0xBB;
 inline constexpr uint8_t SendDvdStructure = 0xBF;

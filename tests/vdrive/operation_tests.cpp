@@ -343,8 +343,8 @@ TEST(Commands, UnknownOnesAndGetConfigurationWhenAbsent) {
     auto o = TDrive::QuickOptions();
     o.HasGetConfiguration = false;
     TDrive d("cd-rw", MakeTestDir() / "disc.img", o);
-    // READ DISC STRUCTURE: a command the recorder does not know.
-    EXPECT_SENSE(d.In({0xAD, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8), sense::InvalidOpcode);
+    // REPORT KEY: a command the recorder does not know.
+    EXPECT_SENSE(d.In({0xA4, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8), sense::InvalidOpcode);
     EXPECT_SENSE(d.In({op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114),
                  sense::InvalidOpcode);
     auto atip = d.In({op::ReadTocPmaAtip, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30);
@@ -365,6 +365,36 @@ TEST(Commands, UnknownOnesAndGetConfigurationWhenAbsent) {
         << "no TOC on a blank disc";
     EXPECT_SENSE(dvd.ModeSense(0xC5), sense::SavingParametersNotSupported);
     EXPECT_SENSE(dvd.ModeSense(0x0E), sense::InvalidFieldInCdb);
+}
+
+// READ DISC STRUCTURE format 00h: a DVD's physical format (book type, layers, the data area
+// from sector 30000h over the capacity); other media and formats are refused.
+TEST(Commands, ReadDiscStructureGivesTheDvdPhysicalFormat) {
+    struct {
+        const char *Medium;
+        uint8_t BookType;
+        uint8_t Layers; // byte 2 bits 6-5
+    } cases[] = {{"dvd+rw", 0x9, 0}, {"dvd-r", 0x2, 0},    {"dvd-rw", 0x3, 0},
+                 {"dvd+r", 0xA, 0},  {"dvd+r-dl", 0xE, 1}, {"dvd-ram", 0x1, 0}};
+    const std::vector<uint8_t> physical{
+        op::ReadDiscStructure, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x04, 0, 0};
+    for (const auto &c : cases) {
+        TDrive d(c.Medium, MakeTestDir() / "disc.img");
+        auto r = d.In(physical, 2052);
+        ASSERT_TRUE(r.Good()) << c.Medium;
+        ASSERT_EQ(r.Data.size(), 2052u);
+        EXPECT_EQ(GetBE16(r.Data.data()), 2050);
+        EXPECT_EQ(r.Data[4] >> 4, c.BookType) << c.Medium;
+        EXPECT_EQ((r.Data[6] >> 5) & 3, c.Layers) << c.Medium;
+        auto track = d.TrackInfo(1, 1);
+        EXPECT_EQ(GetBE32(&r.Data[8]), 0x30000u);
+        EXPECT_EQ(GetBE32(&r.Data[12]) - 0x30000 + 1, GetBE32(&track.Data[24])) << c.Medium;
+    }
+    TDrive dvd("dvd+rw", MakeTestDir() / "disc.img");
+    EXPECT_SENSE(dvd.In({op::ReadDiscStructure, 0, 0, 0, 0, 0, 0, 0x30, 0x08, 0x04, 0, 0}, 2052),
+                 sense::InvalidFieldInCdb);
+    TDrive cd("cd-r", MakeTestDir() / "cd.img");
+    EXPECT_SENSE(cd.In(physical, 2052), sense::IncompatibleMedium);
 }
 
 TEST(AllocationLength, CutsTheReplyButNotItsLengthFields) {
