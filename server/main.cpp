@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
         return Fail(missing);
     CatchSignals();
     std::string error;
-    if (!serve::RemoveStale(&error))
+    if (!serve::TakeServerLock(&error) || !serve::RemoveStale(&error))
         return Fail(error);
     TDeviceHandle drive = InvalidDeviceHandle;
     int osError = 0;

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,20 @@ std::string MissingPrerequisite() {
                    ConfigRoot + ")";
     }
     return "";
+}
+
+bool TakeServerLock(std::string *error) {
+    std::string path = Exists("/run") ? "/run/plivanto-vdrive.lock" : "/tmp/plivanto-vdrive.lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(error, "cannot open " + path);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = errno == EWOULDBLOCK ? "another plivanto-vdrive is serving a drive (" + path + ")"
+                                      : "cannot lock " + path + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    return true; // the descriptor stays open, and locked, for the life of the process
 }
 
 bool CreateBackstore(const std::string &discFile, std::string *error) {

@@ -9,6 +9,10 @@ namespace serve {
 // missing, in words for the user.
 std::string MissingPrerequisite();
 
+// One server at a time, as the configfs objects have fixed names: holds a lock that the
+// process keeps until it ends (killed or not). False when another server holds it.
+bool TakeServerLock(std::string *error);
+
 // Creates the backstore and enables it; dev_config carries the disc file so that the UIO
 // device can be recognised. False with a reason.
 bool CreateBackstore(const std::string &discFile, std::string *error);

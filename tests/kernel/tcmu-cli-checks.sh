@@ -10,6 +10,7 @@ run bad-spec plivanto-vdrive serve virtual:cd-x:/root/cd-r.img
 
 serve cd-r || exit 1
 run attach sh -c 'cat /sys/class/block/sr0/device/vendor /sys/class/block/sr0/device/model'
+run second-server plivanto-vdrive serve virtual:dvd-r:/root/dvd-r.img
 run info-blank cli info
 run burn-cd-r cli burn --verify /root/cd.iso
 run unserve-cd-r unserve

@@ -51,6 +51,8 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
         -x "plivanto-vdrive: the kernel module tcm_loop is not loaded (modprobe tcm_loop)"
     check "a malformed drive spec is refused" "$out" bad-spec 1 -e "unknown medium"
     check "the kernel attaches the served recorder as sr0" "$out" attach 0 -i plivanto
+    check "a second server is refused while one serves" "$out" second-server 1 \
+        -e "another plivanto-vdrive is serving a drive"
     check "info of a blank CD-R through /dev/sr0" "$out" info-blank 0 -x "disc type: 2 (CD-R)"
     for medium in cd-r dvd+rw dvd-r bd-re; do
         check "burn --verify on $medium through /dev/sr0" "$out" "burn-$medium" 0 -i "verif"
