@@ -3,10 +3,11 @@
 # only those below it:
 #
 #   app, cli  ->  component  ->  engine, fs  ->  scsi  ->  OS backends | vdrive  ->  wire
+#   server  ->  vdrive  ->  wire
 #
 # and that private headers stay private: the OS backends' headers are for scsi/ alone, and
-# the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher alone,
-# and nothing below app/ includes Qt.
+# the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher and the
+# kernel drive server alone, and nothing below app/ includes Qt.
 # Tests, benchmarks and tools may include anything. Prints one line per breach and exits 1
 # when there is one; a cycle between folders is reported as well.
 #
@@ -26,9 +27,11 @@ declare -A allowed=(
     [component]="engine fs scsi wire"
     [cli]="component engine fs scsi wire"
     [app]="component engine fs scsi wire"
+    [server]="vdrive wire"
 )
 scsi_private="scsi/os_backend.h scsi/sg_translate.h scsi/sptd_translate.h scsi/sysfs_names.h"
 dispatcher="scsi/transport.cpp"
+server_main="server/main.cpp"
 
 # Every quoted include of the product's folders, as "file<TAB>included path", the path made
 # relative to the root (an include without a folder names a file beside the includer).
@@ -75,8 +78,9 @@ check() {
             echo "check-layers: $file includes $target, a header private to scsi/"
             breaches=$((breaches + 1))
         fi
-        if [ "$target" = vdrive/backend.h ] && [ "$from" != vdrive ] && [ "$file" != "$dispatcher" ]; then
-            echo "check-layers: $file includes $target: only $dispatcher calls into the recorder"
+        if [ "$target" = vdrive/backend.h ] && [ "$from" != vdrive ] && [ "$file" != "$dispatcher" ] &&
+            [ "$file" != "$server_main" ]; then
+            echo "check-layers: $file includes $target: only $dispatcher and $server_main call into the recorder"
             breaches=$((breaches + 1))
         elif [ "$from" = scsi ] && [ "$to" = vdrive ] && [ "$target" != vdrive/backend.h ]; then
             echo "check-layers: $file includes $target: scsi/ reaches the recorder only through vdrive/backend.h"
@@ -110,6 +114,8 @@ self_test() {
         "scsi/drive_scan.cpp vdrive/recorder.h"
         "fs/qrxTree.cpp engine/burn_context.h"
         "wire/sense.cpp vdrive/vdrive.h"
+        "server/main.cpp scsi/transport.h"
+        "server/command_ring.cpp vdrive/backend.h"
         "component/qrxZavBPro.cpp <QString>"
         "engine/qrxCache.cpp <QtCore/QThread>"
     )

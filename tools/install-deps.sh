@@ -8,7 +8,7 @@ packages=("$@")
   cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
-  genisoimage xorriso
+  genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin
   clang libclang-rt-14-dev
   qt6-base-dev fonts-liberation2 xvfb xauth xdotool imagemagick
 )

@@ -4,7 +4,8 @@
 # under ThreadSanitizer and every suite under AddressSanitizer with UndefinedBehaviorSanitizer
 # (leaks included), a minute each of fuzzing the session import, the drive queries over
 # hostile replies and the virtual recorder's state file loader (clang's libFuzzer), the Windows
-# cross-build of the drive-access code, and the Linux transport against a real kernel under QEMU.
+# cross-build of the drive-access code, and the Linux transport against a real kernel under QEMU,
+# with QEMU's drives and with the virtual recorder served to the kernel through TCMU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,7 @@ export PLIVANTO_VIRTUAL_DRIVE=none
 echo "== Layers and format"
 tools/check-layers.sh
 tools/check-layers.sh --self-test
-find app bench cli component engine fs scsi tests tools vdrive wire \( -name '*.h' -o -name '*.cpp' \) \
+find app bench cli component engine fs scsi server tests tools vdrive wire \( -name '*.h' -o -name '*.cpp' \) \
   -print0 | xargs -0 clang-format --dry-run -Werror
 
 echo "== Build"
@@ -30,6 +31,10 @@ cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_STATIC
   -DPLIVANTO_TESTS=OFF >/dev/null
 ninja -C build-static -j"$jobs" plivanto-cli
 tests/kernel/kernel-tests.sh build-static/cli/plivanto-cli build/tests/linux/kernel/kernel_sg_probe
+
+echo "== Real kernel: the virtual recorder served as /dev/sr0 through TCMU"
+ninja -C build-static -j"$jobs" plivanto-vdrive
+tests/kernel/tcmu-tests.sh build-static/cli/plivanto-cli build-static/server/plivanto-vdrive
 
 echo "== Engine, component and session import under -fsanitize=thread"
 cmake -S . -B build-sanitize-thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_SANITIZE=thread \

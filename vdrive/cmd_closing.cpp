@@ -1,4 +1,5 @@
-// CLOSE TRACK/SESSION, RESERVE TRACK, BLANK, FORMAT UNIT, SEND DISC STRUCTURE.
+// CLOSE TRACK/SESSION, RESERVE TRACK, BLANK, FORMAT UNIT, READ FORMAT CAPACITIES, SEND DISC
+// STRUCTURE.
 #include "vdrive/drive.h"
 
 namespace vdrive {
@@ -182,6 +183,41 @@ void SendDvdStructure(TDrive &d, TCommand &c) {
               (format == 0x20 && m == Medium::DVDPlusRDL);
     if (!ok)
         Fail(c, sense::InvalidFieldInCdb);
+}
+
+// The type-dependent parameter each format is offered with (a drive's defaults: the block
+// length, or the DVD-RW packet size in ECC blocks).
+uint32_t FormatParameter(Medium m, uint8_t type) {
+    if (type == 0x10 || type == 0x13 || type == 0x15)
+        return 16;
+    if (type == 0x00 && (m == Medium::DVDRW || m == Medium::DVDRWRO || m == Medium::DVDRAM))
+        return 2048;
+    return 0;
+}
+
+void ReadFormatCapacities(TDrive &d, TCommand &c) {
+    Medium m = d.Disc.Kind;
+    std::vector<uint8_t> formats;
+    constexpr uint8_t Types[] = {0x00, 0x01, 0x10, 0x13, 0x15, 0x26, 0x30, 0x31, 0x32};
+    for (uint8_t type : Types)
+        if (FormatTypeAllowed(m, type))
+            formats.push_back(type);
+    // The current descriptor: formatted (10b) on a disc that formats, else the capacity of a
+    // disc of unknown format (11b), as such a disc has no formatted size to report.
+    bool formatted = !formats.empty() && (m != Medium::BDR || d.Disc.Formatted);
+    uint8_t descriptor = formats.empty() ? 0x03 : formatted ? 0x02 : 0x01;
+    c.Reply.assign(12 + 8 * formats.size(), 0);
+    c.Reply[3] = uint8_t(8 * (1 + formats.size()));
+    PutBE32(&c.Reply[4], d.Disc.Capacity);
+    c.Reply[8] = descriptor;
+    PutBE24(&c.Reply[9], 2048);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        uint8_t *f = &c.Reply[12 + 8 * i];
+        PutBE32(f, d.Disc.Capacity);
+        f[4] = uint8_t(formats[i] << 2);
+        PutBE24(f + 5, FormatParameter(m, formats[i]));
+    }
+    c.Alloc = GetBE16(c.Cdb + 7);
 }
 
 } // namespace vdrive

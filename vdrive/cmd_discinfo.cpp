@@ -1,4 +1,5 @@
-// READ DISC INFORMATION (MMC-5 6.22), READ TRACK INFORMATION (6.27), READ TOC/PMA/ATIP (6.26).
+// READ DISC INFORMATION (MMC-5 6.22), READ TRACK INFORMATION (6.27), READ TOC/PMA/ATIP (6.26),
+// READ DISC STRUCTURE (6.23) of a DVD.
 #include "vdrive/drive.h"
 
 namespace vdrive {
@@ -66,6 +67,53 @@ void SessionInfo(TDrive &d, TCommand &c, bool msf) {
     c.Reply[2] = 1;
     c.Reply[3] = uint8_t(last);
     PutDescriptor(c.Reply, uint8_t(firstOfLast->Number), firstOfLast->Start, msf);
+    PutBE16(c.Reply.data(), uint16_t(c.Reply.size() - 2));
+}
+
+// One entry of the full TOC: session, ADR 1 with a data track's control, POINT and its
+// address in PMIN/PSEC/PFRAME.
+void PutPoint(std::vector<uint8_t> &r, uint32_t session, uint8_t point, int64_t lba) {
+    size_t at = r.size();
+    r.resize(at + 11, 0);
+    r[at] = uint8_t(session);
+    r[at + 1] = 0x14;
+    r[at + 3] = point;
+    PutMsf(&r[at + 7], lba); // its leading zero lands on the reserved byte 7
+}
+
+// A0h and A1h: a track number in PMIN; PSEC 00h, a CD-ROM disc.
+void PutTrackPoint(std::vector<uint8_t> &r, uint32_t session, uint8_t point, uint32_t track) {
+    PutPoint(r, session, point, 0);
+    std::fill(r.end() - 3, r.end(), uint8_t(0));
+    r[r.size() - 3] = uint8_t(track);
+}
+
+// Format 2, CD only: per closed session its first track (A0h), last track (A1h), lead-out
+// (A2h), then each track's start.
+void FullToc(TDrive &d, TCommand &c) {
+    uint32_t leadOut = 0;
+    auto toc = TocTracks(d.Disc, &leadOut);
+    bool cd =
+        d.Disc.Kind == Medium::CDR || d.Disc.Kind == Medium::CDRW || d.Disc.Kind == Medium::CDROM;
+    if (!cd || toc.empty()) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    c.Reply.assign(4, 0);
+    c.Reply[2] = uint8_t(toc.front().Session);
+    c.Reply[3] = uint8_t(toc.back().Session);
+    for (size_t first = 0; first < toc.size();) {
+        size_t last = first;
+        while (last + 1 < toc.size() && toc[last + 1].Session == toc[first].Session)
+            ++last;
+        uint32_t session = toc[first].Session;
+        PutTrackPoint(c.Reply, session, 0xA0, toc[first].Number);
+        PutTrackPoint(c.Reply, session, 0xA1, toc[last].Number);
+        PutPoint(c.Reply, session, 0xA2, toc[last].Start + toc[last].Size);
+        for (size_t i = first; i <= last; ++i)
+            PutPoint(c.Reply, session, uint8_t(toc[i].Number), toc[i].Start);
+        first = last + 1;
+    }
     PutBE16(c.Reply.data(), uint16_t(c.Reply.size() - 2));
 }
 
@@ -168,9 +216,59 @@ void ReadTocPmaAtip(TDrive &d, TCommand &c) {
     switch (c.Cdb[2] & 0x0F) {
     case 0: Toc(d, c, msf, c.Cdb[6]); break;
     case 1: SessionInfo(d, c, msf); break;
+    case 2: FullToc(d, c); break;
     case 4: Atip(d, c); break;
     default: Fail(c, sense::InvalidFieldInCdb);
     }
+}
+
+namespace {
+// Book type of the physical format information: DVD-ROM 0h, DVD-RAM 1h, DVD-R 2h, DVD-RW 3h,
+// DVD+RW 9h, DVD+R Ah, DVD+R DL Eh.
+uint8_t BookType(Medium m) {
+    switch (m) {
+    case Medium::DVDRAM: return 0x1;
+    case Medium::DVDR: return 0x2;
+    case Medium::DVDRW:
+    case Medium::DVDRWRO: return 0x3;
+    case Medium::DVDPlusRW: return 0x9;
+    case Medium::DVDPlusR: return 0xA;
+    case Medium::DVDPlusRDL: return 0xE;
+    default: return 0x0;
+    }
+}
+} // namespace
+
+// Format 00h, the physical format information: one or two layers, the data area from
+// physical sector 30000h over the disc's capacity (split evenly on a DL disc).
+void ReadDiscStructure(TDrive &d, TCommand &c) {
+    constexpr uint32_t DataAreaStart = 0x30000;
+    c.Alloc = GetBE16(c.Cdb + 8);
+    if ((c.Cdb[1] & 0x0F) != 0 || c.Cdb[7] != 0x00) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    if (d.Info().Fam != Family::DVD) {
+        Fail(c, sense::IncompatibleMedium);
+        return;
+    }
+    Medium m = d.Disc.Kind;
+    bool dual = m == Medium::DVDPlusRDL;
+    uint8_t layer = m == Medium::DVDROM ? 0x01
+                    : m == Medium::DVDPlusRW || m == Medium::DVDRW || m == Medium::DVDRWRO ||
+                            m == Medium::DVDRAM
+                        ? 0x04
+                        : 0x02; // embossed, rewritable, recordable
+    c.Reply.assign(4 + 2048, 0);
+    PutBE16(c.Reply.data(), 2050);
+    uint8_t *p = c.Reply.data() + 4;
+    p[0] = uint8_t(BookType(m) << 4);
+    p[1] = 0x0F; // 120 mm, maximum rate not specified
+    p[2] = uint8_t((dual ? 0x20 : 0x00) | layer);
+    uint32_t end = DataAreaStart + d.Disc.Capacity - 1;
+    PutBE32(p + 4, DataAreaStart);
+    PutBE32(p + 8, end);
+    PutBE32(p + 12, dual ? DataAreaStart + d.Disc.Capacity / 2 - 1 : end);
 }
 
 } // namespace vdrive

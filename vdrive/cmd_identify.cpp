@@ -75,4 +75,26 @@ void StartStopUnit(TDrive &d, TCommand &c) {
 
 void PreventAllowRemoval(TDrive &d, TCommand &c) { d.Prevented = c.Cdb[4] & 0x01; }
 
+// Polled only; the media class is the one with events: no change to report, and whether a
+// disc is there (it is, unless the tray is open).
+void GetEventStatusNotification(TDrive &d, TCommand &c) {
+    constexpr uint8_t MediaClass = 0x10;
+    c.Alloc = GetBE16(c.Cdb + 7);
+    if (!(c.Cdb[1] & 0x01)) {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    c.Reply.assign(4, 0);
+    c.Reply[3] = MediaClass;
+    if (!(c.Cdb[4] & MediaClass)) {
+        c.Reply[1] = 2;
+        c.Reply[2] = 0x80; // no event available
+        return;
+    }
+    c.Reply[1] = 6;
+    c.Reply[2] = 0x04;
+    c.Reply.resize(8, 0);
+    c.Reply[5] = d.TrayIsOpen(Clock::now()) ? 0x01 : 0x02;
+}
+
 } // namespace vdrive

@@ -41,6 +41,16 @@ void Write10(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
+    const uint8_t *data = c.Out;
+    if (uint32_t pregap = SkipCuePregap(d, lba, blocks)) {
+        lba += pregap;
+        blocks -= pregap;
+        data += size_t(pregap) * BlockSize;
+        if (blocks == 0) {
+            c.ReturnAt = d.FillBuffer(bytes, Clock::now());
+            return;
+        }
+    }
     TDisc &target = d.Target();
     TSenseCode s = CheckWrite(target, lba, blocks);
     if (s.Key) {
@@ -50,7 +60,7 @@ void Write10(TDrive &d, TCommand &c) {
     if (blocks == 0)
         return;
     if (!d.TestWrite()) {
-        if (!d.Sectors.Write(lba, blocks, c.Out)) {
+        if (!d.Sectors.Write(lba, blocks, data)) {
             FailOnHost(c, sense::WriteError, errno);
             return;
         }
@@ -68,6 +78,7 @@ void Write10(TDrive &d, TCommand &c) {
 // also ends the track being written (run-out), as recorders do.
 void SynchronizeCache(TDrive &d, TCommand &c) {
     if (!IsReadOnly(d.Disc.Kind)) {
+        EndCueSession(d);
         FinishCdTrack(d.Target());
         if (!d.TestWrite())
             d.Changed(true);

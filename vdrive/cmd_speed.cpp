@@ -1,4 +1,4 @@
-// SET CD SPEED, SET STREAMING and READ BUFFER CAPACITY.
+// SET CD SPEED, SET STREAMING, GET PERFORMANCE, SEND OPC INFORMATION and READ BUFFER CAPACITY.
 #include "vdrive/drive.h"
 
 #include <algorithm>
@@ -72,5 +72,41 @@ void ReadBufferCapacity(TDrive &d, TCommand &c) {
     PutBE32(c.Reply.data() + 4, total);
     PutBE32(c.Reply.data() + 8, free);
 }
+
+// Type 00h, nominal performance: one descriptor over the whole disc at the fastest read or
+// write (Write bit); type 03h: a write speed descriptor per step of page 2Ah, fastest first.
+void GetPerformance(TDrive &d, TCommand &c) {
+    uint8_t type = c.Cdb[10];
+    uint32_t wanted = GetBE16(c.Cdb + 8);
+    uint32_t end = d.Disc.Capacity ? d.Disc.Capacity - 1 : 0;
+    bool write = c.Cdb[1] & 0x04;
+    c.Reply.assign(8, 0);
+    if (type == 0x00 && !(c.Cdb[1] & 0x03)) {
+        uint32_t kbs = write ? d.MaxWriteKBs() : d.Info().MaxReadKBs;
+        c.Reply[4] = write ? 0x02 : 0x00;
+        if (wanted > 0) {
+            c.Reply.resize(24, 0);
+            PutBE32(&c.Reply[12], kbs);
+            PutBE32(&c.Reply[16], end);
+            PutBE32(&c.Reply[20], kbs);
+        }
+    } else if (type == 0x03) {
+        auto steps = d.WriteSteps();
+        for (auto it = steps.rbegin(); it != steps.rend() && wanted > 0; ++it, --wanted) {
+            size_t at = c.Reply.size();
+            c.Reply.resize(at + 16, 0);
+            PutBE32(&c.Reply[at + 4], end);
+            PutBE32(&c.Reply[at + 8], d.Info().MaxReadKBs);
+            PutBE32(&c.Reply[at + 12], *it);
+        }
+    } else {
+        Fail(c, sense::InvalidFieldInCdb);
+        return;
+    }
+    PutBE32(c.Reply.data(), uint32_t(c.Reply.size() - 4));
+}
+
+// The laser calibration a drive runs before writing: nothing to model.
+void SendOpcInformation(TDrive &, TCommand &) {}
 
 } // namespace vdrive

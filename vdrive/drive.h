@@ -43,6 +43,13 @@ void FailOnHost(TCommand &c, TSenseCode s, int error);
 
 constexpr size_t WritePageSize = 52; // page 05h with page length 32h
 
+// The session a cue sheet laid out for session at once: its data track's first block and
+// the lead-out's.
+struct TCue {
+    int64_t Start = 0;
+    int64_t LeadOut = 0;
+};
+
 class TDrive {
   public:
     TDrive(const std::string &file, const TOptions &options);
@@ -54,6 +61,7 @@ class TDrive {
     std::optional<TDisc> Simulated; // a test write records into this copy only
     TSectorFile Sectors;
     std::array<uint8_t, WritePageSize> WritePage{};
+    std::optional<TCue> Cue; // session at once under way
 
     uint16_t WriteKBs = 0, ReadKBs = 0;
     bool FullSpeed = true; // at the maximum: as fast as the host allows
@@ -148,6 +156,7 @@ void TestUnitReady(TDrive &, TCommand &);
 void RezeroUnit(TDrive &, TCommand &);
 void StartStopUnit(TDrive &, TCommand &);
 void PreventAllowRemoval(TDrive &, TCommand &);
+void GetEventStatusNotification(TDrive &, TCommand &);
 // Features and profiles (cmd_config.cpp).
 void GetConfiguration(TDrive &, TCommand &);
 // Data transfer (cmd_readwrite.cpp).
@@ -163,15 +172,24 @@ std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m);
 void ReadDiscInformation(TDrive &, TCommand &);
 void ReadTrackInformation(TDrive &, TCommand &);
 void ReadTocPmaAtip(TDrive &, TCommand &);
+void ReadDiscStructure(TDrive &, TCommand &);
 // Closing, reserving, blanking, formatting (cmd_closing.cpp).
 void CloseTrackSession(TDrive &, TCommand &);
 void ReserveTrack(TDrive &, TCommand &);
 void Blank(TDrive &, TCommand &);
 void FormatUnit(TDrive &, TCommand &);
+void ReadFormatCapacities(TDrive &, TCommand &);
 void SendDvdStructure(TDrive &, TCommand &);
-// Speed, streaming and the drive buffer (cmd_speed.cpp).
+// Session at once on CD (cmd_cue.cpp): the blocks at the start of a write that fall in the
+// pre-gap, which the host sends and the disc does not keep; the session's end.
+void SendCueSheet(TDrive &, TCommand &);
+uint32_t SkipCuePregap(const TDrive &d, uint32_t lba, uint32_t blocks);
+void EndCueSession(TDrive &d);
+// Speed, streaming, laser calibration and the drive buffer (cmd_speed.cpp).
 void SetCdSpeed(TDrive &, TCommand &);
 void SetStreaming(TDrive &, TCommand &);
 void ReadBufferCapacity(TDrive &, TCommand &);
+void GetPerformance(TDrive &, TCommand &);
+void SendOpcInformation(TDrive &, TCommand &);
 
 } // namespace vdrive

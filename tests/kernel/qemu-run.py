@@ -234,6 +234,22 @@ def parents(path):
     return ["/".join(parts[:i + 1]) for i in range(len(parts))]
 
 
+def shared_libraries(files):
+    """The libraries and loader that the dynamic programs among files load, as ldd lists
+    them, each at its own path in the guest."""
+    found = []
+    for source, _ in files:
+        if not is_dynamic_elf(source):
+            continue
+        listing = subprocess.run(["ldd", source], capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            words = [w for w in line.split() if w.startswith("/")]
+            for path in words[:1]:
+                if (path, path) not in found:
+                    found.append((path, path))
+    return found
+
+
 def build_initramfs(target, modules, files, command, env, drive_count):
     busybox = shutil.which("busybox") or "/bin/busybox"
     if not os.path.exists(busybox) or is_dynamic_elf(busybox):
@@ -253,10 +269,7 @@ def build_initramfs(target, modules, files, command, env, drive_count):
         for i, path in enumerate(modules):
             name = os.path.basename(path).split(".ko")[0]
             cpio.file("lib/modules/%03d-%s.ko" % (i, name), read_module(path))
-        for source, guest in files:
-            if is_dynamic_elf(source):
-                print("qemu-run: warning: %s is dynamically linked; the guest has no libc" %
-                      source, file=sys.stderr)
+        for source, guest in files + shared_libraries(files):
             for d in parents(guest):
                 if d not in made:
                     cpio.directory(d)
@@ -382,6 +395,8 @@ def parse_arguments(argv):
                         ", ".join(BUSES))
     p.add_argument("--file", action="append", default=[], type=parse_file,
                    metavar="SOURCE[:GUESTPATH]", help="copy a file in (default /bin/NAME)")
+    p.add_argument("--module", action="append", default=[], metavar="NAME",
+                   help="load this kernel module (and what it needs) as well")
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                    help="set a variable for the command")
     p.add_argument("--cache", default=os.path.join(tempfile.gettempdir(),
@@ -409,6 +424,7 @@ def main(argv):
         kernel = boot_image(version, args.cache, args.verbose)
         buses = {bus for bus, _ in args.drive}
         names = list(BASE_MODULES) + [m for bus in BUSES if bus in buses for m in BUSES[bus]]
+        names += args.module
         with tempfile.TemporaryDirectory(prefix="qemu-run-") as work:
             initrd = os.path.join(work, "initrd.cpio")
             build_initramfs(initrd, module_files(version, names), args.file, args.command,

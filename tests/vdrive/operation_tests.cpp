@@ -115,6 +115,50 @@ TEST(Format, RefusesMediaAndTypesThatDoNotFormat) {
     EXPECT_TRUE(bd.None(TestUnitReady).Good()) << "nothing started";
 }
 
+// READ FORMAT CAPACITIES: the disc's capacity, formatted or not, then one descriptor per
+// format FORMAT UNIT takes on it; each, sent back as a format list, formats the disc.
+TEST(Format, CapacitiesListEveryFormatTheDiscTakes) {
+    struct {
+        const char *Medium;
+        uint8_t DescriptorType; // 2: formatted, 3: not a formattable disc
+        std::vector<uint8_t> Types;
+    } cases[] = {
+        {"dvd+rw", 2, {0x26}},
+        {"bd-re", 2, {0x00, 0x30, 0x31}},
+        {"dvd-ram", 2, {0x00, 0x01}},
+        {"dvd-rw", 2, {0x00, 0x10, 0x15}},
+        {"bd-r", 2, {0x00, 0x32}},
+        {"cd-r", 3, {}},
+        {"dvd-r", 3, {}},
+    };
+    for (const auto &c : cases) {
+        TDrive d(c.Medium, MakeTestDir() / "disc.img");
+        auto track = d.In({op::ReadTrackInformation, 1, 0, 0, 0, 1, 0, 0, 28, 0}, 28);
+        auto cut = d.In({op::ReadFormatCapacities, 0, 0, 0, 0, 0, 0, 0, 6, 0}, 256);
+        ASSERT_TRUE(cut.Good());
+        EXPECT_EQ(cut.Data.size(), 6u);
+        EXPECT_EQ(cut.Data[3], 8 * (1 + c.Types.size())) << "the full list length";
+        auto r = d.In({op::ReadFormatCapacities, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, 256);
+        ASSERT_TRUE(r.Good()) << c.Medium;
+        ASSERT_EQ(r.Data.size(), 12 + 8 * c.Types.size()) << c.Medium;
+        EXPECT_EQ(r.Data[3], 8 * (1 + c.Types.size())) << c.Medium;
+        EXPECT_EQ(r.Data[8] & 3, c.DescriptorType) << c.Medium;
+        EXPECT_EQ(GetBE24(&r.Data[9]), 2048u) << c.Medium;
+        if (c.DescriptorType == 2) {
+            EXPECT_EQ(GetBE32(&r.Data[4]), GetBE32(&track.Data[24])) << c.Medium;
+        }
+        for (size_t i = 0; i < c.Types.size(); ++i) {
+            const uint8_t *f = &r.Data[12 + 8 * i];
+            EXPECT_EQ(f[4] >> 2, c.Types[i]) << c.Medium;
+            std::vector<uint8_t> list{0, 0x02, 0, 8};
+            list.insert(list.end(), f, f + 8);
+            ASSERT_TRUE(d.Out({op::FormatUnit, 0x11, 0, 0, 0, 0}, list).Good())
+                << c.Medium << " type " << int(c.Types[i]);
+            ASSERT_TRUE(d.WaitReady().Good());
+        }
+    }
+}
+
 TEST(Speed, RequestsSnapToTheStepsOfTheCapabilitiesPage) {
     TDrive d("cd-r", MakeTestDir() / "disc.img");
     auto current = [&] { return GetBE16(&d.ModeSense(0x2A, 128).Data[8 + 28]); };
@@ -211,6 +255,71 @@ TEST(Buffer, CountsTheWritesThatFoundItEmpty) {
     EXPECT_GT(dry.Seconds, 0.0);
 }
 
+// GET PERFORMANCE: the write speed descriptors (type 03h) are the steps of page 2Ah, fastest
+// first, as many as the host asks for; the nominal performance (type 00h) is the fastest
+// write or read over the whole disc.
+TEST(Speed, GetPerformanceReportsTheStepsOfTheCapabilitiesPage) {
+    TDrive d("dvd-r", MakeTestDir() / "disc.img");
+    auto page = d.ModeSense(0x2A, 255);
+    ASSERT_TRUE(page.Good());
+    const uint8_t *caps = &page.Data[8];
+    uint16_t steps = GetBE16(caps + 30);
+    ASSERT_GT(steps, 1);
+    auto speeds = d.In({op::GetPerformance, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0x03, 0}, 8 + 16 * 16);
+    ASSERT_TRUE(speeds.Good());
+    ASSERT_EQ(speeds.Data.size(), 8u + 16 * steps);
+    EXPECT_EQ(GetBE32(speeds.Data.data()), 4u + 16 * steps);
+    auto track = d.TrackInfo(1, 1);
+    for (uint16_t i = 0; i < steps; ++i) {
+        const uint8_t *w = &speeds.Data[8 + 16 * i];
+        EXPECT_EQ(GetBE32(w + 12), GetBE16(caps + 32 + 4 * i + 2)) << i;
+        EXPECT_EQ(GetBE32(w + 4), GetBE32(&track.Data[24]) - 1) << "end LBA";
+        EXPECT_GT(GetBE32(w + 8), 0u) << "read speed";
+    }
+    auto one = d.In({op::GetPerformance, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x03, 0}, 8 + 16 * 16);
+    EXPECT_EQ(one.Data.size(), 8u + 16) << "one descriptor asked for";
+
+    auto write = d.In({op::GetPerformance, 0x04, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 24);
+    ASSERT_TRUE(write.Good());
+    ASSERT_EQ(write.Data.size(), 24u);
+    EXPECT_EQ(write.Data[4] & 0x02, 0x02) << "write performance";
+    EXPECT_EQ(GetBE32(&write.Data[8 + 4]), GetBE16(caps + 32 + 2)) << "the fastest step";
+    EXPECT_EQ(GetBE32(&write.Data[8 + 12]), GetBE16(caps + 32 + 2));
+    EXPECT_SENSE(d.In({op::GetPerformance, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x7F, 0}, 24),
+                 sense::InvalidFieldInCdb);
+    // SEND OPC INFORMATION: a drive calibrates its laser; nothing to refuse.
+    EXPECT_TRUE(d.None({op::SendOpcInformation, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+}
+
+// GET EVENT STATUS NOTIFICATION, polled, media class: a disc present in a closed tray, no
+// disc with the tray open; a class the recorder has no events of comes back as "no event
+// available"; the asynchronous form is refused.
+TEST(Tray, MediaEventsFollowTheTray) {
+    auto o = TDrive::QuickOptions();
+    o.TrayOpenMs = 0;
+    TDrive d("dvd+rw", MakeTestDir() / "disc.img", o);
+    const std::vector<uint8_t> media{
+        op::GetEventStatusNotification, 0x01, 0, 0, 0x10, 0, 0, 0, 8, 0};
+    auto closed = d.In(media, 8);
+    ASSERT_TRUE(closed.Good());
+    ASSERT_EQ(closed.Data.size(), 8u);
+    EXPECT_EQ(GetBE16(closed.Data.data()), 6);
+    EXPECT_EQ(closed.Data[2], 0x04) << "media class";
+    EXPECT_EQ(closed.Data[3] & 0x10, 0x10) << "media events supported";
+    EXPECT_EQ(closed.Data[5], 0x02) << "disc present, tray closed";
+    ASSERT_TRUE(d.None({op::StartStopUnit, 1, 0, 0, 0x02, 0}).Good());
+    auto open = d.In(media, 8);
+    ASSERT_TRUE(open.Good());
+    EXPECT_EQ(open.Data[5], 0x01) << "tray open";
+
+    auto other = d.In({op::GetEventStatusNotification, 0x01, 0, 0, 0x40, 0, 0, 0, 8, 0}, 8);
+    ASSERT_TRUE(other.Good());
+    ASSERT_EQ(other.Data.size(), 4u);
+    EXPECT_EQ(other.Data[2] & 0x80, 0x80) << "no event available";
+    EXPECT_SENSE(d.In({op::GetEventStatusNotification, 0, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8),
+                 sense::InvalidFieldInCdb);
+}
+
 TEST(Tray, EjectOpensItUntilLoadAndALockPreventsIt) {
     auto o = TDrive::QuickOptions();
     o.TrayOpenMs = 0;
@@ -264,8 +373,8 @@ TEST(Commands, UnknownOnesAndGetConfigurationWhenAbsent) {
     auto o = TDrive::QuickOptions();
     o.HasGetConfiguration = false;
     TDrive d("cd-rw", MakeTestDir() / "disc.img", o);
-    // READ DISC STRUCTURE: a command the recorder does not know.
-    EXPECT_SENSE(d.In({0xAD, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8), sense::InvalidOpcode);
+    // REPORT KEY: a command the recorder does not know.
+    EXPECT_SENSE(d.In({0xA4, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8), sense::InvalidOpcode);
     EXPECT_SENSE(d.In({op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 114, 0}, 114),
                  sense::InvalidOpcode);
     auto atip = d.In({op::ReadTocPmaAtip, 0x02, 0x04, 0, 0, 0, 0, 0, 30, 0}, 30);
@@ -286,6 +395,36 @@ TEST(Commands, UnknownOnesAndGetConfigurationWhenAbsent) {
         << "no TOC on a blank disc";
     EXPECT_SENSE(dvd.ModeSense(0xC5), sense::SavingParametersNotSupported);
     EXPECT_SENSE(dvd.ModeSense(0x0E), sense::InvalidFieldInCdb);
+}
+
+// READ DISC STRUCTURE format 00h: a DVD's physical format (book type, layers, the data area
+// from sector 30000h over the capacity); other media and formats are refused.
+TEST(Commands, ReadDiscStructureGivesTheDvdPhysicalFormat) {
+    struct {
+        const char *Medium;
+        uint8_t BookType;
+        uint8_t Layers; // byte 2 bits 6-5
+    } cases[] = {{"dvd+rw", 0x9, 0}, {"dvd-r", 0x2, 0},    {"dvd-rw", 0x3, 0},
+                 {"dvd+r", 0xA, 0},  {"dvd+r-dl", 0xE, 1}, {"dvd-ram", 0x1, 0}};
+    const std::vector<uint8_t> physical{
+        op::ReadDiscStructure, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x04, 0, 0};
+    for (const auto &c : cases) {
+        TDrive d(c.Medium, MakeTestDir() / "disc.img");
+        auto r = d.In(physical, 2052);
+        ASSERT_TRUE(r.Good()) << c.Medium;
+        ASSERT_EQ(r.Data.size(), 2052u);
+        EXPECT_EQ(GetBE16(r.Data.data()), 2050);
+        EXPECT_EQ(r.Data[4] >> 4, c.BookType) << c.Medium;
+        EXPECT_EQ((r.Data[6] >> 5) & 3, c.Layers) << c.Medium;
+        auto track = d.TrackInfo(1, 1);
+        EXPECT_EQ(GetBE32(&r.Data[8]), 0x30000u);
+        EXPECT_EQ(GetBE32(&r.Data[12]) - 0x30000 + 1, GetBE32(&track.Data[24])) << c.Medium;
+    }
+    TDrive dvd("dvd+rw", MakeTestDir() / "disc.img");
+    EXPECT_SENSE(dvd.In({op::ReadDiscStructure, 0, 0, 0, 0, 0, 0, 0x30, 0x08, 0x04, 0, 0}, 2052),
+                 sense::InvalidFieldInCdb);
+    TDrive cd("cd-r", MakeTestDir() / "cd.img");
+    EXPECT_SENSE(cd.In(physical, 2052), sense::IncompatibleMedium);
 }
 
 TEST(AllocationLength, CutsTheReplyButNotItsLengthFields) {

@@ -6,6 +6,7 @@
 #include "test_dir.h"
 #include "virtual_drive_address.h"
 
+#include <array>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,47 @@ TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
     EXPECT_EQ(sessions.Data[3], 2) << "last complete session";
     EXPECT_EQ(sessions.Data[6], 2) << "its first track";
     EXPECT_EQ(GetBE32(&sessions.Data[8]), 11702u);
+}
+
+// Session at once on CD: the cue sheet lays out the session (pre-gap from 00:00:00, the track
+// from 00:02:00, the lead-out), the host writes from the pre-gap on, and SYNCHRONIZE CACHE
+// ends the session as the multi-session field says, with no CLOSE.
+TEST(CdSessions, SessionAtOnceFromACueSheet) {
+    TDrive d("cd-r", MakeTestDir() / "disc.img");
+    const std::vector<uint8_t> cue{
+        0x41, 0x00, 0x00, 0x14, 0, 0, 0, 0,  // lead-in
+        0x41, 0x01, 0x00, 0x10, 0, 0, 0, 0,  // track 1, pre-gap at 00:00:00
+        0x41, 0x01, 0x01, 0x10, 0, 0, 2, 0,  // track 1 at 00:02:00, LBA 0
+        0x41, 0xAA, 0x01, 0x14, 0, 0, 6, 29, // lead-out at LBA 329
+    };
+    const std::vector<uint8_t> send{op::SendCueSheet, 0, 0, 0, 0, 0, 0, 0, 32, 0};
+    EXPECT_SENSE(d.Out(send, cue), sense::CommandSequenceError) << "track at once selected";
+    ASSERT_TRUE(d.EditWritePage([](uint8_t *p) {
+                     p[2] = uint8_t((p[2] & 0xF0) | 0x02); // session at once
+                     p[3] &= 0x3F;                         // finalize
+                 }).Good());
+    EXPECT_SENSE(d.Out({op::SendCueSheet, 0, 0, 0, 0, 0, 0, 0, 30, 0}, cue),
+                 sense::ParameterListLengthError);
+    ASSERT_TRUE(d.Out(send, cue).Good());
+
+    ASSERT_TRUE(d.Write(uint32_t(-150), 134, 0).Good()) << "the pre-gap";
+    ASSERT_TRUE(d.Write(uint32_t(-16), 32, 0x5A).Good()) << "the pre-gap's end and LBA 0-15";
+    ASSERT_TRUE(d.Write(16, 313, 0x5A).Good());
+    ASSERT_TRUE(d.SyncCache().Good());
+
+    auto info = d.DiscInfo();
+    EXPECT_EQ(info.Data[2], 0x0E) << "complete, last session complete";
+    auto toc = d.In({op::ReadTocPmaAtip, 0, 0, 0, 0, 0, 0, 0, 255, 0}, 255);
+    ASSERT_TRUE(toc.Good());
+    EXPECT_EQ(toc.Data[3], 1) << "one track";
+    EXPECT_EQ(GetBE32(&toc.Data[8]), 0u);
+    EXPECT_EQ(GetBE32(&toc.Data[16]), 329u) << "the lead-out where the cue sheet put it";
+    d.Reattach();
+    EXPECT_EQ(d.DiscInfo().Data[2], 0x0E) << "the state file loads";
+    auto read = d.Read(0, 329);
+    ASSERT_TRUE(read.Good());
+    EXPECT_EQ(read.Data, std::vector<uint8_t>(329 * 2048, 0x5A)) << "the pre-gap is not the disc's";
+    EXPECT_SENSE(d.Out(send, cue), sense::CommandSequenceError) << "the disc is complete";
 }
 
 struct TCloseCase {
@@ -201,6 +243,44 @@ TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
     EXPECT_EQ(toc.Data[4 + 2], 2);
     EXPECT_EQ(GetBE32(&toc.Data[4 + 4]), 12402u);
     EXPECT_EQ(GetBE32(&toc.Data[4 + 3 * 8 + 4]), 20658u) << "lead-out";
+}
+
+// The full TOC (format 2) that CD programs read to find the sessions: per session the points
+// A0h, A1h and A2h (first track, last track, lead-out) and a point per track, in MSF.
+TEST(CdSessions, FullTocListsEachSessionWithItsPointsAndTracks) {
+    fs::path dir = MakeTestDir();
+    std::ofstream(dir / "disc.img.state") << "plivanto-virtual-disc 1\nmedium cd-r\n"
+                                             "capacity 359849\n"
+                                             "session closed\ntrack 0 1000 closed size=1002\n"
+                                             "session closed\ntrack 12402 300 closed size=302\n"
+                                             "track 12854 400 closed size=402\n";
+    TDrive d("cd-r", dir / "disc.img");
+    auto toc = d.In({op::ReadTocPmaAtip, 0x02, 0x02, 0, 0, 0, 0, 0x01, 0, 0}, 256);
+    ASSERT_TRUE(toc.Good());
+    ASSERT_EQ(toc.Data.size(), 4u + 9 * 11);
+    EXPECT_EQ(GetBE16(&toc.Data[0]), 2 + 9 * 11);
+    EXPECT_EQ(toc.Data[2], 1);
+    EXPECT_EQ(toc.Data[3], 2);
+    // session, point, PMIN, PSEC, PFRAME
+    const std::vector<std::array<uint8_t, 5>> expected{
+        {1, 0xA0, 1, 0, 0},   {1, 0xA1, 1, 0, 0}, {1, 0xA2, 0, 15, 27},
+        {1, 1, 0, 2, 0},      {2, 0xA0, 2, 0, 0}, {2, 0xA1, 3, 0, 0},
+        {2, 0xA2, 2, 58, 56}, {2, 2, 2, 47, 27},  {2, 3, 2, 53, 29},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const uint8_t *e = &toc.Data[4 + 11 * i];
+        EXPECT_EQ(e[1], 0x14) << i;
+        EXPECT_EQ((std::array<uint8_t, 5>{e[0], e[3], e[8], e[9], e[10]}), expected[i]) << i;
+    }
+
+    TDrive dvd("dvd-r", MakeTestDir() / "dvd.img");
+    ASSERT_TRUE(dvd.Write(0, 16).Good());
+    ASSERT_TRUE(dvd.SyncCache().Good());
+    ASSERT_TRUE(dvd.Close(1, 1).Good());
+    ASSERT_TRUE(dvd.Close(2).Good());
+    EXPECT_SENSE(dvd.In({op::ReadTocPmaAtip, 0x02, 0x02, 0, 0, 0, 0, 0x01, 0, 0}, 256),
+                 sense::InvalidFieldInCdb)
+        << "a CD's TOC only";
 }
 
 TEST(Persistence, ABrokenOrForeignStateFileIsAnAttachError) {

@@ -1,0 +1,90 @@
+# Inside the guest: plivanto-cli against the virtual recorder served by TCMU as /dev/sr0.
+. /root/tcmu-guest.sh
+cli() { plivanto-cli --drive /dev/sr0 "$@" 2>&1; }
+sectors=$(($(wc -c </root/cd.iso) / 2048))
+
+rmmod tcm_loop
+run no-module plivanto-vdrive serve virtual:cd-r:/root/cd-r.img
+insmod /lib/modules/*-tcm_loop.ko
+run bad-spec plivanto-vdrive serve virtual:cd-x:/root/cd-r.img
+
+serve cd-r || exit 1
+run attach sh -c 'cat /sys/class/block/sr0/device/vendor /sys/class/block/sr0/device/model'
+run second-server plivanto-vdrive serve virtual:dvd-r:/root/dvd-r.img
+run info-blank cli info
+run burn-cd-r cli burn --verify /root/cd.iso
+run unserve-cd-r unserve
+run disc-cd-r holds /root/cd-r.img /root/cd.iso
+
+# The written disc as the kernel sees it, served afresh.
+serve cd-r || exit 1
+run dd sh -c "dd if=/dev/sr0 bs=2048 count=$sectors 2>/dev/null | cmp - /root/cd.iso && echo same"
+mkdir -p /mnt/disc
+run mount sh -c 'mount -t iso9660 -o ro /dev/sr0 /mnt/disc && ls -1 /mnt/disc'
+run burn-mounted cli burn /root/cd.iso
+umount /mnt/disc
+run ls cli ls
+run burn-closed cli burn /root/cd.iso
+unserve
+
+for medium in dvd+rw dvd-r bd-re; do
+    serve $medium || exit 1
+    run burn-$medium cli burn --verify /root/cd.iso
+    run unserve-$medium unserve
+    run disc-$medium holds /root/$medium.img /root/cd.iso
+done
+
+serve cd-rw || exit 1
+run burn-cd-rw cli burn /root/cd.iso
+run erase-cd-rw cli erase --quick
+run info-erased cli info
+run unserve-cd-rw unserve
+run state-cd-rw sh -c 'grep -c "^track" /root/cd-rw.img.state; true'
+
+serve cd-rom /root/cd.iso || exit 1
+run burn-rom cli burn /root/cd.iso
+unserve
+
+# Ctrl-C during a 1x burn.
+dd if=/dev/urandom of=/root/big.iso bs=1M count=12 2>/dev/null
+serve dvd+r || exit 1
+plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
+burn=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do
+    sleep 0.1
+    i=$((i + 1))
+done
+kill -INT $burn
+wait $burn
+rc=$?
+echo "@@@ interrupt"
+cat /root/burn.out
+echo "@@@ rc $rc"
+run info-interrupted cli info
+run unserve-dvd+r unserve
+
+# The server killed during a burn: a new one clears what it left at once, and the disc is
+# as far as it was written.
+serve dvd+rw || exit 1
+plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
+burn=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do
+    sleep 0.1
+    i=$((i + 1))
+done
+sleep 1
+kill -KILL $server
+wait $server
+serve dvd+rw || exit 1
+run restart cat /root/serve.log
+wait $burn
+echo "@@@ killed-burn"
+tail -n 6 /root/burn.out
+echo "@@@ rc $?"
+run info-restarted cli info
+run unserve-restarted unserve
+run disc-killed sh -c 'head -c "$(wc -c </root/dvd+rw.img)" /root/big.iso | cmp - /root/dvd+rw.img &&
+    echo "the disc file holds the start of the image"'
+true

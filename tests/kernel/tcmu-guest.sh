@@ -1,0 +1,41 @@
+# Sourced by the guest scripts of the TCMU tests: serving a recorder as /dev/sr0 and the
+# blocks that the host reads ("@@@ NAME", the lines, "@@@ rc STATUS").
+export PLIVANTO_VIRTUAL_DRIVE=none
+run() { name=$1; shift; echo "@@@ $name"; "$@"; echo "@@@ rc $?"; }
+
+# serve MEDIUM [FILE]: the recorder of FILE (default /root/MEDIUM.img) served until unserve.
+serve() {
+    : >/root/serve.log
+    plivanto-vdrive serve "virtual:$1:${2:-/root/$1.img}" >>/root/serve.log 2>&1 &
+    server=$!
+    i=0
+    while [ $i -lt 300 ] && ! { grep -q serving /root/serve.log && [ -b /dev/sr0 ]; }; do
+        kill -0 $server 2>/dev/null || break
+        sleep 0.1
+        i=$((i + 1))
+    done
+    [ -b /dev/sr0 ] || { echo "no /dev/sr0 for $1:"; cat /root/serve.log; return 1; }
+}
+unserve() {
+    kill -TERM $server
+    wait $server
+    rc=$?
+    i=0
+    while [ -e /dev/sr0 ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    echo "server exit $rc"
+    cat /root/serve.log
+    return $rc
+}
+
+# holds DISC IMAGE: the disc file begins with the image.
+holds() {
+    if head -c "$(wc -c <"$2")" "$1" | cmp -s - "$2"; then
+        echo "the disc file holds the image"
+    else
+        echo "the disc file differs from the image"
+        return 1
+    fi
+}
