@@ -50,10 +50,11 @@ function buffer(label, name,    e, line) {
         return
     line = lines[name]
     e = field(line, "emulated_bytes_per_s")
-    printf "  %-14s %12.1f%% %10s%% %12.1f%% %10s%% %12s\n", label,
+    printf "  %-14s %12.1f%% %10s%% %12.1f%% %10s%% %12s %14s %8s\n", label,
         100 * field(line, "engine_bytes_per_s") / e, field(line, "engine_min_buffer_fill"),
         100 * field(line, "drive_bytes_per_s") / e, field(line, "drive_min_buffer_fill"),
-        field(line, "drive_underruns")
+        field(line, "drive_underruns"), field(line, "probe_worst_ms"),
+        field(line, "probe_late_20ms")
 }
 function goal(text, value, limit, unit, higher) {
     printf "  %-44s %10.2f%s  %s\n", text, value, unit,
@@ -86,9 +87,10 @@ END {
     row("cmp", "cmp1", 1, "cmp1")
     print ""
     print "BD-R at 12x (53,946 kB/s), 4 MiB drive buffer, 32 MiB cache: the engine\47s figures"
-    print "(as plivanto-cli prints them) and the recorder\47s own"
-    printf "  %-14s %13s %11s %13s %11s %12s\n", "", "engine speed", "min fill",
-        "drive speed", "min fill", "times empty"
+    print "(as plivanto-cli prints them), the recorder\47s own, and how late a real-time thread woke"
+    print "from 1 ms sleeps meanwhile (worst, and how often more than 20 ms late)"
+    printf "  %-14s %13s %11s %13s %11s %12s %14s %8s\n", "", "engine speed", "min fill",
+        "drive speed", "min fill", "times empty", "probe worst ms", ">20 ms"
     buffer("idle", "idle")
     buffer("under load", "loaded")
     print ""

@@ -31,9 +31,11 @@ GiB=1073741824
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
     -DPLIVANTO_BENCH=ON >/dev/null
-ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli plivanto-buffer-bench >/dev/null
+ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli plivanto-buffer-bench \
+    plivanto-latency-probe >/dev/null
 cli=$build/cli/plivanto-cli
 bufbench=$build/bench/plivanto-buffer-bench
+probe=$build/bench/plivanto-latency-probe
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -130,10 +132,17 @@ mem=${PLIVANTO_BENCH_MEMDIR:-/dev/shm}
 [ -d "$mem" ] && [ -w "$mem" ] || mem=$work
 cp "$work/img1g.iso" "$mem/plivanto-bench-img1g.iso"
 
+# A real-time thread's wake-up delays during the same 20 s show what the machine itself allows
+# any program under that load (chrt needs root; otherwise the probe runs at normal priority).
 buffer_run() { # NAME: one line "NAME key=value ..." in runs.txt
     rm -f "$mem/plivanto-bench-disc12.img" "$mem/plivanto-bench-disc12.img.state"
+    local rt=()
+    [ "$(id -u)" -eq 0 ] && command -v chrt >/dev/null && rt=(chrt -r 20)
+    "${rt[@]}" "$probe" 20 >"$work/probe.txt" &
+    local probing=$!
     "$bufbench" "$mem/plivanto-bench-img1g.iso" "$mem/plivanto-bench-disc12.img" >"$work/buffer.txt"
-    echo "$1 $(tr ' \n' '= ' <"$work/buffer.txt")" >>"$runs"
+    wait "$probing"
+    echo "$1 $(cat "$work/buffer.txt" "$work/probe.txt" | tr ' \n' '= ')" >>"$runs"
 }
 
 echo "== BD-R at 12x, idle"
