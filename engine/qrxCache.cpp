@@ -28,6 +28,16 @@ int32_t RefillMark(const TBurnContext &ctx) {
     return ctx.BlockLimit - std::max(1, ctx.BlockLimit / 4);
 }
 
+// A writer that found the cache empty goes on once a few blocks are queued (or all that is
+// left): one wake-up per batch, not one per block, while the reader is the slower side.
+int32_t WakeBatch(const TBurnContext &ctx) { return std::clamp(ctx.BlockLimit / 4, 1, 8); }
+
+bool WriterMayGoOn(const TBurnContext &ctx) {
+    bool allQueued = ctx.CachedBytes >= ctx.PendingSectors * SectorSize;
+    return ctx.QueuedBlocks >= WakeBatch(ctx) || (ctx.QueuedBlocks > 0 && allQueued) ||
+           ctx.EndOfData || ctx.AbortRequested;
+}
+
 // Sets a flag that a waiter tests, and wakes the waiters.
 void Signal(TBurnContext &ctx, std::atomic<bool> &flag) {
     std::lock_guard<std::mutex> guard(*ctx.Lock);
@@ -114,7 +124,8 @@ bool TCacheThread::QueueBlock(int32_t n) {
     block.Length = length;
     c.CachedBytes += length;
     ++c.QueuedBlocks;
-    c.CacheChanged.notify_all();
+    if (WriterMayGoOn(c))
+        c.CacheChanged.notify_all();
     return true;
 }
 
@@ -205,7 +216,7 @@ int32_t TakeBlock(TBurnContext &c, uint8_t *&block) {
 
 void WaitForBlock(TBurnContext &c) {
     std::unique_lock<std::mutex> lock(*c.Lock);
-    if (c.QueuedBlocks == 0 && !c.EndOfData && !c.AbortRequested)
+    if (!WriterMayGoOn(c))
         c.CacheChanged.wait_for(lock, JobWaitTime(waits::WriterIdleMs));
 }
 

@@ -25,8 +25,8 @@ class TCacheThread {
 // returns its length in bytes; 0 when the writer must stop; -1 when no block is ready yet.
 // The writer may pad the block up to 64 KiB.
 int32_t TakeBlock(TBurnContext &ctx, uint8_t *&block);
-// Waits until a block is queued, the data ends or the job is aborted, or at most
-// waits::WriterIdleMs.
+// Waits until a few blocks are queued (or all that is left), the data ends or the job is
+// aborted, or at most waits::WriterIdleMs.
 void WaitForBlock(TBurnContext &ctx);
 // Waits until the cache thread is ready for the writer, without a bound: it reads the image
 // until the cache is full, the image ends or the job stops.
