@@ -12,7 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# Debian's wine64 keeps its programs out of PATH unless the wine package is installed too.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 [ -x "$wine" ] || { echo "windows-tests: wine64 not found (apt-get install wine64)" >&2; exit 1; }
 
 echo "== 64-bit build (cmake --preset mingw64)"
@@ -20,7 +22,8 @@ cmake --preset mingw64 >/dev/null
 cmake --build --preset mingw64
 
 prefix=$(mktemp -d)
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; rm -rf "$prefix" "$work"' EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export PLIVANTO_VIRTUAL_DRIVE=none
 "$wine" cmd /c exit >/dev/null 2>&1 # makes the prefix before the suites time it
@@ -29,14 +32,13 @@ echo "== The suites under Wine"
 ctest --preset mingw64
 
 echo "== plivanto-cli.exe burn IMAGE --verify under Wine"
-work=$(mktemp -d)
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; rm -rf "$prefix" "$work"' EXIT
 head -c $((3 * 1024 * 1024)) /dev/urandom >"$work/IMG"
 (cd "$work" && "$wine" "$root/build-mingw64/cli/plivanto-cli.exe" --drive virtual:dvd+rw:D \
-    burn IMG --verify) | tee "$work/out.txt"
+    burn IMG --verify) | tr -d '\r' | tee "$work/out.txt"
 grep -qx "Write done." "$work/out.txt"
 grep -qx "Verifying done, all files okay." "$work/out.txt"
 cmp "$work/IMG" "$work/D"
+echo "D equals IMG"
 
 echo "== 32-bit drive access (ASPI)"
 cmake -S . -B build-mingw32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
