@@ -42,7 +42,7 @@ echo "D equals IMG"
 
 echo "== 32-bit drive access (ASPI)"
 cmake -S . -B build-mingw32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_DRIVE_ACCESS_ONLY=ON -DPLIVANTO_WERROR=ON >/dev/null
+    -DPLIVANTO_DRIVE_ACCESS_ONLY=ON -DPLIVANTO_WERROR=ON >/dev/null
 cmake --build build-mingw32 -j2 --target plivanto_wire plivanto_scsi plivanto_vdrive
 i686-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -I"$root" -static \
     -o build-mingw32/plivanto-link-check.exe tools/windows_link_check.cpp \

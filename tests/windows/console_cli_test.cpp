@@ -101,6 +101,20 @@ TEST_F(ConsoleCli, BurnWithVerifyWritesTheImageAndReadsItBack) {
     EXPECT_EQ(ReadBytes(disc), ReadBytes(image));
 }
 
+// A disc file named in the ANSI code page: the recorder opens the file of that name, not one
+// read byte for byte as Latin-1 (in code page 1252 the byte 80h is the euro sign, U+20AC).
+TEST_F(ConsoleCli, ADiscFileNamedInTheAnsiCodePageIsThatFile) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+    fs::path image = WriteImage(Dir / "image.iso", 1 << 20);
+    std::string disc = Dir.string() + "\\disc\x80.img";
+    TConsoleCli cli("--drive \"virtual:dvd+rw:" + disc + "\" burn " + Quoted(image), Dir);
+    ASSERT_TRUE(cli.Started);
+    TCliRun r = cli.Wait();
+    EXPECT_EQ(r.Exit, 0u) << r.Out << r.Err;
+    EXPECT_EQ(ReadBytes(Dir / L"disc\u20AC.img"), ReadBytes(image));
+}
+
 // The event goes to every process of the console, this one included, which ignores it. The
 // console a test starts with need not take control events (under Wine, with the output
 // redirected, it does not): the test makes a new one, which the program inherits.
