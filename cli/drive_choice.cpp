@@ -1,17 +1,15 @@
 // Opening the drive that --drive names, and the tidying of drive display names.
 #include "drive_choice.h"
+#include "path_probe.h"
 
 #include "scsi/transport.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 bool IsIndex(const std::string &s) {
@@ -40,14 +38,12 @@ std::string Canonical(const std::string &path) {
 
 // Why a device path is not among the drives: the system's reason when it cannot be opened.
 std::string WhyNotListed(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        std::string reason = std::strerror(errno);
+    if (int error = ProbePath(path).Error; error != 0) {
+        std::string reason = std::strerror(error);
         if (!reason.empty())
             reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
         return "cannot open " + path + ": " + reason;
     }
-    ::close(fd);
     return path + " is not an optical drive";
 }
 

@@ -1,16 +1,14 @@
 // Explaining lines for failures that lie on the host: an image file that cannot be opened,
 // the virtual recorder's disc file that cannot be written or read.
 #include "error_notes.h"
+#include "path_probe.h"
 
 #include "scsi/transport.h"
 
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 std::string Reason(int error) {
@@ -33,7 +31,9 @@ std::string OpenAdvice(int error) {
 std::string StorageAdvice(int error) {
     switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return "make room (or raise the file size limit) for it";
     case EACCES:
     case EPERM:
@@ -45,17 +45,12 @@ std::string StorageAdvice(int error) {
 
 std::string ImageOpenNote(const std::string &path) {
     const std::string head = "cannot open the image " + path + ": ";
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        return head + Reason(error) + "; " + OpenAdvice(error);
-    }
-    struct stat st {};
-    bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (known && S_ISDIR(st.st_mode))
+    TPathProbe probe = ProbePath(path);
+    if (probe.Known && probe.Directory)
         return head + "it is a directory; name the ISO image file itself";
-    if (known && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+    if (probe.Error != 0)
+        return head + Reason(probe.Error) + "; " + OpenAdvice(probe.Error);
+    if (probe.Known && !probe.Image)
         return head + "it is not a regular file; copy the image into a file first";
     return "";
 }

@@ -1,22 +1,16 @@
-// The handler of the signals that end a job: counts the presses, asks the component to
-// abort, says what is awaited, and quits at the third.
+// Counting the presses that end a job: the first asks the component to abort, the second
+// says what is awaited, the third quits.
 #include "interrupt.h"
+#include "interrupt_handler.h"
 
 #include <atomic>
-#include <csignal>
-#include <iterator>
+#include <cstdlib>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 std::atomic<TZavBurnerPro *> Target{nullptr};
 std::atomic<bool> Refusing{false};
 std::atomic<int> Presses{0};
-
-constexpr int Caught[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int CaughtCount = int(std::size(Caught));
-struct sigaction Previous[CaughtCount];
-bool Installed[CaughtCount];
 
 // Abort only stores three lock-free atomics and GetState loads one, which a signal handler
 // may do.
@@ -44,57 +38,33 @@ std::string_view Awaited(uint16_t state) {
     default: return "\nplivanto-cli: waiting for the drive to answer";
     }
 }
+} // namespace
 
-// write() is safe in a signal handler; there is nothing to do if it fails.
-void Say(std::string_view text) {
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-}
-
-void OnSignal(int) {
+void OnInterrupt() {
     TZavBurnerPro *burner = Target.load();
     int press = ++Presses;
     if (press >= 3) {
-        Say(QuitText);
-        _exit(1);
+        WriteFromHandler(QuitText);
+        std::_Exit(1);
     }
     if (press == 2) {
-        Say(Awaited(burner ? burner->GetState() : uint16_t(bsIdle)));
-        Say(AgainText);
+        WriteFromHandler(Awaited(burner ? burner->GetState() : uint16_t(bsIdle)));
+        WriteFromHandler(AgainText);
     } else if (Refusing.load()) {
-        Say(RefusalText);
+        WriteFromHandler(RefusalText);
     } else if (burner) {
         burner->Abort();
     }
 }
 
-bool IgnoredOnEntry(int signal) {
-    struct sigaction current {};
-    return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-} // namespace
-
 TInterruptGuard::TInterruptGuard(TZavBurnerPro &burner, TInterruptAction action) {
     Presses = 0;
     Refusing = action == TInterruptAction::Refuse;
     Target = &burner;
-    struct sigaction handler {};
-    handler.sa_handler = OnSignal;
-    sigemptyset(&handler.sa_mask);
-    for (int signal : Caught)
-        sigaddset(&handler.sa_mask, signal);
-    handler.sa_flags = SA_RESTART;
-    for (int i = 0; i < CaughtCount; ++i) {
-        Installed[i] = !(Caught[i] == SIGHUP && IgnoredOnEntry(SIGHUP));
-        if (Installed[i])
-            sigaction(Caught[i], &handler, &Previous[i]);
-    }
+    InstallInterruptHandler();
 }
 
 TInterruptGuard::~TInterruptGuard() {
-    for (int i = 0; i < CaughtCount; ++i)
-        if (Installed[i])
-            sigaction(Caught[i], &Previous[i], nullptr);
+    RemoveInterruptHandler();
     Target = nullptr;
 }
-
-void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }

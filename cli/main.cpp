@@ -7,6 +7,7 @@
 #include "info_command.h"
 #include "interrupt.h"
 #include "ls_command.h"
+#include "system_code_page.h"
 #include "verify_command.h"
 
 #include "scsi/command_trace.h"
@@ -84,6 +85,7 @@ bool ReportUnknownCommand(const CLI::App &app, const std::string &word) {
 } // namespace
 
 int main(int argc, char **argv) {
+    UseSystemCodePage();
     IgnoreBrokenPipes();
     CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);

@@ -1,10 +1,11 @@
 // The live progress line of a job and the loop that waits for the job's completion.
 #include "progress_display.h"
 
-#include <iostream>
-#include <unistd.h>
+#include "terminal.h"
 
-TProgressDisplay::TProgressDisplay() : Terminal(isatty(STDOUT_FILENO) == 1) {}
+#include <iostream>
+
+TProgressDisplay::TProgressDisplay() : Terminal(StdoutRedrawsLines()) {}
 
 void TProgressDisplay::Update(const TProgressSnapshot &snapshot) {
     auto now = std::chrono::steady_clock::now();

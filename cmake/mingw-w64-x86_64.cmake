@@ -13,3 +13,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C++ runtime and the threads library linked in, so that a program runs without its DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The test suites run under Wine (Debian's wine64) where it is installed.
+find_program(PLIVANTO_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(PLIVANTO_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PLIVANTO_WINE64})
+endif()

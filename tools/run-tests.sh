@@ -4,8 +4,9 @@
 # under ThreadSanitizer and every suite under AddressSanitizer with UndefinedBehaviorSanitizer
 # (leaks included), a minute each of fuzzing the session import, the drive queries over
 # hostile replies and the virtual recorder's state file loader (clang's libFuzzer), the Windows
-# cross-build of the drive-access code, and the Linux transport against a real kernel under QEMU,
-# with QEMU's drives and with the virtual recorder served to the kernel through TCMU.
+# build of the engine, plivanto-cli.exe and the suites with their run under Wine, and the Linux
+# transport against a real kernel under QEMU, with QEMU's drives and with the virtual recorder
+# served to the kernel through TCMU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,8 +24,8 @@ echo "== Build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_WERROR=ON >/dev/null
 ninja -C build -j"$jobs"
 
-echo "== Windows cross-build (drive access)"
-tools/cross-build-windows.sh build-mingw
+echo "== Windows: MinGW-w64 build, the suites and a burn under Wine"
+tools/windows-tests.sh
 
 echo "== Real kernel: SG_IO against QEMU's emulated drives"
 cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_STATIC=ON \

@@ -1,4 +1,4 @@
-// Linked by tools/cross-build-windows.sh to prove that the drive-access libraries resolve
+// Linked by tools/windows-tests.sh (32-bit) to prove that the drive-access libraries resolve
 // every symbol on Windows. Run on a Windows machine, it lists the drives it finds.
 #include "scsi/qrxSCSILib.h"
 

@@ -101,8 +101,9 @@ void TRecorder::Execute(TTransportCall &call) {
             WakeSaver();
     }
     // Throttling and long operations without Immed: wait outside the lock, so that another
-    // thread can still ask the drive (READ BUFFER CAPACITY, TEST UNIT READY).
-    if (returnAt > Clock::now())
+    // thread can still ask the drive (READ BUFFER CAPACITY, TEST UNIT READY). A sleep may end
+    // early by the system's clock (Windows' timer against the steady clock): wait again.
+    while (returnAt > Clock::now())
         std::this_thread::sleep_until(returnAt);
 }
 

@@ -1,5 +1,6 @@
 // Drive strings "virtual:MEDIUM:FILE", and the one of the scan's own virtual recorder.
 #include "vdrive/backend.h"
+#include "vdrive/state_directory.h"
 #include "vdrive/vdrive.h"
 
 #include <cstdlib>
@@ -10,11 +11,6 @@ namespace {
 
 constexpr const char *MediumList = "cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r, dvd+r-dl, "
                                    "dvd+rw, dvd-ram, bd-r, bd-re, cd-rom, dvd-rom, bd-rom";
-
-std::string Env(const char *name) {
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
 
 } // namespace
 
@@ -37,15 +33,8 @@ bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::
 std::string DefaultSpec() {
     if (const char *value = std::getenv("PLIVANTO_VIRTUAL_DRIVE"))
         return std::string(value) == "none" ? "" : value;
-    std::filesystem::path dir = Env("XDG_STATE_HOME");
-    if (dir.empty() && !Env("HOME").empty())
-        dir = std::filesystem::path(Env("HOME")) / ".local" / "state";
-    if (dir.empty()) {
-        std::error_code ec;
-        dir = std::filesystem::temp_directory_path(ec);
-    }
-    return std::string(VirtualPathPrefix) +
-           "dvd+rw:" + (dir / "plivanto" / "virtual-dvd+rw.img").string();
+    std::filesystem::path file = UserStateDirectory() / "plivanto" / "virtual-dvd+rw.img";
+    return std::string(VirtualPathPrefix) + "dvd+rw:" + file.string();
 }
 
 } // namespace vdrive

@@ -213,15 +213,26 @@ std::string FormatState(const TDisc &d) {
     return out.str();
 }
 
+namespace {
+// A line without its end, LF or (from an editor on Windows) CR LF.
+bool NextLine(std::istream &in, std::string &line) {
+    if (!std::getline(in, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+} // namespace
+
 bool ParseState(const std::string &text, TDisc *disc, std::string *error) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != Magic)
+    if (!NextLine(in, line) || line != Magic)
         return Refuse(error, std::string("the first line is not '") + Magic + "'");
     TDisc d = *disc;
     d.Sessions.clear();
     TLineReader reader(d);
-    for (int number = 2; std::getline(in, line); ++number)
+    for (int number = 2; NextLine(in, line); ++number)
         if (!reader.Read(line))
             return Refuse(error, "line " + Text(uint64_t(number)) + ": " + reader.Why);
     if (!SameFamily(d.Kind, disc->Kind))

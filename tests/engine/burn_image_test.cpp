@@ -6,9 +6,11 @@
 #include <atomic>
 #include <fstream>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -35,8 +37,10 @@ TEST_P(NotAnImage, IsRefusedBeforeTheDriveIsAsked) {
         returned = true;
     });
     bool blocked = !PollUntil([&] { return returned.load(); }, std::chrono::seconds(10));
+#ifndef _WIN32
     if (blocked)
         close(open(image.c_str(), O_WRONLY));
+#endif
     burn.join();
     EXPECT_FALSE(blocked) << "the open waited for a writer";
     EXPECT_FALSE(started);
@@ -60,6 +64,7 @@ const TNotAnImageCase NotImages[] = {
          return dir / "folder.iso";
      },
      "Error opening file"},
+#ifndef _WIN32 // FIFOs and device nodes are POSIX file kinds
     {"fifo_without_a_writer",
      [](const fs::path &dir) {
          EXPECT_EQ(mkfifo((dir / "pipe.iso").c_str(), 0600), 0);
@@ -68,6 +73,7 @@ const TNotAnImageCase NotImages[] = {
      "Error opening file"},
     {"character_device", [](const fs::path &) { return fs::path("/dev/null"); },
      "Error opening file"},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, NotAnImage, ::testing::ValuesIn(NotImages),
@@ -96,7 +102,10 @@ TEST_P(HugeImage, IsRefusedWithItsSectorCount) {
         Rec->InjectFault(RefusedCommand(op::ReadTrackInformation, sense::InvalidOpcode));
     fs::path image = Dir / "huge.iso";
     std::ofstream(image).close();
-    fs::resize_file(image, uintmax_t(c.Bytes));
+    std::error_code ec;
+    fs::resize_file(image, uintmax_t(c.Bytes), ec);
+    if (ec)
+        GTEST_SKIP() << "the file system holds no such file: " << ec.message();
 
     EXPECT_FALSE(Burner->BurnISOImage(image.string()));
     std::string text = Burner->GetErrorText();

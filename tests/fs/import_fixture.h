@@ -45,8 +45,15 @@ class ImportTest : public VirtualDriveTest {
 
     // The image as a pressed DVD in the drive (in place of the disc there before).
     void Serve(const std::filesystem::path &image) {
-        std::filesystem::copy_file(image, DiscFile(),
-                                   std::filesystem::copy_options::overwrite_existing);
+        // The recorder lets go of the file first (Windows replaces no open file), and the
+        // file goes before the copy (MinGW's library takes any two files for the same one,
+        // and will not overwrite).
+        if (!Spec.empty()) {
+            vdrive::Forget(Spec);
+            Rec.reset();
+        }
+        std::filesystem::remove(DiscFile());
+        std::filesystem::copy_file(image, DiscFile());
         Insert("dvd-rom");
     }
     // The disc file (and its state file, for recordable media) as they are now.

@@ -177,7 +177,7 @@ TEST_F(ImportTest, ADiscWithoutAnIso9660VolumeAddsNothing) {
     std::vector<uint8_t> noise(64 * 2048);
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = uint8_t(i * 7919 >> 3);
-    std::FILE *f = std::fopen((Dir / "noise.bin").c_str(), "wb");
+    std::FILE *f = std::fopen((Dir / "noise.bin").string().c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(noise.data(), 1, noise.size(), f);
     std::fclose(f);

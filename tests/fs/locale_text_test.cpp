@@ -6,7 +6,7 @@
 
 TEST(LocaleText, SystemCodePageComesBackAsUtf16) {
     ScopedLocale locale("C.UTF-8");
-    ASSERT_TRUE(locale.ok()) << "no C.UTF-8 locale";
+    REQUIRE_LOCALE(locale, "C.UTF-8");
     EXPECT_EQ(FromSystemCodePage("DISC_01"), u"DISC_01");
     EXPECT_EQ(FromSystemCodePage("s\u00e9ance \u65e5\u672c"), u"s\u00e9ance \u65e5\u672c");
     EXPECT_EQ(FromSystemCodePage("\U0001F4BF"), u"\U0001F4BF"); // a surrogate pair

@@ -1,6 +1,7 @@
 // A fresh imported tree per test, descriptions built from plain names, and guards that set the
 // process locale or time zone for one test and put the old one back.
 #pragma once
+#include "environment.h"
 #include "fs/qrxTree.h"
 
 #include <gtest/gtest.h>
@@ -39,19 +40,25 @@ class ScopedLocale {
     bool ok_ = false;
 };
 
+// Windows' C library has no UTF-8 locale: the tests that need one are skipped there.
+#ifdef _WIN32
+#define REQUIRE_LOCALE(scoped, name)                                                               \
+    if (!(scoped).ok())                                                                            \
+    GTEST_SKIP() << "no locale " << (name)
+#else
+#define REQUIRE_LOCALE(scoped, name) ASSERT_TRUE((scoped).ok()) << "no locale " << (name)
+#endif
+
 class ScopedTimeZone {
   public:
     explicit ScopedTimeZone(const char *tz) {
         if (const char *old = std::getenv("TZ"))
             saved_ = old;
-        setenv("TZ", tz, 1);
+        SetEnvironment("TZ", tz);
         tzset();
     }
     ~ScopedTimeZone() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
+        SetEnvironment("TZ", saved_ ? saved_->c_str() : nullptr);
         tzset();
     }
 

@@ -39,7 +39,7 @@ TEST_F(TreeTest, ShortNamesOfFilesAndDirectories) {
     for (const ShortNameCase &c : ShortNameCases) {
         SCOPED_TRACE(c.fileShort);
         ScopedLocale locale(c.locale);
-        ASSERT_TRUE(locale.ok()) << "no locale " << c.locale;
+        REQUIRE_LOCALE(locale, c.locale);
         ResetTree(tree);
         TFileEntry *file =
             AddEntry(tree, tree.Root, MakeFindData(c.name, FileAttributeNormal, c.given), 0);
@@ -90,7 +90,9 @@ const TimeCase TimeCases[] = {
     {"UTC0", 133498350456780000, {2024, 1, 1, 15, 23, 30, 45, 678}},
     {"CET-1", 133498350456780000, {2024, 1, 2, 16, 0, 30, 45, 678}},
     {"EST5", 133498350456780000, {2024, 1, 1, 15, 18, 30, 45, 678}},
+#ifndef _WIN32 // Windows' C library takes no daylight saving rules from TZ
     {"CET-1CEST,M3.5.0,M10.5.0/3", 133643088000000000, {2024, 7, 1, 1, 14, 0, 0, 0}},
+#endif
     {"UTC0", 125962992000000000, {2000, 2, 2, 29, 12, 0, 0, 0}},
     {"CET-1", 133801631999990000, {2025, 1, 3, 1, 0, 59, 59, 999}},
     {"UTC0", 0x8000000000000000ull, {0, 0, 0, 0, 0, 0, 0, 0}},

@@ -99,7 +99,7 @@ struct NamePair {
 
 TEST_F(TreeTest, NameInOtherLetterCaseReturnsTheExistingEntry) {
     ScopedLocale locale("C.UTF-8");
-    ASSERT_TRUE(locale.ok()) << "no C.UTF-8 locale";
+    REQUIRE_LOCALE(locale, "C.UTF-8");
     const NamePair cases[] = {
         {u"readme.txt", u"README.TXT", true},
         {u"\u00e9t\u00e9", u"\u00c9T\u00c9", true},

@@ -3,11 +3,14 @@
 
 #include "files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -31,8 +34,13 @@ void WriteSourceTree(const fs::path &root, const std::vector<TSourceFile> &files
             out.put(char('a' + i % 26));
         out.close();
         if (f.UnixTime != 0) {
+#ifdef _WIN32
+            auto time = std::chrono::sys_seconds(std::chrono::seconds(f.UnixTime));
+            fs::last_write_time(path, std::chrono::file_clock::from_sys(time));
+#else
             const timespec times[2] = {{f.UnixTime, 0}, {f.UnixTime, 0}};
             utimensat(AT_FDCWD, path.c_str(), times, 0);
+#endif
         }
     }
 }
@@ -65,7 +73,14 @@ uint32_t SectorsOfFile(const fs::path &file) {
     return uint32_t((fs::file_size(file) + 2047) / 2048);
 }
 
+// The mastering tools and the shell are Linux programs: on Windows every tool is missing and
+// the tests that need one are skipped.
 bool RunCommand(const std::string &command, std::string *out) {
+#ifdef _WIN32
+    (void)command;
+    out->clear();
+    return false;
+#else
     std::FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr)
         return false;
@@ -75,4 +90,5 @@ bool RunCommand(const std::string &command, std::string *out) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         out->append(buffer, n);
     return pclose(pipe) == 0;
+#endif
 }

@@ -4,6 +4,7 @@
 #include "raw_cdb_drive.h"
 #include "test_dir.h"
 #include "vdrive/backend.h"
+#include "vdrive/host_file.h"
 #include "virtual_drive_address.h"
 
 #include <cerrno>
@@ -17,6 +18,7 @@ using vtest::TDrive;
 
 namespace {
 
+#ifndef _WIN32 // FIFOs, device nodes and symbolic links to them are POSIX file kinds
 TEST(DiscFile, OnlyARegularFileOrNoneHoldsADisc) {
     fs::path dir = MakeTestDir();
     fs::create_directories(dir / "folder");
@@ -43,6 +45,7 @@ TEST(DiscFile, OnlyARegularFileOrNoneHoldsADisc) {
     ASSERT_TRUE(d.Write(0, 16, 0x5A).Good()) << "a link to a regular file is that file";
     EXPECT_EQ(fs::file_size(dir / "disc.img"), 16u * 2048);
 }
+#endif
 
 // Two drive addresses that spell one disc file differently are two recorders on one disc, as
 // two programs would have it.
@@ -56,11 +59,11 @@ class DiscLock : public ::testing::Test {
 TEST_F(DiscLock, ADiscBeingWrittenIsInUseForEveryOtherWriter) {
     ASSERT_EQ(A.Reopen(true), 0);
     ASSERT_TRUE(A.Write(0, 400, 0x41).Good());
-    EXPECT_EQ(B.Reopen(true), EBUSY) << "held for writing";
+    EXPECT_EQ(B.Reopen(true), vdrive::BusyError()) << "held for writing";
     ASSERT_EQ(B.Reopen(false), 0);
     auto write = B.Write(0, 400, 0x42);
     EXPECT_FALSE(write.Delivered) << "a write while another holds the disc";
-    EXPECT_EQ(write.OsError, EBUSY);
+    EXPECT_EQ(write.OsError, vdrive::BusyError());
     EXPECT_FALSE(B.SyncCache().Delivered);
     EXPECT_TRUE(B.DiscInfo().Good()) << "questions are still answered";
 
@@ -81,7 +84,7 @@ TEST_F(DiscLock, OneWriterAtATimeEvenBeforeTheDiscFileExists) {
     ASSERT_TRUE(B.Write(0, 300, 0x42).Good());
     auto write = A.Write(0, 300, 0x41);
     EXPECT_FALSE(write.Delivered);
-    EXPECT_EQ(write.OsError, EBUSY);
+    EXPECT_EQ(write.OsError, vdrive::BusyError());
     ASSERT_TRUE(B.SyncCache().Good());
     B.Reopen(false);
     EXPECT_SENSE(A.Write(0, 300, 0x41), sense::InvalidAddressForWrite) << "the track B wrote";
@@ -93,7 +96,7 @@ TEST_F(DiscLock, TheSameRecorderIsHeldByOneJobAtATime) {
     TDeviceHandle second = InvalidDeviceHandle;
     int osError = 0;
     EXPECT_FALSE(VirtualOpen(A.Spec.c_str(), &second, &osError, true));
-    EXPECT_EQ(osError, EBUSY);
+    EXPECT_EQ(osError, vdrive::BusyError());
     EXPECT_TRUE(VirtualOpen(A.Spec.c_str(), &second, &osError, false)) << "shared opens pass";
     VirtualClose(second);
 }
@@ -105,15 +108,23 @@ struct TSaveFault {
     int HostError;                        // the errno the failed save passes on
 };
 
+// Windows reports a directory in the way of a file as access denied.
+#ifdef _WIN32
+constexpr int TemporaryInTheWay = EACCES, StateInTheWay = EACCES;
+#else
+constexpr int TemporaryInTheWay = EEXIST, StateInTheWay = EISDIR;
+#endif
+
 const TSaveFault SaveFaults[] = {
     {"TemporaryFileIsADirectory",
-     [](const fs::path &state) { fs::create_directory(state.string() + ".tmp"); }, EEXIST},
+     [](const fs::path &state) { fs::create_directory(state.string() + ".tmp"); },
+     TemporaryInTheWay},
     {"StateFileBecameADirectory",
      [](const fs::path &state) {
          fs::remove(state);
          fs::create_directories(state / "x");
      },
-     EISDIR},
+     StateInTheWay},
 };
 
 void PrintTo(const TSaveFault &c, std::ostream *os) { *os << c.Name; }
@@ -169,7 +180,10 @@ TEST(FailedSave, InTheBackgroundFailsALaterWrite) {
 TEST(StateSave, GoesThroughASymbolicLinkToItsTarget) {
     fs::path dir = MakeTestDir();
     fs::create_directories(dir / "states");
-    fs::create_symlink(fs::path("states") / "real.state", dir / "disc.img.state");
+    std::error_code ec;
+    fs::create_symlink(fs::path("states") / "real.state", dir / "disc.img.state", ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
     TDrive d("dvd+r", dir / "disc.img", TDrive::SmallDisc(100000));
     ASSERT_TRUE(d.Write(0, 32).Good());
     ASSERT_TRUE(d.Close(1, 1).Good());

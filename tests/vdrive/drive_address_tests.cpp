@@ -1,4 +1,5 @@
 // Drive specs, the default spec of the scan, and the registry behind the transport backend.
+#include "environment.h"
 #include "media_list.h"
 #include "test_dir.h"
 #include "vdrive/backend.h"
@@ -51,31 +52,38 @@ TEST(ParseSpec, AcceptsEveryMediumNameAndNothingElse) {
 class DefaultSpec : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char *name : {"PLIVANTO_VIRTUAL_DRIVE", "XDG_STATE_HOME", "HOME"}) {
+        for (const char *name :
+             {"PLIVANTO_VIRTUAL_DRIVE", "XDG_STATE_HOME", "HOME", "LOCALAPPDATA"}) {
             const char *value = std::getenv(name);
             Saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
+            SetEnvironment(name, nullptr);
         }
     }
     void TearDown() override {
         for (const auto &[name, value] : Saved)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
+            SetEnvironment(name.c_str(), value ? value->c_str() : nullptr);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
 };
 
 TEST_F(DefaultSpec, FollowsTheVariableThenTheStateDirectory) {
-    setenv("HOME", "/home/u", 1);
+#ifdef _WIN32
+    SetEnvironment("HOME", "C:\\home\\u");
+    SetEnvironment("XDG_STATE_HOME", "C:\\st");
+    SetEnvironment("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+    EXPECT_EQ(vdrive::DefaultSpec(),
+              "virtual:dvd+rw:C:\\Users\\u\\AppData\\Local\\plivanto\\virtual-dvd+rw.img");
+#else
+    SetEnvironment("LOCALAPPDATA", "/windows/only");
+    SetEnvironment("HOME", "/home/u");
     EXPECT_EQ(vdrive::DefaultSpec(),
               "virtual:dvd+rw:/home/u/.local/state/plivanto/virtual-dvd+rw.img");
-    setenv("XDG_STATE_HOME", "/var/st", 1);
+    SetEnvironment("XDG_STATE_HOME", "/var/st");
     EXPECT_EQ(vdrive::DefaultSpec(), "virtual:dvd+rw:/var/st/plivanto/virtual-dvd+rw.img");
-    setenv("PLIVANTO_VIRTUAL_DRIVE", "virtual:cd-r:/tmp/x.img", 1);
+#endif
+    SetEnvironment("PLIVANTO_VIRTUAL_DRIVE", "virtual:cd-r:/tmp/x.img");
     EXPECT_EQ(vdrive::DefaultSpec(), "virtual:cd-r:/tmp/x.img");
-    setenv("PLIVANTO_VIRTUAL_DRIVE", "none", 1);
+    SetEnvironment("PLIVANTO_VIRTUAL_DRIVE", "none");
     EXPECT_EQ(vdrive::DefaultSpec(), "");
 }
 

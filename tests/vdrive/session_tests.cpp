@@ -222,15 +222,22 @@ TEST(Persistence, TheDiscSurvivesTheRecorder) {
     EXPECT_FALSE(fs::exists(d.File.string() + ".state.tmp"));
 }
 
-TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
+// Written by hand with either line end: an editor on Windows ends lines with CR LF.
+class HandWrittenState : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(HandWrittenState, PreparesAMultiSessionDisc) {
     fs::path dir = MakeTestDir();
-    std::ofstream(dir / "disc.img.state") << "plivanto-virtual-disc 1\n"
-                                             "# three sessions, the disc left open\n"
-                                             "medium cd-r\ncapacity 359849\n"
-                                             "session closed\ntrack 0 1000 closed size=1002\n"
-                                             "session closed\ntrack 12402 300 closed size=302\n"
-                                             "track 12854 400 closed size=402\n"
-                                             "session closed\ntrack 20156 500 closed size=502\n";
+    std::string text = "plivanto-virtual-disc 1\n"
+                       "# three sessions, the disc left open\n"
+                       "medium cd-r\ncapacity 359849\n"
+                       "session closed\ntrack 0 1000 closed size=1002\n"
+                       "session closed\ntrack 12402 300 closed size=302\n"
+                       "track 12854 400 closed size=402\n"
+                       "session closed\ntrack 20156 500 closed size=502\n";
+    std::ofstream file(dir / "disc.img.state", std::ios::binary);
+    for (char c : text)
+        file << (c == '\n' ? GetParam() : std::string(1, c));
+    file.close();
     TDrive d("cd-r", dir / "disc.img");
     auto info = d.DiscInfo();
     EXPECT_EQ(info.Data[2], 0x01);
@@ -244,6 +251,9 @@ TEST(Persistence, AHandWrittenStateFilePreparesAMultiSessionDisc) {
     EXPECT_EQ(GetBE32(&toc.Data[4 + 4]), 12402u);
     EXPECT_EQ(GetBE32(&toc.Data[4 + 3 * 8 + 4]), 20658u) << "lead-out";
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, HandWrittenState, ::testing::Values("\n", "\r\n"),
+                         [](const auto &p) { return p.index == 0 ? "lf" : "cr_lf"; });
 
 // The full TOC (format 2) that CD programs read to find the sessions: per session the points
 // A0h, A1h and A2h (first track, last track, lead-out) and a point per track, in MSF.
@@ -285,8 +295,10 @@ TEST(CdSessions, FullTocListsEachSessionWithItsPointsAndTracks) {
 
 TEST(Persistence, ABrokenOrForeignStateFileIsAnAttachError) {
     fs::path dir = MakeTestDir();
-    std::ofstream(dir / "a.img.state") << "plivanto-virtual-disc 1\nmedium cd-r\nsession what\n";
-    std::ofstream(dir / "b.img.state") << "plivanto-virtual-disc 1\nmedium cd-r\n";
+    std::ofstream(dir / "a.img.state", std::ios::binary)
+        << "plivanto-virtual-disc 1\nmedium cd-r\nsession what\n";
+    std::ofstream(dir / "b.img.state", std::ios::binary)
+        << "plivanto-virtual-disc 1\nmedium cd-r\n";
     std::string error;
     EXPECT_EQ(vdrive::Attach(VirtualDriveAddress("cd-r", dir / "a.img"), &error), nullptr);
     EXPECT_NE(error.find("line 3"), std::string::npos) << error;

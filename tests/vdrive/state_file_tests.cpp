@@ -86,7 +86,7 @@ TEST_P(BadStateFile, IsRefusedWithItsReasonAndLeftAsItWas) {
     const auto &c = GetParam();
     fs::path file = MakeTestDir() / "disc.img";
     std::string text = "plivanto-virtual-disc 1\n" + c.Body;
-    std::ofstream(file.string() + ".state") << text;
+    std::ofstream(file.string() + ".state", std::ios::binary) << text;
     std::string spec = VirtualDriveAddress(c.Medium, file), error;
     auto recorder = vdrive::Attach(spec, &error, vtest::TDrive::QuickOptions());
     EXPECT_EQ(recorder, nullptr) << "attached a disc it cannot hold";
@@ -110,7 +110,8 @@ TEST(StateFile, TheLargestDiscsItAcceptsLoad) {
     };
     for (const auto &c : good) {
         fs::path file = MakeTestDir() / (std::string(c.Medium) + ".img");
-        std::ofstream(file.string() + ".state") << "plivanto-virtual-disc 1\n" << c.Body;
+        std::ofstream(file.string() + ".state", std::ios::binary) << "plivanto-virtual-disc 1\n"
+                                                                  << c.Body;
         vtest::TDrive d(c.Medium, file);
         auto info = d.DiscInfo();
         ASSERT_TRUE(info.Good()) << c.Medium;

@@ -116,7 +116,11 @@ TEST(HostFailure, WriteCarriesTheErrnoOfTheDiscFile) {
     TDrive d("dvd+rw", dir / "plain" / "disc.img", TDrive::SmallDisc(4096));
     auto failed = d.Write(0, 1);
     EXPECT_SENSE(failed, sense::WriteError);
+#ifdef _WIN32
+    EXPECT_EQ(failed.HostError, ENOENT) << "Windows finds no such path";
+#else
     EXPECT_EQ(failed.HostError, ENOTDIR);
+#endif
     EXPECT_EQ(d.DiscInfo().HostError, 0);
 }
 

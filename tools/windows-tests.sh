@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the engine, plivanto-cli.exe and the test suites for 64-bit Windows with MinGW-w64
+# (the mingw64 preset) and runs them under Wine: every suite that needs no Linux device, then
+# a burn with --verify through the program itself. Then builds the drive access for 32-bit
+# Windows, where the ASPI layer applies, and links a small program against it.
+#
+#   tools/windows-tests.sh
+#
+# Needs cmake, ninja, Debian's g++-mingw-w64-x86-64, g++-mingw-w64-i686, googletest and wine64
+# (tools/install-deps.sh). The Wine prefix is made afresh in a temporary directory.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# Debian's wine64 keeps its programs out of PATH unless the wine package is installed too.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$wine" ] || { echo "windows-tests: wine64 not found (apt-get install wine64)" >&2; exit 1; }
+
+echo "== 64-bit build (cmake --preset mingw64)"
+cmake --preset mingw64 >/dev/null
+cmake --build --preset mingw64
+
+prefix=$(mktemp -d)
+work=$(mktemp -d)
+trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; rm -rf "$prefix" "$work"' EXIT
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export PLIVANTO_VIRTUAL_DRIVE=none
+"$wine" cmd /c exit >/dev/null 2>&1 # makes the prefix before the suites time it
+
+echo "== The suites under Wine"
+ctest --preset mingw64
+
+echo "== plivanto-cli.exe burn IMAGE --verify under Wine"
+head -c $((3 * 1024 * 1024)) /dev/urandom >"$work/IMG"
+(cd "$work" && "$wine" "$root/build-mingw64/cli/plivanto-cli.exe" --drive virtual:dvd+rw:D \
+    burn IMG --verify) | tr -d '\r' | tee "$work/out.txt"
+grep -qx "Write done." "$work/out.txt"
+grep -qx "Verifying done, all files okay." "$work/out.txt"
+cmp "$work/IMG" "$work/D"
+echo "D equals IMG"
+
+echo "== 32-bit drive access (ASPI)"
+cmake -S . -B build-mingw32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+    -DPLIVANTO_DRIVE_ACCESS_ONLY=ON -DPLIVANTO_WERROR=ON >/dev/null
+cmake --build build-mingw32 -j2 --target plivanto_wire plivanto_scsi plivanto_vdrive
+i686-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -I"$root" -static \
+    -o build-mingw32/plivanto-link-check.exe tools/windows_link_check.cpp \
+    -Wl,--start-group build-mingw32/scsi/libplivanto_scsi.a build-mingw32/vdrive/libplivanto_vdrive.a \
+    build-mingw32/wire/libplivanto_wire.a -Wl,--end-group -pthread
+
+echo "windows-tests: ok"
