@@ -2,10 +2,6 @@
 
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace {
 constexpr std::align_val_t LargePage{size_t(2) << 20};
 }
@@ -14,9 +10,7 @@ TBlockArena::TBlockArena(int32_t blocks, int32_t blockBytes)
     : Blocks(blocks), BlockBytes(blockBytes),
       Memory(
           static_cast<uint8_t *>(::operator new(size_t(blocks) * size_t(blockBytes), LargePage))) {
-#ifdef MADV_HUGEPAGE
-    madvise(Memory, size_t(blocks) * size_t(blockBytes), MADV_HUGEPAGE); // a hint; may be refused
-#endif
+    AdviseLargePages(Memory, size_t(blocks) * size_t(blockBytes));
 }
 
 TBlockArena::~TBlockArena() { ::operator delete(Memory, LargePage); }

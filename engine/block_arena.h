@@ -20,3 +20,7 @@ class TBlockArena {
     int32_t BlockBytes;
     uint8_t *Memory;
 };
+
+// Asks the system to back the memory with large pages where it can (a hint; one file per
+// system).
+void AdviseLargePages(void *memory, size_t bytes);
