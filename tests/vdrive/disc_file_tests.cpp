@@ -173,7 +173,7 @@ TEST(FailedSave, InTheBackgroundFailsALaterWrite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_SENSE(failed, sense::WriteError);
-    EXPECT_EQ(failed.HostError, EEXIST) << "the folder in the way of the temporary file";
+    EXPECT_EQ(failed.HostError, TemporaryInTheWay) << "the folder in the way of the temporary file";
     EXPECT_SENSE(d.SyncCache(), sense::WriteError);
 }
 
