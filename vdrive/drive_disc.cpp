@@ -116,8 +116,10 @@ void TDrive::Changed(bool saveNow) {
     // saved fails the first WRITE of a job.
     if (saveNow || !SavedSinceHeld)
         SavedSinceHeld = Save();
-    else if (Clock::now() - SavedAt >= std::chrono::seconds(1))
+    else if (Clock::now() - SavedAt >= std::chrono::seconds(1)) {
         SaveWanted = true;
+        SavedAt = Clock::now(); // asked for: the WRITEs until it is done do not ask again
+    }
 }
 
 bool TDrive::Save() {
