@@ -1,20 +1,5 @@
 # Cross-compiling for 32-bit Windows with Debian's MinGW-w64 (package g++-mingw-w64-i686), the
 # build where the ASPI layer is the drive scan's fallback.
-# The -posix compilers are the ones whose libstdc++ has std::thread and std::mutex.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(PLIVANTO_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${PLIVANTO_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PLIVANTO_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${PLIVANTO_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PLIVANTO_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The C++ runtime and the threads library linked in, so that a program runs without its DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
