@@ -45,16 +45,22 @@ serve cd-rom /root/cd.iso || exit 1
 run burn-rom cli burn /root/cd.iso
 unserve
 
+# Starts a 1x burn of big.iso in the background (its pid in $burn) and waits, at most 30 s,
+# until it shows WRITING.
+start_burn_and_wait_for_writing() {
+    plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
+    burn=$!
+    i=0
+    while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
 # Ctrl-C during a 1x burn.
 dd if=/dev/urandom of=/root/big.iso bs=1M count=12 2>/dev/null
 serve dvd+r || exit 1
-plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
-burn=$!
-i=0
-while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do
-    sleep 0.1
-    i=$((i + 1))
-done
+start_burn_and_wait_for_writing
 kill -INT $burn
 wait $burn
 rc=$?
@@ -67,13 +73,7 @@ run unserve-dvd+r unserve
 # The server killed during a burn: a new one clears what it left at once, and the disc is
 # as far as it was written.
 serve dvd+rw || exit 1
-plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
-burn=$!
-i=0
-while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do
-    sleep 0.1
-    i=$((i + 1))
-done
+start_burn_and_wait_for_writing
 sleep 1
 kill -KILL $server
 wait $server
