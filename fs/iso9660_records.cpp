@@ -16,6 +16,18 @@ uint32_t GetLE32(const uint8_t *p) {
 
 constexpr size_t RecordFixedPart = 33;
 constexpr size_t DescriptorRootRecord = 156;
+constexpr size_t EscapeSequences = 88;
+constexpr size_t EscapeSequencesLength = 32;
+
+// UCS-2 levels 1, 2 and 3: "%/@", "%/C", "%/E".
+bool AnnouncesUcs2(const uint8_t *sector) {
+    const std::string_view escapes(reinterpret_cast<const char *>(sector + EscapeSequences),
+                                   EscapeSequencesLength);
+    for (std::string_view level : {"%/@", "%/C", "%/E"})
+        if (escapes.find(level) != std::string_view::npos)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -23,6 +35,7 @@ bool DecodeVolumeDescriptor(const uint8_t *sector, TVolumeDescriptor *out) {
     if (std::memcmp(sector + 1, "CD001", 5) != 0)
         return false;
     out->Type = sector[0];
+    out->Ucs2Names = out->Type == SupplementaryVolumeDescriptor && AnnouncesUcs2(sector);
     out->RootExtent = GetLE32(sector + DescriptorRootRecord + 2);
     out->RootLength = GetLE32(sector + DescriptorRootRecord + 10);
     return true;

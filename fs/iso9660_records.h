@@ -17,6 +17,9 @@ constexpr uint8_t SupplementaryVolumeDescriptor = 2;
 
 struct TVolumeDescriptor {
     uint8_t Type = 0;
+    // A supplementary descriptor whose escape sequences announce UCS-2 (Joliet); any other
+    // one, an enhanced descriptor of ISO 9660:1999 say, records 8-bit names.
+    bool Ucs2Names = false;
     uint32_t RootExtent = 0;
     uint32_t RootLength = 0;
 };

@@ -54,9 +54,8 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint8_
     TVolumeDescriptor volume;
     if (!FindVolume(target, dev, track.TrackStart, &volume))
         return TImportOutcome::NoFileSystem;
-    const TNameCoding coding = volume.Type == SupplementaryVolumeDescriptor
-                                   ? TNameCoding::Utf16BigEndian
-                                   : TNameCoding::SystemCodePage;
+    const TNameCoding coding =
+        volume.Ucs2Names ? TNameCoding::Utf16BigEndian : TNameCoding::SystemCodePage;
     const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
     ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, coding, end);
     return TImportOutcome::Imported;

@@ -190,3 +190,31 @@ TEST_F(ImportTest, ADiscWithoutAnIso9660VolumeAddsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// genisoimage's ISO 9660:1999 level puts an enhanced volume descriptor (a supplementary one of
+// version 2, with 8-bit names) before any Joliet descriptor.
+class EnhancedVolume : public ImportTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(EnhancedVolume, NamesAreReadAsTheEightBitsTheyAre) {
+    if (!HaveTool(TIsoTool::Genisoimage))
+        GTEST_SKIP() << "genisoimage is not installed (tools/install-deps.sh)";
+    WriteSourceTree(Dir / "source", {{"Docs/Notes.txt", 1234}, {"Long File Name.txt", 3}});
+    std::string error;
+    ASSERT_TRUE(
+        MakeIso(TIsoTool::Genisoimage, GetParam(), Dir / "source", Dir / "made.iso", &error))
+        << error;
+    Serve(Dir / "made.iso");
+    EXPECT_EQ(Import(), 1);
+    EXPECT_EQ(Outcome, TImportOutcome::Imported);
+    EXPECT_EQ(Paths(),
+              (std::vector<std::string>{"\\Docs\\", "\\Docs\\Notes.txt", "\\Long File Name.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, EnhancedVolume,
+                         ::testing::Values("-iso-level 4", "-iso-level 4 -J"), [](const auto &i) {
+                             return std::string(i.index == 0 ? "Alone" : "BeforeJoliet");
+                         });
+
+} // namespace

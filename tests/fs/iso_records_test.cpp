@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -151,6 +154,28 @@ TEST(VolumeDescriptor, GivesTheRootOfADescriptorAndRefusesAnythingElse) {
     EXPECT_EQ(d.RootExtent, 123456u);
     EXPECT_EQ(d.RootLength, 8192u);
     EXPECT_FALSE(DecodeVolumeDescriptor(b.Bytes().data() + 2048, &d));
+}
+
+// Only the escape sequences of UCS-2 make a descriptor's names 16-bit.
+TEST(VolumeDescriptor, NamesAreUcs2OnlyWhenTheEscapeSequencesSaySo) {
+    struct {
+        uint8_t Type;
+        const char *Escapes;
+        bool Ucs2;
+    } const cases[] = {
+        {2, "%/@", true}, {2, "%/C", true},  {2, "%/E", true},
+        {2, "", false},   {2, "%/F", false}, {1, "%/E", false},
+    };
+    for (const auto &c : cases) {
+        TIsoBuilder b(1);
+        b.Descriptor(0, c.Type, 20);
+        std::vector<uint8_t> sector = b.Bytes();
+        std::fill(sector.begin() + 88, sector.begin() + 120, uint8_t(0));
+        std::copy_n(c.Escapes, std::strlen(c.Escapes), sector.begin() + 90);
+        TVolumeDescriptor d;
+        ASSERT_TRUE(DecodeVolumeDescriptor(sector.data(), &d));
+        EXPECT_EQ(d.Ucs2Names, c.Ucs2) << int(c.Type) << " " << c.Escapes;
+    }
 }
 
 TEST(SectorRuns, HoldEachSectorOnceAcrossMergedRuns) {

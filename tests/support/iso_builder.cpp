@@ -61,6 +61,8 @@ void TIsoBuilder::Descriptor(uint32_t lba, uint8_t type, uint32_t rootExtent, ui
     d[0] = type;
     std::memcpy(d + 1, "CD001", 5);
     d[6] = 1;
+    if (type == 2)
+        std::memcpy(d + 88, "%/E", 3); // Joliet's escape sequence: UCS-2 level 3
     const std::vector<uint8_t> root =
         Encode(DirRecord(std::string(1, '\0'), rootExtent, rootLength));
     std::memcpy(d + 156, root.data(), 34);

@@ -26,7 +26,8 @@ class TIsoBuilder {
   public:
     explicit TIsoBuilder(uint32_t sectors) : Image(size_t(sectors) * 2048) {}
 
-    // A volume descriptor (1 primary, 2 supplementary) whose root record names the extent.
+    // A volume descriptor (1 primary, 2 supplementary of Joliet) whose root record names the
+    // extent.
     void Descriptor(uint32_t lba, uint8_t type, uint32_t rootExtent, uint32_t rootLength = 2048);
     // The records one after another from the offset of the sector on; returns the offset
     // after the last one.
