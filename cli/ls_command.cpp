@@ -34,12 +34,25 @@ void PrintTree(const TImportedTree &tree, const TDirNode *node, std::ostream &ou
     }
 }
 
+// The listing stands, but it is not the whole session.
+int PassedOver(const TPassedOver &passed, const std::string &which) {
+    if (passed.Count == 0)
+        return 0;
+    std::cerr << "plivanto-cli: " << passed.Count << (passed.Count == 1 ? " part" : " parts")
+              << " of the directory of " << which << " could not be read:\n";
+    for (const std::u16string &path : passed.Paths)
+        std::cerr << "  " << LocaleText(path) << '\n';
+    if (passed.Count > passed.Paths.size())
+        std::cerr << "  and " << passed.Count - passed.Paths.size() << " more\n";
+    return 1;
+}
+
 } // namespace
 
 int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
     // Names of a primary descriptor, the path given and the listing are in the user's locale.
     std::setlocale(LC_CTYPE, "");
-    const uint8_t session = burner.ImportSession(uint8_t(options.Session), "\\");
+    const uint16_t session = burner.ImportSession(uint8_t(options.Session), "\\");
     const std::string which = "session " + std::to_string(session);
     switch (burner.GetImportOutcome()) {
     case TImportOutcome::Imported: break;
@@ -55,5 +68,5 @@ int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
     if (node == nullptr)
         return Fail("no directory '" + options.Path + "' in " + which);
     PrintTree(tree, node, std::cout);
-    return 0;
+    return PassedOver(burner.GetPassedOver(), which);
 }

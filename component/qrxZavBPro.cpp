@@ -183,14 +183,23 @@ bool TZavBurnerPro::VerifyDisc(const std::string &imageFile) {
 }
 
 // A running job uses the drive and WriteBuffer that the import would read through.
-uint8_t TZavBurnerPro::ImportSession(uint8_t session, const std::string &path) {
+uint16_t TZavBurnerPro::ImportSession(uint8_t session, const std::string &path) {
+    PassedOver = {};
     if (Ctx->JobActive) {
         ImportOutcome = TImportOutcome::RefusedJobBusy;
         return 0;
     }
     TImportTarget target{Ctx->Tree, Ctx->State, Ctx->WriteBuffer};
     return ImportVolume(target, *Dev, session, FromSystemCodePage(path).substr(0, MaxImportPath),
-                        &ImportOutcome);
+                        &ImportOutcome, &PassedOver);
+}
+
+// A verify walks the tree on its own thread.
+bool TZavBurnerPro::ResetImportedTree() {
+    if (Ctx->JobActive)
+        return false;
+    ResetTree(Ctx->Tree);
+    return true;
 }
 
 void TZavBurnerPro::Abort() {

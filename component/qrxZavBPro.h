@@ -95,9 +95,13 @@ class TZavBurnerPro {
     // Reads the ISO 9660 directory of a session on the disc (0: the last one that is not
     // empty) into the imported tree, below the directory that the path names, on this
     // thread. Returns the session number used; 0, with nothing changed, while a job runs.
-    uint8_t ImportSession(uint8_t session, const std::string &path);
+    uint16_t ImportSession(uint8_t session, const std::string &path);
     // How the last ImportSession ended, for front ends that explain an empty result.
     TImportOutcome GetImportOutcome() const { return ImportOutcome; }
+    // What the last ImportSession could not read or take into the tree.
+    const TPassedOver &GetPassedOver() const { return PassedOver; }
+    // Empties the imported tree (a root alone). False, with nothing changed, while a job runs.
+    bool ResetImportedTree();
     void Abort();
 
     // The hidden message window: jobs post to it; the owner pumps it on its own thread.
@@ -116,4 +120,5 @@ class TZavBurnerPro {
     std::unique_ptr<std::mutex> Lock;
     std::unique_ptr<TMessageQueue> Window;
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
+    TPassedOver PassedOver;
 };

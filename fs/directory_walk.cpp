@@ -30,6 +30,19 @@ TFindData Describe(const std::u16string &name, uint32_t attributes, uint64_t siz
 
 bool TDirectoryWalk::Stopped() const { return Target.Tree.FileCount >= MaxFileEntries; }
 
+void TDirectoryWalk::PassOver(const TDirNode *node, const std::u16string &name, bool named,
+                              bool directory) {
+    std::u16string path = DirectoryPath(Target.Tree, node);
+    // A name no path can hold is shown, not taken apart.
+    for (char16_t unit : name)
+        path += unit < 0x20 || unit == u'\\' ? u'?' : unit;
+    if (named && name.empty())
+        path += u'?';
+    if (directory)
+        path += u'\\';
+    PassedOver.Note(path);
+}
+
 // A directory's sectors follow each other and belong to it alone: a sector that another
 // directory of this walk has taken, or one that holds no record, ends the extent early. With
 // the extent clamped to the disc, each sector is read at most once per walk.
@@ -39,16 +52,29 @@ void TDirectoryWalk::Walk(TDirNode *node, uint32_t sector, uint32_t length, int 
     const uint64_t end = std::min(uint64_t(sector) + count, DiscEnd);
     std::vector<uint8_t> own(IsoSectorSize);
     TPendingFile pending;
-    for (uint64_t lba = sector; lba < end && !Stopped(); ++lba) {
-        if (!Taken.Add(uint32_t(lba)))
+    if (end < uint64_t(sector) + count)
+        PassOver(node);
+    for (uint64_t lba = sector; lba < end; ++lba) {
+        if (Stopped()) {
+            PassOver(node);
             break;
-        if (!Read10(Dev, uint32_t(lba), 1, Target.ReadArea))
+        }
+        if (!Taken.Add(uint32_t(lba))) {
+            PassOver(node);
+            break;
+        }
+        if (!Read10(Dev, uint32_t(lba), 1, Target.ReadArea)) {
+            PassOver(node);
             continue;
+        }
         std::memcpy(own.data(), Target.ReadArea, IsoSectorSize);
         TDirectoryRecord probe;
         const bool first = lba == sector;
-        if (!first && !DecodeDirectoryRecord(own.data(), 0, &probe))
+        if (!first && !DecodeDirectoryRecord(own.data(), 0, &probe)) {
+            if (own[0] != 0)
+                PassOver(node);
             break;
+        }
         WalkSector(node, own.data(), first, depth, pending);
     }
     Flush(node, pending);
@@ -59,13 +85,22 @@ void TDirectoryWalk::WalkSector(TDirNode *node, const uint8_t *sector, bool firs
                                 TPendingFile &pending) {
     int skip = first ? 2 : 0;
     TDirectoryRecord record;
-    for (size_t pos = 0; pos < LastRecordStart && !Stopped(); pos += record.Length) {
-        if (!DecodeDirectoryRecord(sector, pos, &record))
+    for (size_t pos = 0; pos < LastRecordStart; pos += record.Length) {
+        // A zero length byte ends the records; any other refused record cuts them short.
+        if (!DecodeDirectoryRecord(sector, pos, &record)) {
+            if (sector[pos] != 0)
+                PassOver(node);
             return;
-        if (skip > 0)
+        }
+        if (skip > 0) {
             --skip;
-        else
+        } else if (Stopped()) {
+            PassOver(node, DecodeName(record, Coding), true,
+                     (record.Flags & RecordFlagDirectory) != 0);
+            return;
+        } else {
             Take(node, record, depth, pending);
+        }
     }
 }
 
@@ -75,8 +110,10 @@ void TDirectoryWalk::Take(TDirNode *node, const TDirectoryRecord &record, int de
     const bool directory = (record.Flags & RecordFlagDirectory) != 0;
     if (directory || !IsImportableName(name))
         Flush(node, pending);
-    if (!IsImportableName(name))
+    if (!IsImportableName(name)) {
+        PassOver(node, name, true, directory);
         return;
+    }
     if (directory)
         EnterDirectory(node, record, name, depth);
     else
@@ -98,9 +135,10 @@ void TDirectoryWalk::Flush(TDirNode *node, TPendingFile &pending) {
     if (!pending.Active)
         return;
     pending.Active = false;
-    AddEntry(Target.Tree, node,
-             Describe(pending.Name, FileAttributeNormal, pending.Size, pending.Time),
-             pending.Start);
+    if (AddEntry(Target.Tree, node,
+                 Describe(pending.Name, FileAttributeNormal, pending.Size, pending.Time),
+                 pending.Start) == nullptr)
+        PassOver(node, pending.Name, true);
 }
 
 // A directory whose first sector this walk has taken already is a cycle back into the
@@ -108,14 +146,15 @@ void TDirectoryWalk::Flush(TDirNode *node, TPendingFile &pending) {
 // again. So is one whose name the tree would refuse, or that a file of the directory holds.
 void TDirectoryWalk::EnterDirectory(TDirNode *node, const TDirectoryRecord &record,
                                     const std::u16string &name, int depth) {
-    if (depth >= MaxWalkDepth || name.size() > MaxLongNameLength || Taken.Contains(record.Extent))
-        return;
     const TFileEntry *same = FindEntry(node, name.c_str());
-    if (same != nullptr && same->SubDir == nullptr)
-        return;
-    TDirNode *child =
-        AddDirectory(Target.Tree, node,
-                     Describe(name, FileAttributeDirectory, 0, RecordingFileTime(record.Date)));
+    TDirNode *child = nullptr;
+    if (depth < MaxWalkDepth && name.size() <= MaxLongNameLength &&
+        !Taken.Contains(record.Extent) && (same == nullptr || same->SubDir != nullptr))
+        child =
+            AddDirectory(Target.Tree, node,
+                         Describe(name, FileAttributeDirectory, 0, RecordingFileTime(record.Date)));
     if (child != nullptr)
         Walk(child, record.Extent, record.DataLength, depth + 1);
+    else
+        PassOver(node, name, true, true);
 }

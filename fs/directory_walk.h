@@ -9,8 +9,9 @@
 
 class TDirectoryWalk {
   public:
-    TDirectoryWalk(TImportTarget &target, TSCSIDevice &dev, TNameCoding coding, uint64_t discEnd)
-        : Target(target), Dev(dev), Coding(coding), DiscEnd(discEnd) {}
+    TDirectoryWalk(TImportTarget &target, TSCSIDevice &dev, TNameCoding coding, uint64_t discEnd,
+                   TPassedOver &passedOver)
+        : Target(target), Dev(dev), Coding(coding), DiscEnd(discEnd), PassedOver(passedOver) {}
 
     // Reads the extent into the node, and each subdirectory at once when its record comes.
     void Walk(TDirNode *node, uint32_t sector, uint32_t length, int depth);
@@ -36,10 +37,15 @@ class TDirectoryWalk {
                         int depth);
     // Every later add would be refused: the file table is full.
     bool Stopped() const;
+    // The directory (not named), or the name within it, passed over; a directory's path ends
+    // in a backslash.
+    void PassOver(const TDirNode *node, const std::u16string &name = {}, bool named = false,
+                  bool directory = false);
 
     TImportTarget &Target;
     TSCSIDevice &Dev;
     TNameCoding Coding;
     uint64_t DiscEnd;
+    TPassedOver &PassedOver;
     TSectorRuns Taken; // every sector this walk has read or tried to read
 };

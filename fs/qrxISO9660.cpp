@@ -15,7 +15,7 @@ constexpr uint32_t DescriptorSectors = 16;
 // The first sector past the disc: the end of its last track, the invisible one included;
 // 0 when the drive does not tell.
 uint64_t DiscEndOf(TSCSIDevice &dev) {
-    const uint8_t last = GetLastTrackNumber(dev);
+    const uint16_t last = GetLastTrackOfDisc(dev);
     if (last == 0 || !ReadTrackInformation(dev, last))
         return 0;
     return uint64_t(dev.TrackInfo.TrackStart) + dev.TrackInfo.TrackSize;
@@ -44,11 +44,12 @@ bool FindVolume(TImportTarget &target, TSCSIDevice &dev, uint32_t trackStart,
     return found;
 }
 
-TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint8_t session,
-                                 TDirNode *node) {
+TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
+                                 TDirNode *node, TPassedOver *passedOver) {
     const uint64_t discEnd = DiscEndOf(dev);
-    // The device record keeps this session's track information.
-    if (!ReadTrackInformation(dev, session))
+    // The session's first track, which the drive names: a session may hold several tracks.
+    // The device record keeps its track information.
+    if (!ReadSessionTrackInformation(dev, session))
         return TImportOutcome::NoSession;
     const TTrackInfo track = dev.TrackInfo;
     TVolumeDescriptor volume;
@@ -57,21 +58,32 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint8_
     const TNameCoding coding =
         volume.Ucs2Names ? TNameCoding::Utf16BigEndian : TNameCoding::SystemCodePage;
     const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
-    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, coding, end);
+    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, coding, end,
+                    passedOver);
     return TImportOutcome::Imported;
 }
 
 } // namespace
 
-uint8_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint8_t session,
-                     const std::u16string &path, TImportOutcome *outcome) {
+void TPassedOver::Note(const std::u16string &path) {
+    // A directory that fails in several ways, or in several sectors, counts once.
+    if (!Seen.insert(path).second)
+        return;
+    ++Count;
+    if (Paths.size() < NamedAtMost)
+        Paths.push_back(path);
+}
+
+uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
+                      const std::u16string &path, TImportOutcome *outcome,
+                      TPassedOver *passedOver) {
     target.State = ImportStateRunning;
-    const uint8_t chosen = session != 0 ? session : GetSessionCount(dev);
+    const uint16_t chosen = session != 0 ? session : GetRecordedSessions(dev);
     TDirNode *node = FindDirectory(target.Tree, path.c_str());
     if (node == nullptr)
         node = target.Tree.Root;
     SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, GetDiscType(dev), false);
-    const TImportOutcome result = ImportSessionTree(target, dev, chosen, node);
+    const TImportOutcome result = ImportSessionTree(target, dev, chosen, node, passedOver);
     target.State = ImportStateIdle;
     if (outcome != nullptr)
         *outcome = result;
@@ -79,6 +91,9 @@ uint8_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint8_t session,
 }
 
 void ImportDirectory(TImportTarget &target, TSCSIDevice &dev, TDirNode *node, uint32_t sector,
-                     uint32_t length, TNameCoding coding, uint64_t discEnd) {
-    TDirectoryWalk(target, dev, coding, discEnd).Walk(node, sector, length, 0);
+                     uint32_t length, TNameCoding coding, uint64_t discEnd,
+                     TPassedOver *passedOver) {
+    TPassedOver ignored;
+    TDirectoryWalk(target, dev, coding, discEnd, passedOver != nullptr ? *passedOver : ignored)
+        .Walk(node, sector, length, 0);
 }

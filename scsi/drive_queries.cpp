@@ -153,6 +153,19 @@ uint8_t GetSessionCount(TSCSIDevice &dev) {
 
 uint8_t GetLastTrackNumber(TSCSIDevice &dev) { return ReadDiscInfo64(dev) ? dev.DiscInfo[6] : 0; }
 
+uint16_t GetRecordedSessions(TSCSIDevice &dev) {
+    if (!ReadDiscInfo64(dev))
+        return GetDiscType(dev) == dtDVDRAM ? 1 : 0;
+    uint16_t sessions = uint16_t(dev.DiscInfo[9] << 8 | dev.DiscInfo[4]);
+    if (((dev.DiscInfo[2] >> 2) & 0x03) == 0 && sessions > 0) // an empty last session
+        --sessions;
+    return sessions;
+}
+
+uint16_t GetLastTrackOfDisc(TSCSIDevice &dev) {
+    return ReadDiscInfo64(dev) ? uint16_t(dev.DiscInfo[11] << 8 | dev.DiscInfo[6]) : 0;
+}
+
 bool RefreshCapabilities(TSCSIDevice &dev) {
     std::memset(dev.Capabilities, 0, sizeof dev.Capabilities);
     if (!ModeSense10(dev, dev.IOBuffer, 128, 0x2A, true))

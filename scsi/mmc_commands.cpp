@@ -116,11 +116,15 @@ bool ReadDiscInformation(TSCSIDevice &dev, void *buffer, uint16_t length) {
     return Run(dev, r);
 }
 
-bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track) {
+namespace {
+constexpr uint8_t ByTrackNumber = 0x01;
+constexpr uint8_t BySessionNumber = 0x02;
+
+bool ReadTrackInformationBy(TSCSIDevice &dev, uint8_t addressType, uint16_t number) {
     TSCSIRequest r =
         Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, 10, op::ReadTrackInformation);
-    r.CDB[1] = 0x01;
-    r.CDB[5] = track;
+    r.CDB[1] = addressType;
+    PutBE16(&r.CDB[4], number);
     r.CDB[8] = 0x26;
     if (!Run(dev, r))
         return false;
@@ -131,6 +135,15 @@ bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track) {
                             &t.TrackSize, &t.LastRecorded})
         *field = GetBE32(reinterpret_cast<const uint8_t *>(field));
     return true;
+}
+} // namespace
+
+bool ReadTrackInformation(TSCSIDevice &dev, uint16_t track) {
+    return ReadTrackInformationBy(dev, ByTrackNumber, track);
+}
+
+bool ReadSessionTrackInformation(TSCSIDevice &dev, uint16_t session) {
+    return ReadTrackInformationBy(dev, BySessionNumber, session);
 }
 
 bool ReserveTrack(TSCSIDevice &dev, uint32_t size) {

@@ -50,7 +50,9 @@ bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t le
                     bool msf);
 bool GetConfiguration(TSCSIDevice &dev, void *buffer, uint16_t length, uint16_t feature);
 bool ReadDiscInformation(TSCSIDevice &dev, void *buffer, uint16_t length);
-bool ReadTrackInformation(TSCSIDevice &dev, uint8_t track);
+bool ReadTrackInformation(TSCSIDevice &dev, uint16_t track);
+// READ TRACK INFORMATION of the first track of the session (address type 10b).
+bool ReadSessionTrackInformation(TSCSIDevice &dev, uint16_t session);
 bool ReserveTrack(TSCSIDevice &dev, uint32_t size);
 bool ModeSelect10(TSCSIDevice &dev, void *buffer, uint16_t length);
 bool ModeSense10(TSCSIDevice &dev, void *buffer, uint16_t length, uint8_t page, bool defaults);
@@ -78,6 +80,10 @@ uint8_t GetDiscType(TSCSIDevice &dev);
 bool IsDiscErasable(TSCSIDevice &dev);
 uint8_t GetSessionCount(TSCSIDevice &dev);
 uint8_t GetLastTrackNumber(TSCSIDevice &dev);
+// The same counts with both bytes of the disc information (the sessions recorded, not counting
+// an empty last one; the last track of the last session).
+uint16_t GetRecordedSessions(TSCSIDevice &dev);
+uint16_t GetLastTrackOfDisc(TSCSIDevice &dev);
 bool RefreshCapabilities(TSCSIDevice &dev);
 uint16_t GetCurrentReadSpeed(TSCSIDevice &dev);
 uint16_t GetMaxWriteSpeed(TSCSIDevice &dev);

@@ -189,8 +189,22 @@ TEST_F(CliLs, DiscWithHostileRecordsListsWhatCanBeTrusted) {
     b.Directory(41, 40, {DirRecord("BACK", 40), DirRecord("SELF", 41)});
     b.Save(Dir / "hostile.iso");
     const TCliResult r = Ls(VirtualDriveAddress("dvd-rom", Dir / "hostile.iso"));
-    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Exit, 1) << "not the whole session";
     EXPECT_EQ(r.Out, "\\LOOP\\\t0\t-\n\\FILE;1\t9\t50\n");
+    EXPECT_EQ(r.Err, "plivanto-cli: 2 parts of the directory of session 1 could not be read:\n"
+                     "  \\LOOP\\BACK\\\n  \\LOOP\\SELF\\\n");
+}
+
+TEST_F(CliLs, DirectoriesPastTheEndOfTheDiscAreNamedAndTheListingStands) {
+    TIsoBuilder b(64);
+    b.Descriptor(16, 1, 40);
+    b.Directory(40, 40, {DirRecord("GONE", 5000), FileRecord("FILE;1", 50, 9)});
+    b.Save(Dir / "cut.iso");
+    const TCliResult r = Ls(VirtualDriveAddress("dvd-rom", Dir / "cut.iso"));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "\\GONE\\\t0\t-\n\\FILE;1\t9\t50\n");
+    EXPECT_EQ(r.Err, "plivanto-cli: 1 part of the directory of session 1 could not be read:\n"
+                     "  \\GONE\\\n");
 }
 
 struct TLsError {

@@ -31,6 +31,7 @@ class ImportTest : public VirtualDriveTest {
     std::atomic<uint16_t> State{0};
     std::vector<uint8_t> Area = std::vector<uint8_t>(65536);
     TImportOutcome Outcome = TImportOutcome::RefusedJobBusy;
+    TPassedOver Passed; // what the last Import passed over
 
     void SetUp() override {
         VirtualDriveTest::SetUp();
@@ -69,9 +70,18 @@ class ImportTest : public VirtualDriveTest {
         Rec->ClearTrace();
     }
 
-    uint8_t Import(uint8_t session = 0, const std::u16string &path = u"\\") {
+    uint16_t Import(uint16_t session = 0, const std::u16string &path = u"\\") {
         TImportTarget target{Tree, State, Area.data()};
-        return ImportVolume(target, *Dev, session, path, &Outcome);
+        Passed = {};
+        return ImportVolume(target, *Dev, session, path, &Outcome, &Passed);
+    }
+
+    // The paths passed over, as ASCII.
+    std::vector<std::string> PassedPaths() const {
+        std::vector<std::string> paths;
+        for (const std::u16string &path : Passed.Paths)
+            paths.push_back(Narrow(path));
+        return paths;
     }
 
     // "\Dir\", "\Dir\name<TAB>size<TAB>start" as `ls` prints them; "-" for a directory.

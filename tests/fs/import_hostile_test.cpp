@@ -22,6 +22,7 @@ struct THostileCase {
     uint32_t Sectors;
     TBuild Build;
     std::vector<std::string> Expected;
+    std::vector<std::string> PassedOver; // what the import could not take, each path once
 };
 
 void PrintTo(const THostileCase &c, std::ostream *os) { *os << c.Name; }
@@ -57,6 +58,7 @@ TBuild BrokenRecordCase(const TRawRecord &broken) {
 }
 
 const std::vector<std::string> BrokenRecordSeen = {"\\A;1\t1\t30", "\\LATER;1\t3\t32"};
+const std::vector<std::string> RootCut = {"\\"};
 
 // A chain of directories named D, each in the sector after its parent, deeper than a path of
 // the tree can reach.
@@ -80,6 +82,12 @@ std::vector<std::string> DeepChainSeen() {
     return lines;
 }
 
+// The first level that no path can reach.
+std::string DeepChainCut() {
+    const std::string last = DeepChainSeen().back();
+    return last.substr(0, last.find('\t')) + "D\\";
+}
+
 const THostileCase HostileCases[] = {
     {"RecordLengthPastTheSector",
      Discs,
@@ -94,13 +102,14 @@ const THostileCase HostileCases[] = {
          b.Records(Root + 1, {FileRecord("LATER;1", 32, 3)});
      },
      {"\\F1;1\t1\t40", "\\F2;1\t1\t40", "\\F3;1\t1\t40", "\\F4;1\t1\t40", "\\F5;1\t1\t40",
-      "\\F6;1\t1\t40", "\\F7;1\t1\t40", "\\LATER;1\t3\t32"}},
+      "\\F6;1\t1\t40", "\\F7;1\t1\t40", "\\LATER;1\t3\t32"},
+     RootCut},
     {"IdentifierPastTheRecord", Discs, BrokenRecordCase(Lengths("BROKEN;1", 44, 60)),
-     BrokenRecordSeen},
-    {"ZeroLength", Discs, BrokenRecordCase(Lengths("ZERO;1", 0, -1)), BrokenRecordSeen},
-    {"LengthOfOne", Discs, BrokenRecordCase(Lengths("ONE;1", 1, -1)), BrokenRecordSeen},
+     BrokenRecordSeen, RootCut},
+    {"ZeroLength", Discs, BrokenRecordCase(Lengths("ZERO;1", 0, -1)), BrokenRecordSeen, {}},
+    {"LengthOfOne", Discs, BrokenRecordCase(Lengths("ONE;1", 1, -1)), BrokenRecordSeen, RootCut},
     {"LengthShorterThanARecord", Discs, BrokenRecordCase(Lengths("SHORT;1", 33, 0)),
-     BrokenRecordSeen},
+     BrokenRecordSeen, RootCut},
     {"CycleOverTwoLevels",
      Discs,
      [](TIsoBuilder &b) {
@@ -111,7 +120,8 @@ const THostileCase HostileCases[] = {
                      {FileRecord("IN_B;1", 31, 20), DirRecord("BACK", Root),
                       DirRecord("UP", Root + 1), DirRecord("SELF", Root + 2)});
      },
-     {"\\A\\\t0\t-", "\\A\\IN_A;1\t10\t30", "\\A\\B\\\t0\t-", "\\A\\B\\IN_B;1\t20\t31"}},
+     {"\\A\\\t0\t-", "\\A\\IN_A;1\t10\t30", "\\A\\B\\\t0\t-", "\\A\\B\\IN_B;1\t20\t31"},
+     {"\\A\\B\\BACK\\", "\\A\\B\\UP\\", "\\A\\B\\SELF\\"}},
     {"SecondNameForADirectoryReadBefore",
      Discs,
      [](TIsoBuilder &b) {
@@ -119,7 +129,8 @@ const THostileCase HostileCases[] = {
          b.Directory(Root, Root, {DirRecord("A", Root + 1), DirRecord("ALIAS", Root + 1)});
          b.Directory(Root + 1, Root, {FileRecord("IN;1", 30, 1)});
      },
-     {"\\A\\\t0\t-", "\\A\\IN;1\t1\t30"}},
+     {"\\A\\\t0\t-", "\\A\\IN;1\t1\t30"},
+     {"\\ALIAS\\"}},
     {"FourGiBDirectories",
      Root + 4,
      [](TIsoBuilder &b) {
@@ -129,7 +140,8 @@ const THostileCase HostileCases[] = {
          b.Records(Root + 1, {FileRecord("B;1", 31, 2)});
          b.Directory(Root + 2, Root, {FileRecord("C;1", 32, 3)}, 0xFFFFFFFF);
      },
-     {"\\A;1\t1\t30", "\\D\\\t0\t-", "\\D\\C;1\t3\t32", "\\B;1\t2\t31"}},
+     {"\\A;1\t1\t30", "\\D\\\t0\t-", "\\D\\C;1\t3\t32", "\\B;1\t2\t31"},
+     {"\\", "\\D\\"}},
     {"FourGiBDirectoryEndsWhereAnotherBegins",
      Discs,
      [](TIsoBuilder &b) {
@@ -138,7 +150,8 @@ const THostileCase HostileCases[] = {
          b.Directory(Root + 1, Root, {FileRecord("C;1", 32, 3)});
          b.Records(Root + 2, {FileRecord("STRAY;1", 33, 4)});
      },
-     {"\\A;1\t1\t30", "\\D\\\t0\t-", "\\D\\C;1\t3\t32"}},
+     {"\\A;1\t1\t30", "\\D\\\t0\t-", "\\D\\C;1\t3\t32"},
+     RootCut},
     {"ExtentsPastTheDiscEnd",
      Discs,
      [](TIsoBuilder &b) {
@@ -147,12 +160,14 @@ const THostileCase HostileCases[] = {
                      {DirRecord("FAR", 0xFFFFFFF0, 8192), DirRecord("NEXT", Discs, 0xFFFFFFFF),
                       FileRecord("NEAR;1", 30, 3)});
      },
-     {"\\FAR\\\t0\t-", "\\NEXT\\\t0\t-", "\\NEAR;1\t3\t30"}},
+     {"\\FAR\\\t0\t-", "\\NEXT\\\t0\t-", "\\NEAR;1\t3\t30"},
+     {"\\FAR\\", "\\NEXT\\"}},
     {"RootPastTheDiscEnd",
      Discs,
      [](TIsoBuilder &b) { b.Descriptor(16, 1, 5000, 0xFFFFFFFF); },
-     {}},
-    {"RootOnAnEmptySector", Discs, [](TIsoBuilder &b) { b.Descriptor(16, 1, Root); }, {}},
+     {},
+     RootCut},
+    {"RootOnAnEmptySector", Discs, [](TIsoBuilder &b) { b.Descriptor(16, 1, Root); }, {}, {}},
     {"EmptySectorEndsADirectory",
      Discs,
      [](TIsoBuilder &b) {
@@ -160,8 +175,9 @@ const THostileCase HostileCases[] = {
          b.Directory(Root, Root, {FileRecord("A;1", 30, 1)}, 3 * 2048);
          b.Records(Root + 2, {FileRecord("GHOST;1", 31, 1)});
      },
-     {"\\A;1\t1\t30"}},
-    {"DeepNesting", 1200, DeepChain, DeepChainSeen()},
+     {"\\A;1\t1\t30"},
+     {}},
+    {"DeepNesting", 1200, DeepChain, DeepChainSeen(), {DeepChainCut()}},
     {"MultiExtentFile",
      Discs,
      [](TIsoBuilder &b) {
@@ -170,7 +186,8 @@ const THostileCase HostileCases[] = {
                      {ExtentOf("BIG;1", 40, 2048, true), ExtentOf("BIG;1", 41, 2048, true),
                       ExtentOf("BIG;1", 42, 100, false), FileRecord("SMALL;1", 43, 5)});
      },
-     {"\\BIG;1\t4196\t40", "\\SMALL;1\t5\t43"}},
+     {"\\BIG;1\t4196\t40", "\\SMALL;1\t5\t43"},
+     {}},
     {"MultiExtentFileAcrossSectors",
      Discs,
      [](TIsoBuilder &b) {
@@ -179,7 +196,8 @@ const THostileCase HostileCases[] = {
                      4096);
          b.Records(Root + 1, {ExtentOf("BIG;1", 41, 10, false), FileRecord("Z;1", 31, 2)});
      },
-     {"\\A;1\t1\t30", "\\BIG;1\t2058\t40", "\\Z;1\t2\t31"}},
+     {"\\A;1\t1\t30", "\\BIG;1\t2058\t40", "\\Z;1\t2\t31"},
+     {}},
     {"MultiExtentChainCutShort",
      Discs,
      [](TIsoBuilder &b) {
@@ -188,7 +206,8 @@ const THostileCase HostileCases[] = {
                      {ExtentOf("X;1", 40, 2048, true), ExtentOf("Y;1", 41, 10, false),
                       ExtentOf("LAST;1", 42, 2048, true)});
      },
-     {"\\X;1\t2048\t40", "\\Y;1\t10\t41", "\\LAST;1\t2048\t42"}},
+     {"\\X;1\t2048\t40", "\\Y;1\t10\t41", "\\LAST;1\t2048\t42"},
+     {}},
     {"NamesNoPathCanHold",
      Discs,
      [](TIsoBuilder &b) {
@@ -200,7 +219,8 @@ const THostileCase HostileCases[] = {
                       FileRecord("GOOD;1", 31, 2)});
          b.Directory(Root + 1, Root, {FileRecord("INSIDE;1", 32, 3)});
      },
-     {"\\GOOD;1\t2\t31"}},
+     {"\\GOOD;1\t2\t31"},
+     {"\\A?B;1", "\\N?L;1", "\\?", "\\.", "\\..", "\\TAB?X;1", "\\BAD?DIR\\"}},
     {"JolietNamesNoPathCanHold",
      Discs,
      [](TIsoBuilder &b) {
@@ -211,7 +231,8 @@ const THostileCase HostileCases[] = {
                       FileRecord(Utf16Id(u"ok.txt;1"), 31, 2)});
          b.Directory(Root + 5, Root + 5, {FileRecord("PRIMARY.TXT;1", 32, 3)});
      },
-     {"\\ok.txt\t2\t31"}},
+     {"\\ok.txt\t2\t31"},
+     {"\\?", "\\a?b"}},
     {"DirectoryNamedLikeAFile",
      Discs,
      [](TIsoBuilder &b) {
@@ -219,7 +240,8 @@ const THostileCase HostileCases[] = {
          b.Directory(Root, Root, {FileRecord("SAME", 30, 5), DirRecord("SAME", Root + 1)});
          b.Directory(Root + 1, Root, {FileRecord("INSIDE;1", 31, 1)});
      },
-     {"\\SAME\t5\t30"}},
+     {"\\SAME\t5\t30"},
+     {"\\SAME\\"}},
 };
 
 class BuiltDiscTest : public ImportTest {
@@ -253,6 +275,8 @@ TEST_P(HostileDisc, ImportEndsAndListsOnlyWhatTheDiscSays) {
     EXPECT_EQ(Outcome, TImportOutcome::Imported);
     EXPECT_EQ(State, ImportStateIdle);
     EXPECT_EQ(Lines(), c.Expected);
+    EXPECT_EQ(PassedPaths(), c.PassedOver) << "named in the order met";
+    EXPECT_EQ(Passed.Count, c.PassedOver.size());
     EXPECT_TRUE(TreeIsConsistent(Tree));
     ExpectEachSectorReadOnceOnTheDisc();
 }
@@ -350,6 +374,7 @@ TEST_F(FullTables, AFullFileTableEndsTheWalk) {
     EXPECT_TRUE(Has(lines, "\\B;1\t2\t31"));
     EXPECT_FALSE(Has(lines, "\\C;1\t3\t32"));
     EXPECT_FALSE(Has(lines, "\\D\\\t0\t-"));
+    EXPECT_EQ(PassedPaths(), std::vector<std::string>{"\\C;1"}) << "the first name left out";
     const std::vector<uint32_t> read = ReadLbas();
     EXPECT_EQ(std::count(read.begin(), read.end(), Root + 1), 0)
         << "a directory read that could add nothing";
@@ -374,6 +399,7 @@ TEST_F(FullTables, AFullDirectoryTableSkipsNewDirectoriesAndKeepsAddingFiles) {
     EXPECT_TRUE(Has(lines, "\\ONE\\X;1\t2\t31"));
     EXPECT_TRUE(Has(lines, "\\F;1\t1\t30"));
     EXPECT_FALSE(Has(lines, "\\TWO\\\t0\t-"));
+    EXPECT_EQ(PassedPaths(), std::vector<std::string>{"\\TWO\\"});
     const std::vector<uint32_t> read = ReadLbas();
     EXPECT_EQ(std::count(read.begin(), read.end(), Root + 2), 0);
     EXPECT_TRUE(TreeIsConsistent(Tree));

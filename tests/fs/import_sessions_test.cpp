@@ -3,7 +3,14 @@
 #include "import_fixture.h"
 #include "iso_maker.h"
 
+#include "scsi/transport.h"
+#include "wire/sense.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -22,8 +29,9 @@ const std::vector<std::string> BothSessions = {"\\Shared\\", "\\Shared\\a.txt", 
 class TwoSessions : public ImportTest {
   protected:
     // A DVD+R with two closed sessions, left open for a third: the second session's
-    // directory holds the files of both.
-    void MakeDisc(TIsoTool tool) {
+    // directory holds the files of both. With a second track, the first session holds a
+    // track of 16 sectors after its file system.
+    void MakeDisc(TIsoTool tool, bool secondTrack = false) {
         if (!HaveTool(tool))
             GTEST_SKIP() << ToolName(tool) << " is not installed (tools/install-deps.sh)";
         WriteSourceTree(Dir / "first", {{"one.txt", 4}, {"Shared/a.txt", 2}});
@@ -31,7 +39,8 @@ class TwoSessions : public ImportTest {
         std::string error;
         ASSERT_TRUE(MakeIso(tool, "-J -R", Dir / "first", Dir / "s1.iso", &error)) << error;
         const uint32_t first = SectorsOfFile(Dir / "s1.iso");
-        Second = Aligned(first);
+        const uint32_t extra = secondTrack ? DvdTrackAlign : 0;
+        Second = Aligned(first) + extra;
         const std::string multi =
             "-J -R -C 0," + std::to_string(Second) + " -M " + (Dir / "s1.iso").string();
         ASSERT_TRUE(MakeIso(tool, multi, Dir / "second", Dir / "s2.iso", &error)) << error;
@@ -44,7 +53,11 @@ class TwoSessions : public ImportTest {
         disc.close();
         std::ofstream(DiscFile().string() + ".state")
             << "plivanto-virtual-disc 1\nmedium dvd+r\nfinalized no\n"
-            << "session closed\ntrack 0 " << first << " closed size=" << Second << "\n"
+            << "session closed\ntrack 0 " << first << " closed size=" << Second - extra << "\n";
+        if (secondTrack)
+            std::ofstream(DiscFile().string() + ".state", std::ios::app)
+                << "track " << Second - extra << " " << extra << " closed size=" << extra << "\n";
+        std::ofstream(DiscFile().string() + ".state", std::ios::app)
             << "session closed\ntrack " << Second << " " << second
             << " closed size=" << Aligned(second) << "\n";
         Insert("dvd+r");
@@ -86,6 +99,23 @@ INSTANTIATE_TEST_SUITE_P(Import, SessionChoice, ::testing::ValuesIn(SessionCases
                                     std::to_string(i.param.Asked);
                          });
 
+// The drive names each session's first track: the second session starts at track 3 here.
+TEST_F(TwoSessions, ASessionOfSeveralTracksIsFollowedByTheRightOne) {
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(TIsoTool::Genisoimage, true));
+    if (IsSkipped())
+        return;
+    for (int asked : {0, 2}) {
+        EXPECT_EQ(Import(uint16_t(asked)), 2);
+        EXPECT_EQ(Outcome, TImportOutcome::Imported);
+        EXPECT_EQ(Paths(), BothSessions) << "asked for " << asked;
+        EXPECT_EQ(Dev->TrackInfo.TrackStart, Second);
+    }
+    ResetTree(Tree);
+    EXPECT_EQ(Import(1), 1);
+    EXPECT_EQ(Paths(), FirstSession);
+    EXPECT_EQ(Dev->TrackInfo.TrackStart, 0u);
+}
+
 TEST_F(TwoSessions, TheSecondSessionAfterTheFirstAddsOnlyItsNewNames) {
     ASSERT_NO_FATAL_FAILURE(MakeDisc(TIsoTool::Genisoimage));
     if (IsSkipped())
@@ -110,6 +140,63 @@ TEST_F(TwoSessions, SessionsBeyondTheRecordedOnesAddNothing) {
     EXPECT_EQ(Import(9), 9);
     EXPECT_EQ(Outcome, TImportOutcome::NoSession);
     EXPECT_EQ(Tree.FileCount, 0);
+}
+
+// A drive played through the transport hook, for counts no recorder reaches: its disc
+// information counts 300 sessions and 300 tracks (both bytes of each count); every other
+// command fails, and the READ TRACK INFORMATION commands are kept.
+class ManySessions : public ::testing::Test {
+  protected:
+    std::unique_ptr<TSCSIDevice> Dev = std::make_unique<TSCSIDevice>();
+    std::vector<std::vector<uint8_t>> TrackQueries;
+
+    void SetUp() override {
+        SetTransportHook([this](TTransportCall &call) { Answer(call); });
+        Dev->Initialized = Dev->UseSPTI = Dev->CloseAfterCommand = true;
+        Dev->DriveCount = 1;
+        std::snprintf(Dev->Drives[0].Path, sizeof Dev->Drives[0].Path, "hook:sessions");
+        SelectDevice(*Dev, 0);
+    }
+    void TearDown() override { SetTransportHook(nullptr); }
+
+  private:
+    void Answer(TTransportCall &call) {
+        call.Delivered = true;
+        if (call.Cdb[0] == op::ReadTrackInformation)
+            TrackQueries.emplace_back(call.Cdb, call.Cdb + call.CdbLength);
+        if (call.Cdb[0] != op::ReadDiscInformation) {
+            call.ScsiStatus = StatusCheckCondition;
+            EncodeFixedSense(sense::InvalidFieldInCdb, -1, call.Sense);
+            call.SenseLength = FixedSenseLength;
+            return;
+        }
+        std::vector<uint8_t> info(34, 0);
+        PutBE16(info.data(), 32);
+        info[2] = 0x0E; // the last session and the disc complete
+        info[4] = info[6] = 0x2C;
+        info[9] = info[11] = 0x01;
+        const uint32_t n = std::min<uint32_t>(uint32_t(info.size()), call.DataLength);
+        std::memcpy(call.Data, info.data(), n);
+        call.Residual = call.DataLength - n;
+        call.ScsiStatus = StatusGood;
+    }
+};
+
+TEST_F(ManySessions, TheLastSessionCountsBothBytesAndIsAskedForBySession) {
+    TImportedTree tree;
+    ResetTree(tree);
+    std::atomic<uint16_t> state{0};
+    std::vector<uint8_t> area(65536);
+    TImportTarget target{tree, state, area.data()};
+    TImportOutcome outcome = TImportOutcome::Imported;
+
+    EXPECT_EQ(ImportVolume(target, *Dev, 0, u"\\", &outcome), 300);
+    EXPECT_EQ(outcome, TImportOutcome::NoSession);
+    ASSERT_FALSE(TrackQueries.empty());
+    const std::vector<uint8_t> &asked = TrackQueries.back();
+    EXPECT_EQ(asked[1] & 0x03, 0x02) << "address type: session number";
+    EXPECT_EQ(GetBE32(&asked[2]), 300u);
+    FreeTree(tree);
 }
 
 TEST_F(ImportTest, ABlankDiscHasNoSessionToImport) {
