@@ -75,14 +75,17 @@ void TImageForm::EjectButtonClick() {
     Burner->EjectDisc(true);
 }
 
-// Without an image the files of the imported session are read back: the one chosen in
-// Import Session, else the disc's last.
+// Without an image the files of a session of the disc now in the drive are read back: the
+// one chosen in Import Session, else the disc's last.
 void TImageForm::VerifyButtonClick() {
     QString image = TrimText(ImageEdit->text());
     bool withImage = FileExists(image);
-    if (!withImage && !PrepareFileVerify(*Burner, !ImportSessionCheckBox->isChecked())) {
-        AddMessage(QStringLiteral("Verifying done with error (Nothing to verify: the image field "
-                                  "names no file and the disc holds no files to read back)."));
+    int session = ImportSessionCheckBox->isChecked() ? NumberOf(ImportSessionEdit, 0) : 0;
+    if (session < 0 || session > 255)
+        session = 0;
+    std::string problem;
+    if (!withImage && !PrepareFileVerify(*Burner, uint8_t(session), &problem)) {
+        AddMessage("Verifying done with error (" + QString::fromLocal8Bit(problem) + ").");
         return;
     }
     WriteTimer->start();

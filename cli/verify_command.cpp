@@ -23,11 +23,13 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
 } // namespace
 
 int RunVerify(TZavBurnerPro &burner, const std::string &image) {
-    // Without an image the files of the disc's last session are read back; without a session
-    // there is nothing that a verify could prove.
-    if (image.empty() && !PrepareFileVerify(burner, true)) {
-        std::cerr << "plivanto-cli: nothing to verify: the disc holds no ISO 9660 session; name "
-                     "the image to compare the disc with\n";
+    // Without an image the files of the disc's last session are read back, every one of them:
+    // a session that gives none, or not all, fails before anything is read.
+    std::string problem;
+    if (image.empty() && !PrepareFileVerify(burner, 0, &problem)) {
+        std::cerr << "Verifying done with error (" << problem << ").\n";
+        if (burner.GetImportOutcome() != TImportOutcome::Imported)
+            PrintNote("name the image to compare the disc with");
         return 1;
     }
     bool done = false, failed = false;

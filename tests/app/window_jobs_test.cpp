@@ -187,8 +187,8 @@ TEST_F(WindowTest, VerifyWithoutAnImageReadsBackTheFilesOfTheLastSession) {
     Open();
     Click(Form->VerifyButton); // a blank disc and no image: nothing could be proven
     EXPECT_EQ(MemoLines().last().toStdString(),
-              "Verifying done with error (Nothing to verify: the image field names no file and "
-              "the disc holds no files to read back).");
+              "Verifying done with error (Nothing to verify: the disc holds no ISO 9660 "
+              "session).");
     EXPECT_FALSE(Form->AbortButton->isEnabled());
 
     Burn(Dir / "files.iso");
@@ -199,5 +199,46 @@ TEST_F(WindowTest, VerifyWithoutAnImageReadsBackTheFilesOfTheLastSession) {
     ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
     EXPECT_GT(Form->Component().Context().Tree.FileCount, 0);
     EXPECT_FALSE(Commands(op::Read10).empty());
+}
+
+// Disc A has a large file before Same.txt; disc B, burned over it, holds Same.txt alone, at a
+// sector of its own. What the verify of A imported must not be read on B.
+TEST_F(WindowTest, VerifyWithoutAnImageReadsTheDiscNowInTheDrive) {
+    std::string error;
+    WriteSourceTree(Dir / "a", {{"Big.bin", 600 * 1024}, {"Same.txt", 10}});
+    WriteSourceTree(Dir / "b", {{"Same.txt", 20}});
+    for (const char *name : {"a", "b"})
+        ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, "-J", Dir / name,
+                            Dir / (std::string(name) + ".iso"), &error))
+            << error;
+    Attach("dvd+rw");
+    Open();
+    Burn(Dir / "a.iso");
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    Form->ImageEdit->clear();
+    Click(Form->VerifyButton);
+    ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
+
+    Burn(Dir / "b.iso");
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    Form->ImageEdit->clear();
+    Rec().ClearTrace();
+    Click(Form->VerifyButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MemoLines().last().startsWith("Verifying done"); }, 60000));
+    EXPECT_EQ(MemoLines().last().toStdString(), "Verifying done, all files okay.");
+    const TImportedTree &tree = Form->Component().Context().Tree;
+    ASSERT_EQ(tree.FileCount, 1) << "disc B's file alone";
+    EXPECT_EQ(tree.FileTable[0]->Size, 20u);
+    const uint32_t sectorsOfB = SectorsOfFile(Dir / "b.iso");
+    for (const auto &read : Commands(op::Read10))
+        EXPECT_LT(GetBE32(&read.Cdb[2]), sectorsOfB) << "a read of disc A's layout";
+
+    // A session the disc does not have is no verify that passes.
+    Form->ImportSessionCheckBox->setChecked(true);
+    Form->ImportSessionEdit->setText("4");
+    Click(Form->VerifyButton);
+    EXPECT_EQ(MemoLines().last().toStdString(),
+              "Verifying done with error (Nothing to verify: the disc has no session 4).");
 }
 } // namespace

@@ -1,6 +1,7 @@
 // plivanto-cli erase, verify and burn --verify against virtual recorders: what they print, their
 // exit codes, and what the disc holds afterwards.
 #include "cli_runner.h"
+#include "iso_builder.h"
 #include "iso_maker.h"
 #include "test_image.h"
 
@@ -67,7 +68,28 @@ TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
         << missing.Err;
     auto nothing = Run("dvd+rw", "verify");
     EXPECT_EQ(nothing.Exit, 1);
-    EXPECT_NE(nothing.Err.find("nothing to verify"), std::string::npos) << nothing.Err;
+    EXPECT_NE(
+        nothing.Err.find("Verifying done with error (Nothing to verify: the disc holds no ISO 9660 "
+                         "session)."),
+        std::string::npos)
+        << nothing.Err;
+}
+
+// The files it could reach read back well, but not every part of the directory was read.
+TEST_F(CliEraseVerify, VerifyOfTheFilesFailsWhenPartsOfTheDirectoryCannotBeRead) {
+    TIsoBuilder b(64);
+    b.Descriptor(16, 1, 40);
+    b.Directory(40, 40,
+                {FileRecord("FILE;1", 50, 9), DirRecord("GONE", 5000), DirRecord("FAR", 6000)});
+    b.Save(Dir / "cut.iso");
+    auto r = RunCli("--drive " + Quote(VirtualDriveAddress("dvd-rom", Dir / "cut.iso")) + " verify",
+                    Dir);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out.find("all files okay"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("Verifying done with error (2 parts of the directory of session 1 could "
+                         "not be read, the first: \\GONE\\)."),
+              std::string::npos)
+        << r.Err;
 }
 
 TEST_F(CliEraseVerify, VerifyWithoutAnImageReadsTheFilesOfTheLastSession) {

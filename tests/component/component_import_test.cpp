@@ -1,12 +1,16 @@
 // ImportSession through the component: a burned image read back into the tree, the refusal
 // while a job uses the drive, and a verify after a disc whose records were hostile.
 #include "burn_fixture.h"
+#include "component/file_verify.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_listing.h"
 #include "iso_builder.h"
 #include "iso_maker.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -94,4 +98,132 @@ TEST_F(ComponentImport, VerifyRunsOverTheTreeAHostileDiscLeft) {
     EXPECT_EQ(Burner->Context().Tree.FileCount, 2);
 }
 
+// A verify of the disc's files starts from an empty tree: what an earlier disc left is gone,
+// and a session that gives nothing to read back is an error that says why.
+struct TFileVerifyCase {
+    const char *Name;
+    uint8_t Session;
+    std::function<void(const fs::path &disc)> Make;
+    const char *Problem; // "" when the verify may start
+};
+
+void PrintTo(const TFileVerifyCase &c, std::ostream *os) { *os << c.Name; }
+
+void SaveBuilt(const fs::path &disc, const std::function<void(TIsoBuilder &)> &build) {
+    TIsoBuilder b(64);
+    build(b);
+    b.Save(disc);
+}
+
+const TFileVerifyCase FileVerifyCases[] = {
+    {"OneFile", 0,
+     [](const fs::path &disc) {
+         SaveBuilt(disc, [](TIsoBuilder &b) {
+             b.Descriptor(16, 1, 40);
+             b.Directory(40, 40, {FileRecord("FILE;1", 50, 9)});
+         });
+     },
+     ""},
+    {"SessionTheDiscLacks", 3,
+     [](const fs::path &disc) {
+         SaveBuilt(disc, [](TIsoBuilder &b) {
+             b.Descriptor(16, 1, 40);
+             b.Directory(40, 40, {FileRecord("FILE;1", 50, 9)});
+         });
+     },
+     "Nothing to verify: the disc has no session 3"},
+    {"NoFileSystem", 0, [](const fs::path &disc) { SaveBuilt(disc, [](TIsoBuilder &) {}); },
+     "Nothing to verify: session 1 of the disc holds no ISO 9660 file system"},
+    {"DirectoriesAlone", 0,
+     [](const fs::path &disc) {
+         SaveBuilt(disc, [](TIsoBuilder &b) {
+             b.Descriptor(16, 1, 40);
+             b.Directory(40, 40, {DirRecord("EMPTY", 41)});
+             b.Directory(41, 40, {});
+         });
+     },
+     "Nothing to verify: session 1 of the disc holds no files"},
+    {"DirectoryPastTheEnd", 0,
+     [](const fs::path &disc) {
+         SaveBuilt(disc, [](TIsoBuilder &b) {
+             b.Descriptor(16, 1, 40);
+             b.Directory(40, 40,
+                         {DirRecord("FAR", 0xFFFFFF00), DirRecord("NEXT", 64),
+                          FileRecord("FILE;1", 50, 9)});
+         });
+     },
+     "2 parts of the directory of session 1 could not be read, the first: \\FAR\\"},
+    {"JolietRootPastTheEnd", 0,
+     [](const fs::path &disc) {
+         SaveBuilt(disc, [](TIsoBuilder &b) {
+             b.Descriptor(16, 1, 40);
+             b.Descriptor(17, 2, 5000);
+             b.Directory(40, 40, {FileRecord("FILE;1", 50, 9)});
+         });
+     },
+     "1 part of the directory of session 1 could not be read, the first: \\"},
+};
+
+class FileVerify : public ComponentImport, public ::testing::WithParamInterface<TFileVerifyCase> {};
+
+TEST_P(FileVerify, StartsFromTheDiscsSessionAloneOrSaysWhyNot) {
+    const TFileVerifyCase &c = GetParam();
+    // An earlier disc, imported: a name the next one also has, at another sector.
+    SaveBuilt(DiscPath(), [](TIsoBuilder &b) {
+        b.Descriptor(16, 1, 40);
+        b.Directory(40, 40, {FileRecord("FILE;1", 60, 9), FileRecord("OLD;1", 61, 9)});
+    });
+    Load("dvd-rom");
+    Burner->ImportSession(0, "\\");
+    ASSERT_EQ(Paths(), (std::vector<std::u16string>{u"\\FILE;1", u"\\OLD;1"}));
+    Rec.reset();
+    vdrive::Forget(Spec);
+    fs::remove(DiscPath());
+    c.Make(DiscPath());
+    std::string error;
+    Rec = vdrive::Attach(Spec, &error, Options);
+    ASSERT_TRUE(Rec) << error;
+    // The handle the component keeps open leads to the recorder of the earlier disc.
+    ASSERT_TRUE(Burner->SelectDevice(Burner->Device().SelectedIndex));
+
+    std::string problem;
+    EXPECT_EQ(PrepareFileVerify(*Burner, c.Session, &problem), *c.Problem == '\0');
+    EXPECT_EQ(problem, c.Problem);
+    const TImportedTree &tree = Burner->Context().Tree;
+    for (int i = 0; i < tree.FileCount; ++i)
+        EXPECT_NE(tree.FileTable[size_t(i)]->StartSector, 60u) << "the earlier disc's entry";
+    const std::vector<std::u16string> paths = Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), u"\\OLD;1"), 0);
+    if (*c.Problem != '\0')
+        return;
+    ASSERT_TRUE(Burner->VerifyDisc());
+    ASSERT_TRUE(WaitForVerifyDone());
+    EXPECT_FALSE(VerifyFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Component, FileVerify, ::testing::ValuesIn(FileVerifyCases),
+                         [](const auto &i) { return std::string(i.param.Name); });
+
+TEST_F(ComponentImport, FileVerifyIsRefusedWhileAJobRunsAndKeepsTheTree) {
+    const fs::path iso = MakePlainIso();
+    if (iso.empty())
+        GTEST_SKIP() << "genisoimage is not installed";
+    vdrive::TOptions options = FastOptions();
+    options.NotReadyMs = 0;
+    Load("cd-rw", options);
+    ASSERT_TRUE(Burn(iso));
+    Burner->ImportSession(0, "\\");
+    const int files = Burner->Context().Tree.FileCount;
+    Rec->InjectFault(NotReadyUntilCleared(op::ReadDiscInformation));
+    ASSERT_TRUE(Burner->EraseDisc(true));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::ReadDiscInformation) > 0; }));
+
+    std::string problem;
+    EXPECT_FALSE(PrepareFileVerify(*Burner, 0, &problem));
+    EXPECT_EQ(problem, "The drive is busy with another job");
+    EXPECT_EQ(Burner->Context().Tree.FileCount, files);
+
+    Rec->ClearFaults();
+    ASSERT_TRUE(WaitForEraseDone());
+}
 } // namespace
