@@ -83,6 +83,7 @@ TEST_P(UnwritableDiscFile, ThatIsImmutableOrReadOnlyFailsTheErase) {
 #endif
 
 TEST_P(UnwritableDiscFile, ThatIsAFolderNowFailsTheErase) {
+    Drive.Reattach(TDrive::SmallDisc(100000)); // Windows keeps an open file's name until closed
     fs::remove(Drive.File);
     fs::create_directory(Drive.File);
 #ifdef _WIN32
