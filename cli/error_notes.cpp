@@ -41,6 +41,18 @@ std::string StorageAdvice(int error) {
     default: return "check the file and the file system it lives on";
     }
 }
+
+// "could not write its disc file FILE": the file that failed and what was being done to it.
+std::string FailedTask(THostTask task, const std::string &file, bool writing) {
+    switch (task) {
+    case THostTask::ReadDisc: return "could not read its disc file " + file;
+    case THostTask::WriteDisc: return "could not write its disc file " + file;
+    case THostTask::EmptyDisc: return "could not empty its disc file " + file;
+    case THostTask::SaveState: return "could not save its state file " + file + ".state";
+    case THostTask::None: break;
+    }
+    return std::string("could not ") + (writing ? "write" : "read") + " its disc file " + file;
+}
 } // namespace
 
 std::string ImageOpenNote(const std::string &path) {
@@ -63,9 +75,8 @@ std::string HostFailureNote(const TZavBurnerPro &burner, bool writing) {
         return "";
     size_t colon = address.find(':', address.find(':') + 1);
     std::string file = colon == std::string::npos ? address : address.substr(colon + 1);
-    return std::string("the virtual recorder could not ") + (writing ? "write" : "read") +
-           " its disc file " + file + ": " + Reason(error) +
-           ". The host failed, not the disc: " + StorageAdvice(error) +
+    return "the virtual recorder " + FailedTask(dev.HostTask, file, writing) + ": " +
+           Reason(error) + ". The host failed, not the disc: " + StorageAdvice(error) +
            ", or give the recorder another file with --drive virtual:MEDIUM:FILE";
 }
 

@@ -11,8 +11,9 @@ std::string ImageOpenNote(const std::string &path);
 
 // When the job's last failure was the virtual recorder's own file on the host (a full file
 // system, no permission), not the disc it models: "the virtual recorder could not write its
-// disc file FILE: no space left on device; ...". "" otherwise. writing: the job wrote to the
-// disc (a burn or an erase), else it read.
+// disc file FILE: no space left on device; ...", naming the file that failed (FILE.state when
+// its state could not be saved) and what was being done. "" otherwise. writing: the job wrote
+// to the disc (a burn or an erase), else it read; for a recorder that does not say.
 std::string HostFailureNote(const TZavBurnerPro &burner, bool writing);
 
 // "plivanto-cli: NOTE" on stderr, when there is a note.

@@ -21,3 +21,7 @@ class TInterruptGuard {
 // A reader that goes away (`burn ... | head`) must not end a burn: writes to its pipe then
 // fail with EPIPE, which only the output stream notes, instead of raising SIGPIPE.
 void IgnoreBrokenPipes();
+
+// A file-size limit (ulimit -f) makes a write past it fail with EFBIG, which the job reports
+// with what to do, instead of raising SIGXFSZ, which would end the program mid-burn.
+void IgnoreFileSizeSignal();

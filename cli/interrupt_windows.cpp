@@ -30,3 +30,6 @@ void RemoveInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
 
 // Windows has no SIGPIPE: a write to a closed pipe fails and the stream notes it.
 void IgnoreBrokenPipes() {}
+
+// Windows has no SIGXFSZ: a write past a limit fails with an error of its own.
+void IgnoreFileSizeSignal() {}

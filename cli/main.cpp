@@ -87,6 +87,7 @@ bool ReportUnknownCommand(const CLI::App &app, const std::string &word) {
 int main(int argc, char **argv) {
     UseSystemCodePage();
     IgnoreBrokenPipes();
+    IgnoreFileSizeSignal();
     CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);
     std::string driveSpec;

@@ -157,4 +157,5 @@ struct TSCSIDevice {
     // The errno of the last failure of the virtual recorder's own files (its disc file on
     // the host), kept until the next job starts: such a failure is the host's, not the disc's.
     TAtomicField<int> HostError{0};
+    TAtomicField<THostTask> HostTask{THostTask::None}; // the file and the task that failed
 };

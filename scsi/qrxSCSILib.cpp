@@ -49,8 +49,10 @@ uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
 
     dev.TransportFailed = !call.Delivered;
     dev.TransportError = call.Delivered ? 0 : call.OsError;
-    if (call.Delivered && call.HostError != 0)
+    if (call.Delivered && call.HostError != 0) {
+        dev.HostTask = call.HostTask;
         dev.HostError = call.HostError;
+    }
     if (call.Delivered && call.ScsiStatus == StatusGood) {
         ClearUntransferred(call);
         req.Status = SS_COMP;

@@ -39,6 +39,8 @@ void CatchSignals() {
     sigemptyset(&a.sa_mask);
     sigaction(SIGINT, &a, nullptr);
     sigaction(SIGTERM, &a, nullptr);
+    // Past a file-size limit the disc file's write fails, and the initiator learns it.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 // Serves until a signal; the ring thread answers from before the LUN exists, as linking it

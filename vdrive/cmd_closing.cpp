@@ -58,6 +58,16 @@ TSenseCode CloseSequential(TDrive &d, TDisc &disc, uint8_t function, uint32_t tr
     }
 }
 
+// Before the disc's state says blank: a file the host will not let go of keeps the disc as
+// it was, and the command fails with the host's reason.
+bool EmptyDiscFile(TDrive &d, TCommand &c) {
+    int error = 0;
+    if (d.Sectors.Erase(&error))
+        return true;
+    FailOnHost(c, sense::WriteError, error, THostTask::EmptyDisc);
+    return false;
+}
+
 } // namespace
 
 void CloseTrackSession(TDrive &d, TCommand &c) {
@@ -115,9 +125,10 @@ void Blank(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
+    if (!EmptyDiscFile(d, c))
+        return;
     BlankDisc(d.Disc);
     ChangeMedium(d, m == Medium::DVDRWRO ? Medium::DVDRW : m);
-    d.Sectors.Erase();
     d.Simulated.reset();
     d.Changed(true);
     d.StartLongOperation(sense::OperationInProgress);
@@ -155,9 +166,10 @@ void FormatUnit(TDrive &d, TCommand &c) {
         }
         d.Disc.Formatted = true;
     } else {
+        if (!EmptyDiscFile(d, c))
+            return;
         BlankDisc(d.Disc);
         ChangeMedium(d, m == Medium::DVDRW ? Medium::DVDRWRO : m);
-        d.Sectors.Erase();
     }
     d.Simulated.reset();
     d.Changed(true);

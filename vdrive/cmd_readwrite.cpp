@@ -25,7 +25,7 @@ void Read10(TDrive &d, TCommand &c) {
         into = c.Reply.data();
     }
     if (blocks && !d.Sectors.Read(lba, blocks, into))
-        FailOnHost(c, sense::UnrecoveredReadError, errno);
+        FailOnHost(c, sense::UnrecoveredReadError, errno, THostTask::ReadDisc);
 }
 
 void Write10(TDrive &d, TCommand &c) {
@@ -61,7 +61,7 @@ void Write10(TDrive &d, TCommand &c) {
         return;
     if (!d.TestWrite()) {
         if (!d.Sectors.Write(lba, blocks, data)) {
-            FailOnHost(c, sense::WriteError, errno);
+            FailOnHost(c, sense::WriteError, errno, THostTask::WriteDisc);
             return;
         }
         ApplyWrite(target, lba, blocks);

@@ -28,9 +28,38 @@ fs::path FollowLinks(fs::path path) {
     return path;
 }
 
+fs::path FolderOf(const fs::path &file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// Not there at all; a folder the host will not show (no permission) is left to the writes.
+bool Missing(const fs::path &path) {
+    std::error_code ec;
+    return fs::status(path, ec).type() == fs::file_type::not_found;
+}
+
 } // namespace
 
 std::string StatePath(const std::string &file) { return file + ".state"; }
+
+bool FoldersExist(const std::string &file, bool madeOnWrite, std::string *error) {
+    fs::path folder = FolderOf(file);
+    if (!madeOnWrite && Missing(folder)) {
+        *error = "the folder '" + folder.string() + "' of disc file '" + file + "' does not exist";
+        return false;
+    }
+    std::string state = StatePath(file);
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(state, ec)))
+        return true;
+    fs::path target = FollowLinks(state);
+    folder = FolderOf(target);
+    if (!Missing(target) || !Missing(folder))
+        return true;
+    *error = "state file '" + state + "' links to '" + target.string() + "', whose folder '" +
+             folder.string() + "' does not exist";
+    return false;
+}
 
 TStateStamp StampOf(const std::string &file) {
     std::string path = StatePath(file);
@@ -68,11 +97,7 @@ bool ReadState(const std::string &file, std::string *text, bool *exists, std::st
 
 bool SaveState(const std::string &file, const std::string &text, std::string *error,
                int *errorNumber) {
-    fs::path path = FollowLinks(StatePath(file));
-    std::error_code ec;
-    if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ec);
-    return SaveFileAtomically(path, text, error, errorNumber);
+    return SaveFileAtomically(FollowLinks(StatePath(file)), text, error, errorNumber);
 }
 
 void TSectorFile::Reset(const std::string &path, bool readOnly) {
@@ -86,12 +111,6 @@ bool TSectorFile::Open(bool forWrite) {
     if (File.IsOpen() && (Writable || !forWrite))
         return true;
     File.Close();
-    if (forWrite) {
-        fs::path p(Path);
-        std::error_code ec;
-        if (p.has_parent_path())
-            fs::create_directories(p.parent_path(), ec);
-    }
     Writable = File.Open(Path, forWrite) && forWrite;
     return File.IsOpen();
 }
@@ -119,12 +138,15 @@ bool TSectorFile::Write(uint64_t lba, uint32_t blocks, const uint8_t *data) {
     return Open(true) && File.WriteAt(lba * Block, data, size_t(blocks) * Block);
 }
 
-void TSectorFile::Erase() {
+bool TSectorFile::Erase(int *error) {
     File.Close();
     Writable = false;
     std::error_code ec;
     if (!ReadOnly && fs::exists(Path, ec))
         fs::resize_file(Path, 0, ec);
+    if (ec)
+        *error = ec.default_error_condition().value();
+    return !ec;
 }
 
 } // namespace vdrive

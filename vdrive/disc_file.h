@@ -10,6 +10,10 @@
 namespace vdrive {
 
 std::string StatePath(const std::string &file);
+// True when the folders the disc's files are to lie in exist: FILE's (unless the recorder makes
+// it on the first write), and that of the file FILE.state links to. False with the folder
+// that does not exist named in *error.
+bool FoldersExist(const std::string &file, bool madeOnWrite, std::string *error);
 // What the state file was when last looked at, to tell whether another writer changed it.
 struct TStateStamp {
     bool Exists = false;
@@ -22,7 +26,7 @@ TStateStamp StampOf(const std::string &file);
 // when it cannot be read or is no regular file.
 bool ReadState(const std::string &file, std::string *text, bool *exists, std::string *error);
 // Replaces FILE.state (or the file it links to) with the text through a temporary file,
-// flushed, then renamed over it; creates missing directories.
+// flushed, then renamed over it. The folder must exist: a save creates none.
 bool SaveState(const std::string &file, const std::string &text, std::string *error,
                int *errorNumber = nullptr);
 
@@ -33,7 +37,9 @@ class TSectorFile {
     void Reset(const std::string &path, bool readOnly);
     bool Read(uint64_t lba, uint32_t blocks, uint8_t *out);
     bool Write(uint64_t lba, uint32_t blocks, const uint8_t *data);
-    void Erase(); // blanking: the file shrinks to nothing
+    // Blanking: the file shrinks to nothing. False with the host's errno in *error when it
+    // cannot (an immutable or read-only file).
+    bool Erase(int *error);
     void Close() { File.Close(); }
 
   private:

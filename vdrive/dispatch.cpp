@@ -149,10 +149,10 @@ void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
     if (heldForThis)
         Drive.ReleaseDisc();
     if (Drive.SaveFailed && c.Status == StatusGood)
-        FailOnHost(c, sense::WriteError, Drive.SaveErrno);
+        FailOnHost(c, sense::WriteError, Drive.SaveErrno, THostTask::SaveState);
     // A background save that failed fails the next command that changes the disc.
     if (changesFiles && Drive.BackgroundSaveErrno && c.Status == StatusGood) {
-        FailOnHost(c, sense::WriteError, Drive.BackgroundSaveErrno);
+        FailOnHost(c, sense::WriteError, Drive.BackgroundSaveErrno, THostTask::SaveState);
         Drive.BackgroundSaveErrno = 0;
     }
 }
@@ -189,6 +189,7 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
     call.SenseLength = 0;
     call.Residual = 0;
     call.HostError = c.HostError;
+    call.HostTask = c.HostTask;
     if (c.Status == StatusCheckCondition) {
         EncodeFixedSense(c.Sense, c.Progress, call.Sense);
         call.SenseLength = FixedSenseLength;

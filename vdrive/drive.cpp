@@ -13,9 +13,10 @@ void Fail(TCommand &c, TSenseCode s) {
     c.DirectReply = 0;
 }
 
-void FailOnHost(TCommand &c, TSenseCode s, int error) {
+void FailOnHost(TCommand &c, TSenseCode s, int error, THostTask task) {
     Fail(c, s);
     c.HostError = error != 0 ? error : EIO;
+    c.HostTask = task;
 }
 
 TDrive::TDrive(const std::string &file, const TOptions &options) : Options(options), File(file) {}

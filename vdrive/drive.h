@@ -32,14 +32,15 @@ struct TCommand {
     Clock::time_point ReturnAt{}; // the command completes no earlier than this
     bool Undelivered = false;     // the transport call itself fails, with OsError
     int OsError = 0;
-    int HostError = 0;           // errno when the recorder's own files failed
-    Clock::time_point Arrived{}; // when the command reached the drive
+    int HostError = 0;                    // errno when the recorder's own files failed
+    THostTask HostTask = THostTask::None; // and which file, doing what
+    Clock::time_point Arrived{};          // when the command reached the drive
 };
 
 // CHECK CONDITION with this sense.
 void Fail(TCommand &c, TSenseCode s);
-// CHECK CONDITION with this sense, caused by the errno of a file operation on the host.
-void FailOnHost(TCommand &c, TSenseCode s, int error);
+// CHECK CONDITION with this sense, caused by the errno of this task on the host's files.
+void FailOnHost(TCommand &c, TSenseCode s, int error, THostTask task);
 
 constexpr size_t WritePageSize = 52; // page 05h with page length 32h
 
@@ -98,6 +99,7 @@ class TDrive {
     bool HoldDisc();
     void ReleaseDisc(); // saves what is not on file first
     bool Holding = false;
+    bool MakesFolder = false; // the default disc's folder is made when it is first written
     // Reads the state file again when another recorder changed it; `always` also when the
     // file looks unchanged.
     void Refresh(bool always);

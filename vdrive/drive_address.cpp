@@ -14,6 +14,8 @@ constexpr const char *MediumList = "cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r
 
 } // namespace
 
+std::filesystem::path DefaultDiscFolder() { return UserStateDirectory() / "plivanto"; }
+
 bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::string *error) {
     const std::string prefix = VirtualPathPrefix;
     size_t colon = spec.find(':', prefix.size());
@@ -33,7 +35,7 @@ bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::
 std::string DefaultSpec() {
     if (const char *value = std::getenv("PLIVANTO_VIRTUAL_DRIVE"))
         return std::string(value) == "none" ? "" : value;
-    std::filesystem::path file = UserStateDirectory() / "plivanto" / "virtual-dvd+rw.img";
+    std::filesystem::path file = DefaultDiscFolder() / "virtual-dvd+rw.img";
     return std::string(VirtualPathPrefix) + "dvd+rw:" + file.string();
 }
 

@@ -1,6 +1,7 @@
 // The recorder's disc on the host: loading it, following what other recorders do to it,
 // holding it while this one changes it, and saving it.
 #include "vdrive/drive.h"
+#include "vdrive/state_directory.h"
 #include "vdrive/state_text.h"
 
 #include <cerrno>
@@ -22,6 +23,9 @@ bool TDrive::Load(Medium m, std::string *error) {
         return false;
     }
     bool readOnly = IsReadOnly(m);
+    MakesFolder = fs::path(File).parent_path() == DefaultDiscFolder();
+    if (!readOnly && !FoldersExist(File, MakesFolder, error))
+        return false;
     Sectors.Reset(File, readOnly);
     if (readOnly) {
         auto size = fs::file_size(File, ec);
@@ -87,6 +91,9 @@ void TDrive::Refresh(bool always) {
 bool TDrive::HoldDisc() {
     if (Holding)
         return true;
+    std::error_code ec;
+    if (MakesFolder)
+        fs::create_directories(fs::path(File).parent_path(), ec); // a failure fails the writes
     if (!IsReadOnly(Named) && DiscLock.Take(File) == TDiscLock::TResult::Busy)
         return false;
     Holding = true;

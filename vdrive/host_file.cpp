@@ -19,12 +19,6 @@ std::string Failure(const char *what, const fs::path &file, const std::error_cod
 
 } // namespace
 
-void host::MakeParentDirectory(const fs::path &file) {
-    std::error_code ignored;
-    if (file.has_parent_path())
-        fs::create_directories(file.parent_path(), ignored);
-}
-
 bool SaveFileAtomically(const fs::path &path, const std::string &text, std::string *error,
                         int *errorNumber) {
     fs::path temp = TempOf(path);

@@ -18,8 +18,8 @@ class TDiscLock {
     TDiscLock(const TDiscLock &) = delete;
     TDiscLock &operator=(const TDiscLock &) = delete;
 
-    // Creates the file and its directories when they are missing. Failed: the host cannot
-    // lock it (no rights to create it, a file system without locks).
+    // Creates the file when it is missing, not its folder. Failed: the host cannot lock it
+    // (no rights to create it, no such folder, a file system without locks).
     TResult Take(const std::filesystem::path &file);
     // A file that Take created and that is still empty is removed: a disc never written
     // leaves no file. True when it was.

@@ -7,9 +7,6 @@
 
 namespace vdrive::host {
 
-// Creates the directories the file is to lie in, when they are missing.
-void MakeParentDirectory(const std::filesystem::path &file);
-
 // Writes the text to a new file and flushes it to the disk; a failed write leaves no file.
 bool WriteDurably(const std::filesystem::path &temp, const std::string &text, std::error_code *ec);
 // Renames from over to, durably.

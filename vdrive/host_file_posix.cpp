@@ -70,7 +70,6 @@ bool host::MoveOver(const fs::path &from, const fs::path &to, std::error_code *e
 TDiscLock::TResult TDiscLock::Take(const fs::path &file) {
     if (Held())
         return TResult::Taken;
-    host::MakeParentDirectory(file);
     constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     // The holder before may remove the file it created: then lock the one there now.
     for (int attempt = 0; attempt < 8; ++attempt) {

@@ -41,7 +41,6 @@ bool host::MoveOver(const fs::path &from, const fs::path &to, std::error_code *e
 TDiscLock::TResult TDiscLock::Take(const fs::path &file) {
     if (Held())
         return TResult::Taken;
-    host::MakeParentDirectory(file);
     HANDLE h = CreateFileW(file.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -16,6 +16,9 @@ constexpr uint8_t StatusBusy = 0x08;
 
 enum class TDataDirection : uint8_t { None, In, Out };
 
+// What the virtual recorder was doing with its own files on the host when one failed.
+enum class THostTask : uint8_t { None, ReadDisc, WriteDisc, EmptyDisc, SaveState };
+
 struct TTransportCall {
     // What to send.
     const uint8_t *Cdb = nullptr;
@@ -34,6 +37,8 @@ struct TTransportCall {
     uint32_t Residual = 0;   // bytes not transferred, where the backend knows it
     int OsError = 0;
     // The virtual recorder only: the errno behind a CHECK CONDITION when its own files on the
-    // host failed (the disc file could not be written or read), not the medium it models.
+    // host failed (the disc file could not be written or read), not the medium it models;
+    // HostTask says which file and what was being done.
     int HostError = 0;
+    THostTask HostTask = THostTask::None;
 };

@@ -126,6 +126,21 @@ TEST_F(CliBurn, AStateThatCannotBeSavedFailsTheBurn) {
     EXPECT_NE(r.Err.find("Write done with error ("), std::string::npos) << r.Err;
 }
 
+// The recorder makes no folders for a disc: a disc file in one that does not exist is refused,
+// naming the folder, before anything is written.
+TEST_F(CliBurn, ADiscFileInAFolderThatDoesNotExistIsRefused) {
+    fs::path image = MakeImage(40000);
+    auto r = RunCli("--drive " + Quote(Disc("dvd+r", "missing/disc.img")) + " burn " +
+                        Quote(image.string()),
+                    Dir);
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("the folder '" + (Dir / "missing").string() + "' of disc file '" +
+                         (Dir / "missing" / "disc.img").string() + "' does not exist"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(Dir / "missing"));
+}
+
 // Closing a CD track adds two run-out blocks: an image that leaves no room for them is
 // refused, one that does burns and leaves a disc that loads again.
 TEST_F(CliBurn, ACdImageIsRefusedWhenClosingWouldEndPastTheDisc) {

@@ -4,6 +4,7 @@
 #include "iso_builder.h"
 #include "iso_maker.h"
 #include "test_image.h"
+#include "unwritable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,38 @@ TEST_F(CliEraseVerify, EraseRefusesADiscThatIsNotRewritable) {
     EXPECT_NE(r.Err.find("the CD-R disc cannot be erased: it is not rewritable"), std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Err.find("scsi: a1"), std::string::npos) << r.Err;
+}
+
+// The disc file cannot be emptied: the erase fails saying why, and the disc keeps its session.
+TEST_F(CliEraseVerify, EraseOfADiscFileTheHostWillNotEmptyFails) {
+    ASSERT_EQ(Burn("dvd-rw").Exit, 0);
+    TUnwritableFile locked(Dir / "disc.img");
+    if (locked.Error == 0)
+        GTEST_SKIP() << "no immutable flag here, and a read-only mode does not stop root";
+    auto r = Run("dvd-rw", "erase --full");
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("Erase done.\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("Erase done with error."), std::string::npos) << r.Err;
+    std::string reason = std::generic_category().message(locked.Error);
+    reason[0] = char(std::tolower(reason[0]));
+    EXPECT_NE(r.Err.find("the virtual recorder could not empty its disc file " +
+                         (Dir / "disc.img").string() + ": " + reason),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(Run("dvd-rw", "info").Out.find("\nsessions: 1\n"), std::string::npos);
+}
+
+// A file-size limit ends neither a burn nor an erase by its signal: the write fails, and the
+// note says what to do.
+TEST_F(CliEraseVerify, EraseUnderAFileSizeLimitFailsSayingSo) {
+    ASSERT_EQ(Burn("dvd+rw").Exit, 0);
+    auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " erase", Dir, "", "ulimit -f 100;");
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("Erase done with error."), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("disc.img: file too large. The host failed, not the disc: make room "
+                         "(or raise the file size limit)"),
+              std::string::npos)
+        << r.Err;
 }
 
 TEST_F(CliEraseVerify, EraseOptionsExcludeEachOther) {

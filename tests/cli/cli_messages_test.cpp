@@ -25,36 +25,48 @@ class CliMessages : public CliTest {
 
 struct THostCase {
     const char *Name;
-    const char *Setup; // shell commands before the run
-    const char *File;  // the disc file, in the test's directory
-    const char *Says;
+    const char *Setup;  // shell commands before the run
+    const char *File;   // the disc file, in the test's directory
+    const char *Folder; // a folder made in the test's directory first, or null
+    const char *Failed; // what the recorder could not do
+    const char *Says;   // the file it names, in the test's directory, and the host's reason
 };
 void PrintTo(const THostCase &c, std::ostream *os) { *os << c.Name; }
 
 class CliHostFailures : public CliMessages, public ::testing::WithParamInterface<THostCase> {};
 } // namespace
 
-// The disc file cannot grow or cannot be created: the host failed, not the medium.
+// The disc file cannot grow or cannot be created, or the state file cannot be saved: the host
+// failed, not the medium, and the note names the file that failed.
 TEST_P(CliHostFailures, NameTheRecordersFileAndTheHostsReason) {
     std::ofstream(Dir / "plain").close();
+    if (GetParam().Folder)
+        fs::create_directories(Dir / GetParam().Folder);
     std::string disc = VirtualDriveAddress("dvd+r", Dir / GetParam().File);
     auto r = RunCli("--trace --drive " + Quote(disc) + " burn " + Quote(Image.string()), Dir, "",
                     GetParam().Setup);
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
     EXPECT_NE(r.Err.find("-> check 03/0c/00"), std::string::npos) << r.Err; // the failed WRITE
     EXPECT_NE(r.Err.find("Write done with error ("), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("the virtual recorder could not write its disc file " +
-                         (Dir / GetParam().File).string() + ": " + GetParam().Says),
+    EXPECT_NE(r.Err.find(std::string("the virtual recorder could not ") + GetParam().Failed + " " +
+                         Dir.string() + "/" + GetParam().Says),
               std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Err.find("MEDIUM ERROR"), std::string::npos) << r.Err;
 }
 
+// A file-size limit fails the write, whether the shell ignores SIGXFSZ or not: the program
+// ignores it itself rather than end mid-burn.
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliHostFailures,
     ::testing::Values(THostCase{"FileSizeLimit", "trap '' XFSZ; ulimit -f 100;", "disc.img",
-                                "file too large"},
-                      THostCase{"DirectoryIsAFile", "", "plain/disc.img", "not a directory"}),
+                                nullptr, "write its disc file", "disc.img: file too large"},
+                      THostCase{"FileSizeLimitWithItsSignal", "ulimit -f 100;", "disc.img", nullptr,
+                                "write its disc file", "disc.img: file too large"},
+                      THostCase{"DirectoryIsAFile", "", "plain/disc.img", nullptr,
+                                "write its disc file", "plain/disc.img: not a directory"},
+                      THostCase{"StateFileCannotBeSaved", "", "disc.img", "disc.img.state.tmp",
+                                "save its state file", "disc.img.state: file exists"}),
     TCaseName());
 
 struct TOpenCase {

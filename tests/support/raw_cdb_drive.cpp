@@ -81,6 +81,7 @@ TReply TDrive::Send(std::vector<uint8_t> cdb, TDataDirection dir, uint32_t lengt
         r.Sense = {uint8_t(call.Sense[2] & 0x0F), call.Sense[12], call.Sense[13]};
     r.Residual = call.Residual;
     r.HostError = call.HostError;
+    r.HostTask = call.HostTask;
     if (dir == TDataDirection::In)
         r.Data.assign(buffer.begin(), buffer.begin() + (length - call.Residual));
     return r;

@@ -21,6 +21,7 @@ struct TReply {
     std::vector<uint8_t> Data;
     uint32_t Residual = 0;
     int HostError = 0;
+    THostTask HostTask = THostTask::None;
     bool Good() const { return Delivered && Status == StatusGood; }
 };
 

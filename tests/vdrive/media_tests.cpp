@@ -42,9 +42,9 @@ const TMediumCase Media[] = {
 
 class BlankMedium : public ::testing::TestWithParam<TMediumCase> {
   protected:
-    // The disc file sits in directories that do not exist: queries must not need them.
+    // The disc file does not exist: queries must not need it.
     fs::path Dir = MakeTestDir();
-    TDrive Drive{GetParam().Name, Dir / "not" / "yet" / "disc.img"};
+    TDrive Drive{GetParam().Name, Dir / "disc.img"};
 };
 
 TEST_P(BlankMedium, IdentifiesAsTheVirtualRecorderOfItsMedium) {
@@ -99,7 +99,7 @@ TEST_P(BlankMedium, IsANewBlankDiscWithOneEmptySession) {
     uint32_t runOut = std::string_view(GetParam().Name).starts_with("cd") ? 2 : 0;
     EXPECT_EQ(GetBE32(&r.Data[16]), GetParam().Capacity - runOut) << "free blocks";
     EXPECT_EQ(GetBE32(&r.Data[24]), GetParam().Capacity) << "track size";
-    EXPECT_FALSE(fs::exists(Drive.File.parent_path())) << "queries created nothing";
+    EXPECT_FALSE(fs::exists(Drive.File)) << "queries created nothing";
 }
 
 TEST_P(BlankMedium, AcceptsTheTestWriteBitOnlyWhereTheMediumHasIt) {

@@ -203,7 +203,9 @@ TEST(ReserveTrack, OverwritableMediaHaveNoTracksToReserve) {
 }
 
 TEST(Persistence, TheDiscSurvivesTheRecorder) {
-    TDrive d("dvd+r", MakeTestDir() / "sub" / "disc.img", TDrive::SmallDisc(100000));
+    fs::path dir = MakeTestDir() / "sub";
+    fs::create_directories(dir);
+    TDrive d("dvd+r", dir / "disc.img", TDrive::SmallDisc(100000));
     ASSERT_TRUE(d.Write(0, 32, 0x61).Good());
     ASSERT_TRUE(d.Close(1, 1).Good());
     ASSERT_TRUE(d.Close(2).Good());

@@ -121,6 +121,7 @@ TEST(HostFailure, WriteCarriesTheErrnoOfTheDiscFile) {
 #else
     EXPECT_EQ(failed.HostError, ENOTDIR);
 #endif
+    EXPECT_EQ(failed.HostTask, THostTask::WriteDisc);
     EXPECT_EQ(d.DiscInfo().HostError, 0);
 }
 
