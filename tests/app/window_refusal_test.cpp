@@ -4,6 +4,7 @@
 #include "iso_maker.h"
 #include "window_fixture.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -77,6 +78,31 @@ TEST_F(WindowTest, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
     }
     ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
     EXPECT_FALSE(Form->AbortButton->isEnabled());
+}
+
+// A verify has ended but its end waits in the queue when Burn is clicked: the burn starts, and
+// the verify's end, handled while the burn disables the controls, leaves the burn's Abort on.
+TEST_F(WindowTest, AVerifysLateEndLeavesTheNextBurnsAbortUsable) {
+    Attach("dvd+rw", SlowCdRecorder());
+    Open();
+    Form->SpeedComboBox->addItem("1x (1,385 KB/s)");
+    Form->SpeedComboBox->setCurrentIndex(Form->SpeedComboBox->count() - 1);
+    auto small = MakeImage(64 * 1024, "small.iso");
+    Burn(small);
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+
+    Click(Form->VerifyButton);
+    const TBurnContext &ctx = Form->Component().Context();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ctx.JobActive && std::chrono::steady_clock::now() < until) // no events handled
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(ctx.JobActive);
+    Burn(MakeImage(4 * 1024 * 1024));
+    EXPECT_EQ(MemoLines(),
+              QStringList({"Writing ISO image to disc ... ", "Verifying done, all files okay."}));
+    EXPECT_TRUE(Form->AbortButton->isEnabled());
+    Click(Form->AbortButton);
+    ASSERT_TRUE(WaitForMemoLine("Write done with error (Aborted by user)."));
 }
 
 struct TFieldCase {
