@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,11 @@
 #include <QToolButton>
 
 TImageForm::TImageForm(QWidget *parent) : QWidget(parent) {
+    AskToClose = [this](const QString &question) {
+        return QMessageBox::question(this, QStringLiteral("Plivanto"), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     CreateControls();
     ConnectHandlers();
     FormCreate();

@@ -77,6 +77,10 @@ class TImageForm : public QWidget {
 
     TZavBurnerPro &Component() { return *Burner; }
 
+    // Asked when the window is closed while a burn or an erase runs; True closes all the same.
+    // A dialog unless replaced (the tests answer it themselves).
+    std::function<bool(const QString &question)> AskToClose;
+
     // Start-up and the drive list.
     void FormCreate();
     void DriverComboBoxChange();
@@ -118,8 +122,14 @@ class TImageForm : public QWidget {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // While a burn or an erase runs the window asks first; to close anyway aborts the burn
+    // (an erase cannot be stopped) and closes once the job has ended.
+    void closeEvent(QCloseEvent *event) override;
 
   private:
+    // The job this window started and whose end it has not handled yet.
+    enum class TWindowJob { None, Burn, Erase, Verify };
+
     void CreateControls();
     void ConnectHandlers();
     void AddMessage(const QString &line);
@@ -129,6 +139,12 @@ class TImageForm : public QWidget {
     // Colours an option edit as an input (clWindow) or as inactive (clBtnFace).
     void PaintOptionEdit(QLineEdit *edit, bool asInput);
     void PaintOptionEdits();
+    void ShowAmount(const QString &text);
+    // After a job's end: the window closes if it was asked to while the job ran.
+    void CloseIfAsked();
 
     std::unique_ptr<TZavBurnerPro> Burner;
+    TWindowJob Job = TWindowJob::None;
+    bool TestWriteJob = false;
+    bool CloseWhenJobEnds = false;
 };

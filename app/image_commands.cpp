@@ -36,6 +36,18 @@ int NumberOf(const QLineEdit *edit, int fallback) {
     return ok ? value : fallback;
 }
 
+// Why the image field's file could not be opened for a verify.
+QString OpenFailureReason(const QString &name) {
+    QFileInfo info(name);
+    if (!info.exists())
+        return QStringLiteral("no file of that name exists");
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    if (!info.isReadable())
+        return QStringLiteral("it may not be read");
+    return QStringLiteral("it is neither a file nor a disk");
+}
+
 QString ChosenFile(QFileDialog *dialog) {
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
@@ -62,6 +74,8 @@ void TImageForm::BurnButtonClick() {
     }
     // The line and Abort come before the controls are disabled: disabling lets waiting
     // messages through, and a burn that has already ended must not leave Abort enabled.
+    Job = TWindowJob::Burn;
+    TestWriteJob = Burner->GetTestWrite();
     WriteTimer->start();
     AddMessage(QStringLiteral("Writing ISO image to disc ... "));
     AbortButton->setEnabled(true);
@@ -75,26 +89,30 @@ void TImageForm::EjectButtonClick() {
     Burner->EjectDisc(true);
 }
 
-// Without an image the files of a session of the disc now in the drive are read back: the
-// one chosen in Import Session, else the disc's last.
+// Only an empty image field reads back the files of a session of the disc now in the drive:
+// the one chosen in Import Session, else the disc's last. A field that names no image fails.
 void TImageForm::VerifyButtonClick() {
     QString image = TrimText(ImageEdit->text());
-    bool withImage = FileExists(image);
+    bool withImage = !image.isEmpty();
     int session = ImportSessionCheckBox->isChecked() ? NumberOf(ImportSessionEdit, 0) : 0;
     if (session < 0 || session > 255)
         session = 0;
     std::string problem;
-    if (!withImage && !PrepareFileVerify(*Burner, uint8_t(session), &problem)) {
+    if (!withImage && !Burner->RefuseWhileJobRuns() &&
+        !PrepareFileVerify(*Burner, uint8_t(session), &problem)) {
         AddMessage("Verifying done with error (" + QString::fromLocal8Bit(problem) + ").");
         return;
     }
     WriteTimer->start();
     bool started = withImage ? Burner->VerifyDisc(ToAnsi(image)) : Burner->VerifyDisc();
     if (!started) {
-        AddMessage("Verifying done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
-                   ").");
+        QString error = QString::fromLocal8Bit(Burner->GetErrorText());
+        if (withImage && error == QStringLiteral("Error opening file"))
+            error += ": " + OpenFailureReason(image);
+        AddMessage("Verifying done with error (" + error + ").");
         return;
     }
+    Job = TWindowJob::Verify;
     AbortButton->setEnabled(true);
 }
 
@@ -106,6 +124,12 @@ void TImageForm::FullEraseButtonClick() {
 
 void TImageForm::StartErase(bool quick, const QString &message) {
     MessageMemo->clear();
+    // The running job's drive is not asked whether it is ready.
+    if (Burner->RefuseWhileJobRuns()) {
+        AddMessage(QStringLiteral("Erase failed."));
+        AddMessage("Error: " + QString::fromLocal8Bit(Burner->GetErrorText()));
+        return;
+    }
     if (!Burner->IsDeviceReady()) {
         AddMessage(QStringLiteral("Drive not ready."));
         return;
@@ -120,6 +144,7 @@ void TImageForm::StartErase(bool quick, const QString &message) {
     EraseTimer->start();
     AddMessage(message);
     Burner->EraseDisc(quick);
+    Job = TWindowJob::Erase;
 }
 
 void TImageForm::SpeedComboBoxDropDown() {

@@ -22,7 +22,7 @@ void TImageForm::EraseTimerTimer() {}
 
 void TImageForm::UpdateProgress() {
     int64_t total = 0, done = 0;
-    uint16_t (TZavBurnerPro::*speed)() = nullptr;
+    uint32_t (TZavBurnerPro::*speed)() = nullptr;
     if (Burner->GetState() == bsVerifying) {
         total = Burner->GetVerifyTotalSectors();
         done = Burner->GetVerifiedSectors();
@@ -36,14 +36,22 @@ void TImageForm::UpdateProgress() {
         // A bar without a range would show a busy indicator instead of an empty bar.
         ProgressBar->setMaximum(int(std::max<int64_t>(total, 1)));
         ProgressBar->setValue(int(std::min(done, std::max<int64_t>(total, 1))));
-        StatusEdit2->setText(
+        ShowAmount(
             ProgressAmountText(done, total, [&] { return double((Burner.get()->*speed)()); }));
     }
     uint16_t state = Burner->GetState();
     StatusEdit1->setText(QString::fromLatin1(state < StateCount ? StateLabels[state] : ""));
 }
 
+// Wider than the field (a BD image's figures), the amount still shows from its first digit.
+void TImageForm::ShowAmount(const QString &text) {
+    StatusEdit2->setText(text);
+    StatusEdit2->setCursorPosition(0);
+    StatusEdit2->setToolTip(text);
+}
+
 void TImageForm::BurnerWriteDone(void *, uint8_t, bool writeFailed) {
+    Job = TWindowJob::None;
     ProgressBar->setValue(0);
     AbortButton->setEnabled(false);
     if (writeFailed)
@@ -51,24 +59,34 @@ void TImageForm::BurnerWriteDone(void *, uint8_t, bool writeFailed) {
                    ").");
     else
         AddMessage(QStringLiteral("Write done."));
+    if (!writeFailed && TestWriteJob)
+        AddMessage(QStringLiteral("Test write: nothing was recorded on the disc."));
     EnableControls(true);
     UpdateProgress();
     WriteTimer->stop();
+    CloseIfAsked();
 }
 
 void TImageForm::BurnerEraseDone(void *, uint8_t, bool eraseFailed) {
+    Job = TWindowJob::None;
     EraseTimer->stop();
     ProgressBar->setValue(0);
     AddMessage(eraseFailed ? QStringLiteral("Erase done with error.")
                            : QStringLiteral("Erase done."));
     EnableControls(true);
+    CloseIfAsked();
 }
 
+// A verify that ended while this window already started another job (its end was still
+// waiting) leaves that job's Abort alone.
 void TImageForm::BurnerVerifyDone(void *, uint8_t, int, bool failed) {
     if (failed)
         AddMessage("Verifying done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
                    ").");
     else
         AddMessage(QStringLiteral("Verifying done, all files okay."));
+    if (Job != TWindowJob::Verify)
+        return;
+    Job = TWindowJob::None;
     AbortButton->setEnabled(false);
 }

@@ -12,6 +12,8 @@
 #include <iostream>
 
 namespace {
+// With the laser off the drive took the data and recorded none of it.
+constexpr const char *TestWriteNote = "Test write: nothing was recorded on the disc.";
 
 TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
     const TSCSIDevice &dev = burner.Device();
@@ -35,6 +37,8 @@ void ReportOutcome(TZavBurnerPro &burner, bool failed) {
         std::cerr << "Write done with error (" << burner.GetErrorText() << ").\n";
     else
         std::cout << "Write done.\n";
+    if (!failed && burner.GetTestWrite())
+        std::cout << TestWriteNote << '\n';
     TBurnFigures figures = BurnFigures(ctx);
     if (figures.Seconds > 0)
         std::cout << "Average speed: "

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 constexpr uint32_t MiB = 1048576;
@@ -38,11 +39,11 @@ int64_t FileSizeOf(const std::string &path) {
 // The job counts sectors in 64 bits; the properties are Integers.
 int32_t Saturated(int64_t sectors) { return int32_t(std::min<int64_t>(sectors, INT32_MAX)); }
 
-// A Word of KB/s: a faster transfer (64 MiB/s and up) reads as the largest Word rather
-// than wrapping around.
-uint16_t ReportSpeed(const TSCSIDevice &dev, uint16_t &memo) {
-    auto now = uint16_t(std::min(std::ceil(GetThroughput(dev) / 1024.0), 65535.0));
-    uint16_t previous = memo;
+// KB/s in 32 bits: a BD at 16x (about 70,000 KB/s) and a fast virtual recorder pass the 64 MiB/s
+// that a Word would hold.
+uint32_t ReportSpeed(const TSCSIDevice &dev, uint32_t &memo) {
+    auto now = uint32_t(std::min(std::ceil(GetThroughput(dev) / 1024.0), double(UINT32_MAX)));
+    uint32_t previous = memo;
     memo = now;
     return previous;
 }
@@ -129,55 +130,91 @@ bool TZavBurnerPro::SetScanVirtualDrive(const std::string &address, std::string 
     return true;
 }
 
-bool TZavBurnerPro::ScanDevices() { return ::ScanDevices(*Dev); }
+// The running job's thread uses the device record (its open handle, its buffers): the
+// queries leave it alone until the job has ended.
+bool TZavBurnerPro::ScanDevices() { return !JobRunning() && ::ScanDevices(*Dev); }
 uint8_t TZavBurnerPro::GetDeviceCount() { return ::GetDeviceCount(*Dev); }
 std::string TZavBurnerPro::GetDeviceName(uint8_t index) {
     const char *name = ::GetDeviceName(*Dev, index);
     return name ? name : "";
 }
-bool TZavBurnerPro::SelectDevice(uint8_t index) { return ::SelectDevice(*Dev, index); }
-bool TZavBurnerPro::IsDeviceReady() { return TestUnitReady(*Dev); }
-bool TZavBurnerPro::CanWrite() { return ::CanWrite(*Dev); }
-uint8_t TZavBurnerPro::GetDiscType() { return ::GetDiscType(*Dev); }
-bool TZavBurnerPro::IsDiscErasable() { return ::IsDiscErasable(*Dev); }
-uint16_t TZavBurnerPro::GetMaxWriteSpeed() { return ::GetMaxWriteSpeed(*Dev); }
-uint16_t TZavBurnerPro::GetCurrentWriteSpeed() { return ::GetCurrentWriteSpeed(*Dev); }
-bool TZavBurnerPro::SetSpeed(uint8_t readSpeed, uint16_t writeSpeed) {
-    return ::SetSpeed(*Dev, readSpeed, writeSpeed);
+bool TZavBurnerPro::SelectDevice(uint8_t index) {
+    return !JobRunning() && ::SelectDevice(*Dev, index);
 }
-bool TZavBurnerPro::SynchronizeCache() { return ::SynchronizeCache(*Dev, true); }
-bool TZavBurnerPro::EjectDisc(bool immediate) { return EjectMedium(*Dev, immediate); }
-uint8_t TZavBurnerPro::GetSessionCount() { return ::GetSessionCount(*Dev); }
-uint8_t TZavBurnerPro::GetLastTrackNumber() { return ::GetLastTrackNumber(*Dev); }
-uint16_t TZavBurnerPro::GetCurrentReadSpeed() { return ::GetCurrentReadSpeed(*Dev); }
-bool TZavBurnerPro::OffersUnderrunProtection() { return ::OffersUnderrunProtection(*Dev); }
+bool TZavBurnerPro::IsDeviceReady() { return !JobRunning() && TestUnitReady(*Dev); }
+bool TZavBurnerPro::CanWrite() { return !JobRunning() && ::CanWrite(*Dev); }
+uint8_t TZavBurnerPro::GetDiscType() { return JobRunning() ? 0 : ::GetDiscType(*Dev); }
+bool TZavBurnerPro::IsDiscErasable() { return !JobRunning() && ::IsDiscErasable(*Dev); }
+uint16_t TZavBurnerPro::GetMaxWriteSpeed() { return JobRunning() ? 0 : ::GetMaxWriteSpeed(*Dev); }
+uint16_t TZavBurnerPro::GetCurrentWriteSpeed() {
+    return JobRunning() ? 0 : ::GetCurrentWriteSpeed(*Dev);
+}
+bool TZavBurnerPro::SetSpeed(uint8_t readSpeed, uint16_t writeSpeed) {
+    return !JobRunning() && ::SetSpeed(*Dev, readSpeed, writeSpeed);
+}
+bool TZavBurnerPro::SynchronizeCache() { return !JobRunning() && ::SynchronizeCache(*Dev, true); }
+bool TZavBurnerPro::EjectDisc(bool immediate) {
+    return !JobRunning() && EjectMedium(*Dev, immediate);
+}
+uint8_t TZavBurnerPro::GetSessionCount() { return JobRunning() ? 0 : ::GetSessionCount(*Dev); }
+uint8_t TZavBurnerPro::GetLastTrackNumber() {
+    return JobRunning() ? 0 : ::GetLastTrackNumber(*Dev);
+}
+uint16_t TZavBurnerPro::GetCurrentReadSpeed() {
+    return JobRunning() ? 0 : ::GetCurrentReadSpeed(*Dev);
+}
+bool TZavBurnerPro::OffersUnderrunProtection() {
+    return !JobRunning() && ::OffersUnderrunProtection(*Dev);
+}
 
 uint16_t TZavBurnerPro::GetState() { return Ctx->State; }
 int32_t TZavBurnerPro::GetTotalSectors() { return Saturated(Ctx->TotalSectors); }
 int32_t TZavBurnerPro::GetWrittenSectors() { return Saturated(Ctx->WrittenSectors); }
-uint16_t TZavBurnerPro::GetWriteSpeed() { return ReportSpeed(*Dev, Dev->WriteSpeedReport); }
+uint32_t TZavBurnerPro::GetWriteSpeed() { return ReportSpeed(*Dev, Dev->WriteSpeedReport); }
 int32_t TZavBurnerPro::GetVerifyTotalSectors() { return Ctx->VerifyTotalSectors; }
 int32_t TZavBurnerPro::GetVerifiedSectors() { return Ctx->VerifiedSectors; }
-uint16_t TZavBurnerPro::GetVerifySpeed() { return ReportSpeed(*Dev, Dev->ReadSpeedReport); }
-std::string TZavBurnerPro::GetErrorText() { return BuildErrorText(*Ctx, *Dev); }
+uint32_t TZavBurnerPro::GetVerifySpeed() { return ReportSpeed(*Dev, Dev->ReadSpeedReport); }
+std::string TZavBurnerPro::GetErrorText() {
+    if (std::exchange(RefusedStart, false))
+        return "Another job is running: wait for its end or abort it";
+    return BuildErrorText(*Ctx, *Dev);
+}
+
+// The job sets JobActive while it runs and clears it before it posts its end: a job whose
+// flag is clear has ended, so that the start's join of its threads does not wait.
+bool TZavBurnerPro::JobRunning() const { return Ctx->JobActive; }
+
+// The running job's pending error stays its own: the refusal is told apart.
+bool TZavBurnerPro::RefuseWhileJobRuns() {
+    RefusedStart = JobRunning();
+    return RefusedStart;
+}
 
 // Each job starts with no host failure of the virtual recorder on record.
 bool TZavBurnerPro::BurnISOImage(const std::string &fileName) {
+    if (RefuseWhileJobRuns())
+        return false;
     Dev->HostError = 0;
     return StartImageBurn(*Ctx, *Dev, fileName.c_str(), OnWriteDone);
 }
 
 bool TZavBurnerPro::EraseDisc(bool quick) {
+    if (RefuseWhileJobRuns())
+        return false;
     Dev->HostError = 0;
     return StartErase(*Ctx, *Dev, quick, OnEraseDone);
 }
 
 bool TZavBurnerPro::VerifyDisc() {
+    if (RefuseWhileJobRuns())
+        return false;
     Dev->HostError = 0;
     return StartVerify(*Ctx, *Dev, OnVerifyDone);
 }
 
 bool TZavBurnerPro::VerifyDisc(const std::string &imageFile) {
+    if (RefuseWhileJobRuns())
+        return false;
     Dev->HostError = 0;
     return StartImageVerify(*Ctx, *Dev, imageFile.c_str(), OnVerifyDone);
 }
@@ -203,6 +240,7 @@ bool TZavBurnerPro::ResetImportedTree() {
 }
 
 void TZavBurnerPro::Abort() {
+    RefusedStart = false;
     Ctx->ErrorCode = beAborted;
     Ctx->State = bsAborting;
     Ctx->AbortRequested = true;
@@ -218,7 +256,10 @@ void TZavBurnerPro::ProcessMessages() {
         WndProc(message);
 }
 
+// A job's end is told with the job's own error, not with a refusal not yet read.
 void TZavBurnerPro::WndProc(const TMessage &m) {
+    if (m.Msg == MsgEraseDone || m.Msg == MsgWriteDone || m.Msg == MsgVerifyDone)
+        RefusedStart = false;
     switch (m.Msg) {
     case MsgEraseDone:
         if (OnEraseDone)

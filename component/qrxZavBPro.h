@@ -75,22 +75,29 @@ class TZavBurnerPro {
     uint16_t GetState();
     int32_t GetTotalSectors();
     int32_t GetWrittenSectors();
-    uint16_t GetWriteSpeed();
+    uint32_t GetWriteSpeed();
     int32_t GetVerifyTotalSectors();
     int32_t GetVerifiedSectors();
-    uint16_t GetVerifySpeed();
+    uint32_t GetVerifySpeed();
     std::string GetErrorText();
 
-    // Jobs.
+    // Jobs. One runs at a time: while one runs, a start returns False (GetErrorText says a job
+    // is running) without a word to the drive, and so do the drive queries above, which
+    // return False or 0 then; nothing waits for the running job.
+    bool JobRunning() const;
+    // What a start would answer now: True, with GetErrorText saying a job runs, while one
+    // does. For front ends that ask the drive before they start a job.
+    bool RefuseWhileJobRuns();
     bool BurnISOImage(const std::string &fileName);
-    // Starts erasing the disc (quick: the short form). Always True: the outcome arrives with
-    // OnEraseDone.
+    // Starts erasing the disc (quick: the short form). True unless a job runs: the outcome
+    // arrives with OnEraseDone.
     bool EraseDisc(bool quick);
-    // Starts reading back every file of the imported session. Always True: the outcome
-    // arrives with OnVerifyDone.
+    // Starts reading back every file of the imported session. True unless a job runs: the
+    // outcome arrives with OnVerifyDone.
     bool VerifyDisc();
     // Starts comparing the disc, from sector 0, with the image file. False when the file
-    // cannot be opened (GetErrorText tells why); else the outcome arrives with OnVerifyDone.
+    // cannot be opened or is empty (GetErrorText tells why); else the outcome arrives with
+    // OnVerifyDone.
     bool VerifyDisc(const std::string &imageFile);
     // Reads the ISO 9660 directory of a session on the disc (0: the last one that is not
     // empty) into the imported tree, below the directory that the path names, on this
@@ -121,4 +128,6 @@ class TZavBurnerPro {
     std::unique_ptr<TMessageQueue> Window;
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
     TPassedOver PassedOver;
+    // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.
+    bool RefusedStart = false;
 };

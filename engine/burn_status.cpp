@@ -53,6 +53,9 @@ const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev) {
     case beLeftOpen:
         text = "The drive did not close the track or session: the disc is left open";
         break;
+    case beEmptyVerifyImage:
+        text = "The image is empty: there is nothing to compare the disc with";
+        break;
     default: break;
     }
     if (text)

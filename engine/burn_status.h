@@ -40,6 +40,8 @@ enum TBurnError : int32_t {
     beEmptyImage = 7,
     beStayedBusy = 8, // the drive answered "busy" to every try of a write
     beLeftOpen = 9,   // after closing, the disc still shows the session being written
+    // The image that a verify was to compare the disc with is empty.
+    beEmptyVerifyImage = 10,
     // From here to beLastDetail each code comes with a one-line text of its own (ErrorDetail)
     // that BuildErrorText gives. First the checks before a burn,
     beNoDisc = 20,

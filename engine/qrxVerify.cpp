@@ -276,7 +276,13 @@ bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         ctx.ErrorCode = beOpenFile;
         return false;
     }
+    // As for a burn: an empty file, a /proc file or a device of size 0 proves nothing.
     int64_t bytes = ImageFileSize(image);
+    if (bytes == 0) {
+        ctx.ErrorCode = beEmptyVerifyImage;
+        CloseImageFile(image);
+        return false;
+    }
     StartJob(ctx, dev, handler, {}, image, bytes, SectorsOf(bytes));
     return true;
 }

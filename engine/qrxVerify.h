@@ -8,7 +8,7 @@
 // first sector that cannot be read and reports that file's index in the file table.
 bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler);
 // Starts comparing the disc from sector 0 with the image file; the run stops at the first
-// sector that differs or cannot be read. False when the file cannot be opened (the pending
-// error says so); no job is started then.
+// sector that differs or cannot be read. False when the file cannot be opened or is empty
+// (the pending error says so); no job is started then.
 bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                       const TVerifyDoneEvent &handler);

@@ -131,8 +131,8 @@ struct TSCSIDevice {
     TTrackInfo TrackInfo = {};
     uint8_t DiscInfo[128] = {};
     uint8_t Configuration[116] = {};
-    uint16_t WriteSpeedReport = 0;
-    uint16_t ReadSpeedReport = 0;
+    uint32_t WriteSpeedReport = 0;
+    uint32_t ReadSpeedReport = 0;
     uint8_t Capabilities[76] = {};
     char ErrorText[256] = {};
     TEraseDoneEvent OnEraseDone;

@@ -40,6 +40,20 @@ inline vdrive::TOptions FastRecorderOptions() {
     return o;
 }
 
+// A CD recorder with a small buffer that writes at the speed chosen, so that a burn of a
+// megabyte at 4x is seen while it writes (at its maximum speed it would not wait).
+inline vdrive::TOptions SlowCdRecorder() {
+    vdrive::TOptions o = FastRecorderOptions();
+    o.Throttle = true;
+    o.BufferBytes = 64 * 1024;
+    return o;
+}
+
+inline void ChooseSlowestCdSpeed(TImageForm &form) {
+    form.SpeedComboBox->addItem("4x (706 KB/s)");
+    form.SpeedComboBox->setCurrentIndex(form.SpeedComboBox->count() - 1);
+}
+
 class WindowTest : public ::testing::Test {
   protected:
     std::filesystem::path Dir;

@@ -9,20 +9,6 @@
 #include <fstream>
 
 namespace {
-// A CD recorder with a small buffer that writes at the speed chosen, so that a burn of a
-// megabyte at 4x is seen while it writes (at its maximum speed it would not wait).
-vdrive::TOptions SlowCdRecorder() {
-    vdrive::TOptions o = FastRecorderOptions();
-    o.Throttle = true;
-    o.BufferBytes = 64 * 1024;
-    return o;
-}
-
-void ChooseSlowestCdSpeed(TImageForm &form) {
-    form.SpeedComboBox->addItem("4x (706 KB/s)");
-    form.SpeedComboBox->setCurrentIndex(form.SpeedComboBox->count() - 1);
-}
-
 TEST_F(WindowTest, ABurnShowsItsProgressLocksTheControlsAndGivesThemBack) {
     Attach("cd-r", SlowCdRecorder());
     Open();
@@ -66,6 +52,56 @@ TEST_F(WindowTest, AnAbortEndsTheBurnWithTheUsersReason) {
     ASSERT_TRUE(WaitForMemoLine("Write done with error (Aborted by user)."));
     EXPECT_FALSE(Form->AbortButton->isEnabled());
     EXPECT_TRUE(Form->BurnButton->isEnabled());
+}
+
+// Whether the edit shows its text from the first character on: where the text starts, found
+// from the cursor's place, is not left of the edit.
+bool FirstCharacterShown(QLineEdit &edit) {
+    edit.grab(); // lays the text out as a paint would
+    QRect cursor = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    int before = edit.fontMetrics().horizontalAdvance(edit.text().left(edit.cursorPosition()));
+    return cursor.left() - before >= 0;
+}
+
+// A BD image of 25 GB (sparse) burned at 2x, aborted once its amount shows: the amount is wider
+// than the field and must read from its first digit.
+TEST_F(WindowTest, TheAmountOfA25GBBurnReadsFromItsFirstDigit) {
+    vdrive::TOptions throttled = FastRecorderOptions();
+    throttled.Throttle = true;
+    Attach("bd-r", throttled);
+    Open();
+    Form->SpeedComboBox->addItem("2x (8,991 KB/s)");
+    Form->SpeedComboBox->setCurrentIndex(Form->SpeedComboBox->count() - 1);
+    auto image = Dir / "bd.iso";
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 25000000000);
+    Burn(image);
+    const QRegularExpression amount(R"(^\d+\.\d\d/23,841\.86 MB \(\d+\.\d\d%\) @ \d+\.00 KB/s$)");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return amount.match(Form->StatusEdit2->text()).hasMatch(); }, 60000))
+        << Form->StatusEdit2->text().toStdString();
+    EXPECT_TRUE(FirstCharacterShown(*Form->StatusEdit2)) << Form->StatusEdit2->text().toStdString();
+    EXPECT_EQ(Form->StatusEdit2->toolTip(), Form->StatusEdit2->text());
+    Click(Form->AbortButton);
+    ASSERT_TRUE(WaitForMemoLine("Write done with error (Aborted by user)."));
+    EXPECT_TRUE(FirstCharacterShown(*Form->StatusEdit2)) << Form->StatusEdit2->text().toStdString();
+}
+
+TEST_F(WindowTest, ATestWriteSaysThatNothingWasRecorded) {
+    Attach("cd-r");
+    Open();
+    Form->TestWriteCheckBox->setChecked(true);
+    Burn(MakeImage(3 * 65536));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MemoLines().contains("Write done."); }, 60000));
+    EXPECT_EQ(MemoLines(), QStringList({"Writing ISO image to disc ... ", "Write done.",
+                                        "Test write: nothing was recorded on the disc."}));
+    EXPECT_EQ(Commands(op::Write10).size(), 3u) << "the blocks were sent as in a real burn";
+
+    Form->TestWriteCheckBox->setChecked(false);
+    Burn(MakeImage(3 * 65536));
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    QTest::qWait(100);
+    EXPECT_EQ(MemoLines(), QStringList({"Writing ISO image to disc ... ", "Write done."}));
 }
 
 TEST_F(WindowTest, ARefusedBurnSaysWhyAndLeavesTheControlsAlone) {

@@ -57,7 +57,9 @@ TEST_F(CliBurn, TestWriteLeavesTheDiscBlank) {
     auto r = RunCli(
         "--drive " + Quote(Disc("cd-r")) + " burn --test-write " + Quote(image.string()), Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_NE(r.Out.find("Write done."), std::string::npos);
+    EXPECT_NE(r.Out.find("Write done.\nTest write: nothing was recorded on the disc.\n"),
+              std::string::npos)
+        << r.Out;
     EXPECT_NE(Info("cd-r").find("\nsessions: 0\n"), std::string::npos);
     EXPECT_TRUE(!fs::exists(Dir / "disc.img") || fs::file_size(Dir / "disc.img") == 0);
 }

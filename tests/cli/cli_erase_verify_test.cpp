@@ -67,6 +67,18 @@ TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
     EXPECT_NE(missing.Err.find("Verifying done with error (Error opening file)."),
               std::string::npos)
         << missing.Err;
+    ASSERT_EQ(Burn("dvd+rw").Exit, 0);
+    std::ofstream(Dir / "empty.iso").close();
+    for (const fs::path &empty : {Dir / "empty.iso", fs::path("/proc/self/status")}) {
+        auto r = Run("dvd+rw", "--trace verify " + Quote(empty.string()));
+        EXPECT_EQ(r.Exit, 1) << empty;
+        EXPECT_NE(r.Err.find("Verifying done with error (The image is empty: there is nothing "
+                             "to compare the disc with).\n"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(r.Err.find("scsi: 28 "), std::string::npos) << "no READ: " << r.Err;
+        EXPECT_EQ(r.Out.find("all files okay"), std::string::npos) << r.Out;
+    }
     auto nothing = Run("dvd+rw", "verify");
     EXPECT_EQ(nothing.Exit, 1);
     EXPECT_NE(

@@ -37,14 +37,21 @@ TEST_F(Component, DriveListEndsAtTheCount) {
 TEST_F(Component, WriteSpeedReportsTheValueOfThePreviousCall) {
     Load("dvd+rw");
     EXPECT_EQ(Burner->GetWriteSpeed(), 0) << "the memo starts at 0 after a scan";
-    ASSERT_TRUE(Burn(MakeImage(8 * 65536)));
-    double now = std::ceil(GetThroughput(Burner->Device()) / 1024.0);
-    uint16_t expected = uint16_t(std::min(now, 65535.0)); // an unthrottled drive is fast
-    EXPECT_GT(expected, 0);
+    auto image = MakeImage(8 * 65536);
+    ASSERT_TRUE(Burn(image));
+    // An unthrottled recorder is fast, mostly beyond 64 MiB/s: the figure is not capped there.
+    auto expected = uint32_t(std::ceil(GetThroughput(Burner->Device()) / 1024.0));
+    EXPECT_GT(expected, 0u);
     EXPECT_EQ(Burner->GetWriteSpeed(), 0) << "what the previous call computed";
     EXPECT_EQ(Burner->GetWriteSpeed(), expected);
     EXPECT_EQ(Burner->GetWriteSpeed(), expected);
     EXPECT_EQ(Burner->GetVerifySpeed(), 0) << "a memo of its own";
+
+    ASSERT_TRUE(Burner->VerifyDisc(image.string()));
+    ASSERT_TRUE(WaitForVerifyDone());
+    expected = uint32_t(std::ceil(GetThroughput(Burner->Device()) / 1024.0));
+    Burner->GetVerifySpeed();
+    EXPECT_EQ(Burner->GetVerifySpeed(), expected);
 }
 
 TEST_F(Component, DriveSenseIsReportedOnce) {

@@ -1,0 +1,155 @@
+// What the window refuses, and says so, without touching the drive: a second job while a verify
+// runs, and a verify whose image field names no image that could be compared with the disc.
+#include "case_name.h"
+#include "iso_maker.h"
+#include "window_fixture.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace {
+const QString RunningText = QStringLiteral("Another job is running: wait for its end or abort it");
+
+// Holds the component's lock on a thread of its own until released, or at most for the bound:
+// a verify that has read every sector cannot post its end meanwhile, so it stays the running
+// job. The bound keeps a window that waits for the verify from hanging the test.
+class TVerifyHold {
+  public:
+    explicit TVerifyHold(std::mutex &lock)
+        : Holder([this, &lock] {
+              std::unique_lock<std::mutex> held(lock);
+              std::unique_lock<std::mutex> guard(Mutex);
+              Held = true;
+              Changed.notify_all();
+              Changed.wait_for(guard, std::chrono::seconds(10), [this] { return Released; });
+          }) {
+        std::unique_lock<std::mutex> guard(Mutex);
+        Changed.wait(guard, [this] { return Held; });
+    }
+    ~TVerifyHold() {
+        Release();
+        Holder.join();
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(Mutex);
+        Released = true;
+        Changed.notify_all();
+    }
+
+  private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Held = false;
+    bool Released = false;
+    std::thread Holder;
+};
+
+TEST_F(WindowTest, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
+    Attach("dvd+rw");
+    Open();
+    auto image = MakeImage(300 * 1024);
+    Burn(image);
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    {
+        TVerifyHold hold(*Form->Component().Context().Lock);
+        Click(Form->VerifyButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Form->Component().GetVerifiedSectors() == 150; }, 60000));
+        Rec().ClearTrace();
+
+        Click(Form->BurnButton);
+        EXPECT_EQ(MemoLines(), QStringList({"Write ISO image failed.", "Error: " + RunningText}));
+        Click(Form->QuickEraseButton);
+        EXPECT_EQ(MemoLines(), QStringList({"Erase failed.", "Error: " + RunningText}));
+        EXPECT_FALSE(Form->EraseTimer->isActive());
+        Click(Form->VerifyButton);
+        EXPECT_EQ(MemoLines().last(), "Verifying done with error (" + RunningText + ").");
+        Form->ImageEdit->clear(); // the verify of the disc's files is refused the same way
+        Click(Form->VerifyButton);
+        EXPECT_EQ(MemoLines().last(), "Verifying done with error (" + RunningText + ").");
+
+        EXPECT_TRUE(Form->AbortButton->isEnabled()) << "the running verify can still be aborted";
+        EXPECT_TRUE(Form->BurnButton->isEnabled());
+        EXPECT_EQ(Form->Component().GetState(), bsVerifying);
+        EXPECT_TRUE(Rec().Trace().empty()) << "nothing was sent beside the verify";
+    }
+    ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
+    EXPECT_FALSE(Form->AbortButton->isEnabled());
+}
+
+// A verify has ended but its end waits in the queue when Burn is clicked: the burn starts, and
+// the verify's end, handled while the burn disables the controls, leaves the burn's Abort on.
+TEST_F(WindowTest, AVerifysLateEndLeavesTheNextBurnsAbortUsable) {
+    Attach("dvd+rw", SlowCdRecorder());
+    Open();
+    Form->SpeedComboBox->addItem("1x (1,385 KB/s)");
+    Form->SpeedComboBox->setCurrentIndex(Form->SpeedComboBox->count() - 1);
+    auto small = MakeImage(64 * 1024, "small.iso");
+    Burn(small);
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+
+    Click(Form->VerifyButton);
+    const TBurnContext &ctx = Form->Component().Context();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ctx.JobActive && std::chrono::steady_clock::now() < until) // no events handled
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(ctx.JobActive);
+    Burn(MakeImage(4 * 1024 * 1024));
+    EXPECT_EQ(MemoLines(),
+              QStringList({"Writing ISO image to disc ... ", "Verifying done, all files okay."}));
+    EXPECT_TRUE(Form->AbortButton->isEnabled());
+    Click(Form->AbortButton);
+    ASSERT_TRUE(WaitForMemoLine("Write done with error (Aborted by user)."));
+}
+
+struct TFieldCase {
+    const char *Name;
+    std::string Field; // relative to the test's directory unless absolute
+    const char *Line;
+};
+inline void PrintTo(const TFieldCase &c, std::ostream *os) { *os << c.Name; }
+
+class VerifyField : public WindowTest, public ::testing::WithParamInterface<TFieldCase> {};
+
+// The disc holds files that would verify: a field that names no image must not fall back
+// on them.
+TEST_P(VerifyField, ThatNamesNoImageFailsAndReadsNothing) {
+    const TFieldCase &c = GetParam();
+    std::string error;
+    WriteSourceTree(Dir / "src", {{"Readme.txt", 5000}});
+    ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, "-J", Dir / "src", Dir / "files.iso", &error))
+        << error;
+    std::ofstream(Dir / "empty.iso").close();
+    Attach("dvd+rw");
+    Open();
+    Burn(Dir / "files.iso");
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    Rec().ClearTrace();
+
+    std::filesystem::path field(c.Field);
+    Form->ImageEdit->setText(
+        QString::fromStdString((field.is_absolute() ? field : Dir / field).string()));
+    Click(Form->VerifyButton);
+    EXPECT_EQ(MemoLines().last().toStdString(), c.Line);
+    EXPECT_FALSE(Form->AbortButton->isEnabled());
+    EXPECT_TRUE(Commands(op::Read10).empty()) << "the disc was not read";
+    QTest::qWait(100); // no completion follows
+    EXPECT_EQ(MemoLines().last().toStdString(), c.Line);
+}
+
+const TFieldCase FieldCases[] = {
+    {"Mistyped", "files.isp",
+     "Verifying done with error (Error opening file: no file of that name exists)."},
+    {"Folder", "src", "Verifying done with error (Error opening file: it is a folder)."},
+    {"Empty", "empty.iso",
+     "Verifying done with error (The image is empty: there is nothing to compare the disc "
+     "with)."},
+    {"ProcFile", "/proc/self/status",
+     "Verifying done with error (The image is empty: there is nothing to compare the disc "
+     "with)."},
+};
+INSTANTIATE_TEST_SUITE_P(Window, VerifyField, ::testing::ValuesIn(FieldCases), TCaseName());
+} // namespace
