@@ -81,10 +81,10 @@ TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
     }
     auto nothing = Run("dvd+rw", "verify");
     EXPECT_EQ(nothing.Exit, 1);
-    EXPECT_NE(
-        nothing.Err.find("Verifying done with error (Nothing to verify: the disc holds no ISO 9660 "
-                         "session)."),
-        std::string::npos)
+    // The disc holds the burned image, whose bytes are no file system.
+    EXPECT_NE(nothing.Err.find("Verifying done with error (Nothing to verify: session 1 of the "
+                               "disc holds no ISO 9660 file system)."),
+              std::string::npos)
         << nothing.Err;
 }
 
