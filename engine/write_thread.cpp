@@ -38,6 +38,17 @@ bool WriteParametersMatter(uint8_t discType, bool testWrite) {
     }
 }
 
+// Whether the disc stays open for a further session is set before writing where the drive
+// may fix it then: DVD+R, DVD-R and sequential DVD-RW. CD and the others are told at the
+// close; a restricted-overwrite DVD-RW, rewritten in place, is never finalized.
+bool OpenWhileWriting(uint8_t discType, bool finalize) {
+    if (discType == dtDVDRWOverwrite)
+        return true;
+    bool setBeforeWriting =
+        discType == dtDVDPlusR || discType == dtDVDR || discType == dtDVDRWSequential;
+    return setBeforeWriting && !finalize;
+}
+
 // Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
 uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
 
@@ -66,12 +77,14 @@ void TWriteThread::Burn() {
     Type = Device.DiscType;
     if (PrepareDrive())
         WriteBlocks();
-    Device.ExclusiveUse = false;
-    Device.CloseAfterCommand = true;
     // A job stopped before its first write leaves nothing to close; closing would only
-    // spend a write-once disc.
+    // spend a write-once disc. The closing keeps the drive for the job alone: another
+    // program that got in between the data and the close could spoil the disc.
     if (Lba > 0 || !Context.AbortRequested)
         CloseDisc();
+    Device.ExclusiveUse = false;
+    Device.CloseAfterCommand = true;
+    CloseDevice(Device);
     FinishDrive();
 }
 
@@ -121,7 +134,7 @@ bool TWriteThread::PrepareDrive() {
     ReadDiscInformation(d, d.DiscInfo, 64);
     ReadBufferCapacity(d);
     Lba = 0;
-    if (!SendWriteParameters(Type == dtDVDPlusR ? !d.FinalizeDisc : false))
+    if (!SendWriteParameters(OpenWhileWriting(Type, d.FinalizeDisc)))
         return false;
     SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
     if (DiscTraits(Type).Streaming)

@@ -70,8 +70,9 @@ void ApplyDiscType(uint8_t *p, uint8_t discType, bool testWrite, bool open, bool
     }
     if (!testWrite)
         MultiSession(p, open ? 3 : 0);
+    // A test write records nothing to close, so it asks for a further session there.
     if (layout == TWriteParamsLayout::DVDMinus) {
-        MultiSession(p, 3);
+        MultiSession(p, open || testWrite ? 3 : 0);
         FixedPacket(p, discType == dtDVDR);
         PacketAndLink(p, 16, 16);
         LinkSizeValid(p, true);
