@@ -201,6 +201,8 @@ void TZavBurnerPro::Abort() {
     Ctx->CacheChanged.notify_all();
 }
 
+void TZavBurnerPro::BeginJobCommand() { ::BeginJobCommand(*Ctx); }
+
 void TZavBurnerPro::ProcessMessages() {
     if (!Window)
         return;

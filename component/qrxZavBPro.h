@@ -99,6 +99,10 @@ class TZavBurnerPro {
     // How the last ImportSession ended, for front ends that explain an empty result.
     TImportOutcome GetImportOutcome() const { return ImportOutcome; }
     void Abort();
+    // Says that a burn or verify is about to be started: a pending abort is dropped, and an
+    // abort from now on stops the job that the next start begins. The starts do it themselves;
+    // a caller that can abort before it calls the start (a Ctrl-C handler) calls it first.
+    void BeginJobCommand();
 
     // The hidden message window: jobs post to it; the owner pumps it on its own thread.
     TMessageQueue *MessageWindow() { return Window.get(); }

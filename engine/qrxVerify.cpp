@@ -84,7 +84,9 @@ class TVerifyDiscThread {
         // One open device for the whole run rather than one per block.
         bool closeAfter = Device.CloseAfterCommand;
         Device.CloseAfterCommand = false;
-        if (Image)
+        if (Context.AbortRequested) // before a span without sectors could pass it by
+            StopOnAbort();
+        else if (Image)
             VerifyImage();
         else
             VerifyFiles();
@@ -253,9 +255,6 @@ void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handl
               std::vector<TSpan> spans, std::FILE *image, int64_t imageBytes, int64_t sectors) {
     ctx.Threads.Join();
     ctx.JobActive = true;
-    // Whatever is pending from an earlier job, an abort included, is not this run's.
-    ctx.AbortRequested = false;
-    ctx.ErrorCode = beNone;
     ctx.State = bsVerifying;
     ResetThroughput(dev);
     ctx.VerifiedSectors = 0;
@@ -265,7 +264,10 @@ void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handl
 }
 } // namespace
 
+// Whatever is pending from an earlier job, an abort from before the command included, is not
+// this run's.
 bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler) {
+    TakeJobCommand(ctx);
     int64_t sectors = 0;
     std::vector<TSpan> spans = FileSpans(ctx.Tree, &sectors);
     StartJob(ctx, dev, handler, std::move(spans), nullptr, 0, sectors);
@@ -274,6 +276,7 @@ bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &ha
 
 bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                       const TVerifyDoneEvent &handler) {
+    TakeJobCommand(ctx);
     std::FILE *image = OpenImageFile(fileName);
     if (!image) {
         ctx.ErrorCode = beOpenFile;

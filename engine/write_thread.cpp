@@ -62,7 +62,9 @@ void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
 void TWriteThread::Execute() {
     // An abort or an unreadable image while the cache filled: the drive is left alone.
     Failed = Context.AbortRequested;
-    if (!Failed)
+    if (Failed)
+        KeepFirstError(Context, beAborted); // the start may have cleared the code meanwhile
+    else
         Burn();
     Block = nullptr;
     WaitForCacheFinished(Context);

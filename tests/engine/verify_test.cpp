@@ -341,6 +341,20 @@ TEST_F(VerifyTest, PendingAbortIsClearedAtStart) {
     EXPECT_NE(Burner->GetErrorText(), "Aborted by user");
 }
 
+// Once the caller has given the command (a Ctrl-C handler is in place), an abort before the
+// start is this run's.
+TEST_F(VerifyTest, AbortAfterTheCommandWasGivenStopsTheRun) {
+    Load("dvd+rw");
+    BurnImage();
+    Burner->BeginJobCommand();
+    Burner->Abort();
+    ASSERT_TRUE(VerifyAgainst(Image));
+    EXPECT_TRUE(VerifyFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetVerifiedSectors(), 0);
+    EXPECT_TRUE(Reads().empty());
+}
+
 TEST_F(VerifyTest, ImageThatCannotBeOpenedStartsNoJob) {
     Load("dvd+rw");
     EXPECT_FALSE(Burner->VerifyDisc((Dir / "missing.iso").string()));
