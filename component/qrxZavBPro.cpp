@@ -137,7 +137,8 @@ std::string TZavBurnerPro::GetDeviceName(uint8_t index) {
 }
 bool TZavBurnerPro::SelectDevice(uint8_t index) { return ::SelectDevice(*Dev, index); }
 bool TZavBurnerPro::IsDeviceReady() { return TestUnitReady(*Dev); }
-bool TZavBurnerPro::CanWrite() { return ::CanWrite(*Dev); }
+// The drive writes, and the disc in it can take data.
+bool TZavBurnerPro::CanWrite() { return ::CanWrite(*Dev) && DiscTakesData(*Dev); }
 uint8_t TZavBurnerPro::GetDiscType() { return ::GetDiscType(*Dev); }
 bool TZavBurnerPro::IsDiscErasable() { return ::IsDiscErasable(*Dev); }
 uint16_t TZavBurnerPro::GetMaxWriteSpeed() { return ::GetMaxWriteSpeed(*Dev); }

@@ -93,7 +93,7 @@ void TWriteThread::Burn() {
 // A drive lost while it closes, or one that never becomes ready again, leaves the disc in a
 // state nobody can vouch for: the burn fails.
 void TWriteThread::CloseDisc() {
-    TDriveWait wait = RunClosingSequence(Device, Type, Sessions);
+    TDriveWait wait = RunClosingSequence(Device, Type, Sessions, [this] { NoteBufferWritten(); });
     if (wait == TDriveWait::Ready && Type != dtDVDRAM)
         wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
     if (wait == TDriveWait::Ready) {
@@ -248,6 +248,13 @@ void TWriteThread::KeepDriveError() {
 void TWriteThread::NoteDriveLost() {
     if (KeepFirstError(Context, beDriveLost))
         Context.ErrorDetail = TransportErrorText(Device.TransportError);
+}
+
+// The writing's figures count until the drive has recorded what its buffer held, not until
+// it took the last WRITE into the buffer: that would raise the average past the drive's speed.
+void TWriteThread::NoteBufferWritten() {
+    if (Lba > 0 && Context.LastWriteNs != 0)
+        Context.LastWriteNs = SteadyNanoseconds();
 }
 
 // The lowest fill the drive's buffer showed once it had first filled up.
