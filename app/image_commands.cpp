@@ -66,6 +66,7 @@ void TImageForm::BurnButtonClick() {
     if (image.isEmpty() || !FileExists(image))
         return;
     MessageMemo->clear();
+    Burner->BeginJobCommand(); // an Abort from here on is this burn's
     ApplyWriteSpeed();
     if (!Burner->BurnISOImage(ToAnsi(image))) {
         AddMessage(QStringLiteral("Write ISO image failed."));

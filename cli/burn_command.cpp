@@ -28,8 +28,8 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
     return s;
 }
 
-// The average speed is the writing's, from the first WRITE to the last the drive took;
-// preparing and closing the disc are not part of it.
+// The average speed is the writing's, from the first WRITE until the drive had written out
+// its buffer; preparing and closing the disc are not part of it.
 void ReportOutcome(TZavBurnerPro &burner, bool failed) {
     const TBurnContext &ctx = burner.Context();
     TSenseCode sense = ctx.FailedSense;

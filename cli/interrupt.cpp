@@ -60,6 +60,9 @@ void OnInterrupt() {
 TInterruptGuard::TInterruptGuard(TZavBurnerPro &burner, TInterruptAction action) {
     Presses = 0;
     Refusing = action == TInterruptAction::Refuse;
+    // From here a Ctrl-C aborts the job about to start, which must not drop it.
+    if (!Refusing)
+        burner.BeginJobCommand();
     Target = &burner;
     InstallInterruptHandler();
 }

@@ -142,7 +142,8 @@ bool TZavBurnerPro::SelectDevice(uint8_t index) {
     return !JobRunning() && ::SelectDevice(*Dev, index);
 }
 bool TZavBurnerPro::IsDeviceReady() { return !JobRunning() && TestUnitReady(*Dev); }
-bool TZavBurnerPro::CanWrite() { return !JobRunning() && ::CanWrite(*Dev); }
+// The drive writes, and the disc in it can take data.
+bool TZavBurnerPro::CanWrite() { return !JobRunning() && ::CanWrite(*Dev) && DiscTakesData(*Dev); }
 uint8_t TZavBurnerPro::GetDiscType() { return JobRunning() ? 0 : ::GetDiscType(*Dev); }
 bool TZavBurnerPro::IsDiscErasable() { return !JobRunning() && ::IsDiscErasable(*Dev); }
 uint16_t TZavBurnerPro::GetMaxWriteSpeed() { return JobRunning() ? 0 : ::GetMaxWriteSpeed(*Dev); }
@@ -246,6 +247,12 @@ void TZavBurnerPro::Abort() {
     Ctx->AbortRequested = true;
     // The job's threads also see the flag within their longest wait; this wakes them now.
     Ctx->CacheChanged.notify_all();
+}
+
+// A command given while a job runs is refused; it must not take the running job's abort.
+void TZavBurnerPro::BeginJobCommand() {
+    if (!JobRunning())
+        ::BeginJobCommand(*Ctx);
 }
 
 void TZavBurnerPro::ProcessMessages() {

@@ -110,6 +110,10 @@ class TZavBurnerPro {
     // Empties the imported tree (a root alone). False, with nothing changed, while a job runs.
     bool ResetImportedTree();
     void Abort();
+    // Says that a burn or verify is about to be started: a pending abort is dropped, and an
+    // abort from now on stops the job that the next start begins. The starts do it themselves;
+    // a caller that can abort before it calls the start (a Ctrl-C handler) calls it first.
+    void BeginJobCommand();
 
     // The hidden message window: jobs post to it; the owner pumps it on its own thread.
     TMessageQueue *MessageWindow() { return Window.get(); }

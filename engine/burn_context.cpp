@@ -1,6 +1,8 @@
 // The burn context's own helpers: the job threads, the cache size and sector counts.
 #include "burn_context.h"
 
+#include "burn_status.h"
+
 bool TJobThreads::Joinable() const {
     return Cache.joinable() || Write.joinable() || Erase.joinable() || Verify.joinable();
 }
@@ -9,6 +11,21 @@ void TJobThreads::Join() {
     for (std::thread *t : {&Cache, &Write, &Erase, &Verify})
         if (t->joinable())
             t->join();
+}
+
+// The flag is set after the clear: an abort between the two (a signal handler on this
+// thread) stays pending.
+void BeginJobCommand(TBurnContext &ctx) {
+    if (ctx.CommandGiven)
+        return;
+    ctx.AbortRequested = false;
+    ctx.CommandGiven = true;
+}
+
+void TakeJobCommand(TBurnContext &ctx) {
+    BeginJobCommand(ctx);
+    ctx.CommandGiven = false;
+    ctx.ErrorCode = ctx.AbortRequested ? beAborted : beNone;
 }
 
 void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {

@@ -4,7 +4,7 @@
 
 struct TBurnFigures {
     int64_t Bytes = 0;          // acknowledged by the drive
-    double Seconds = 0;         // from the first WRITE sent to the last one acknowledged
+    double Seconds = 0;         // from the first WRITE sent until the drive buffer was written out
     int32_t MinBufferFill = -1; // lowest fill of the drive buffer once it had filled; -1: unknown
     double BytesPerSecond() const { return Seconds > 0 ? double(Bytes) / Seconds : 0; }
 };

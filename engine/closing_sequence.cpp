@@ -48,6 +48,12 @@ uint8_t SessionClose(const TSCSIDevice &dev, uint8_t t) {
     return dev.FinalizeDisc && finalizable ? 6 : 2;
 }
 
+// SYNCHRONIZE CACHE without Immed returns once the buffer is written out.
+void Flush(TSCSIDevice &dev, const TFlushed &flushed) {
+    if (SynchronizeCache(dev, false))
+        flushed();
+}
+
 void ClearBuffer(TSCSIDevice &dev) {
     dev.BufferLength = 0;
     dev.BufferFree = 0;
@@ -67,10 +73,11 @@ void CloseWithSettings(TSCSIDevice &dev, uint8_t t) {
     SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, t, !dev.FinalizeDisc);
 }
 
-TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s) {
+TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s, const TFlushed &flushed) {
     SynchronizeCache(dev, true);
     if (TDriveWait wait = WaitBeforeClosing(dev); wait != TDriveWait::Ready)
         return wait;
+    flushed();
     ClearBuffer(dev);
     CloseWithSettings(dev, t);
     if (!CloseTrackOrSession(dev, false, true, 0))
@@ -78,11 +85,14 @@ TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s) {
     return Reached(dev);
 }
 
-TDriveWait CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst) {
+TDriveWait CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst,
+                               const TFlushed &flushed) {
     SynchronizeCache(dev, true);
     TDriveWait wait = waitFirst ? WaitBeforeClosing(dev) : TDriveWait::Ready;
     if (wait != TDriveWait::Ready)
         return wait;
+    if (waitFirst)
+        flushed();
     ClearBuffer(dev);
     if (!CloseTrackOrSession(dev, true, false, uint8_t(s + 1)))
         CloseTrackOrSession(dev, true, true, uint8_t(s + 1));
@@ -102,41 +112,41 @@ TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst, int limitMs) {
     return PollWhileNotReady(dev, sleepFirst, limitMs, [&] { TestUnitReady(dev); });
 }
 
-TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s) {
+TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s, const TFlushed &flushed) {
     switch (DiscTraits(t).Closing) {
     case TClosing::DVDMinusR:
-        SynchronizeCache(dev, false);
+        Flush(dev, flushed);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, 1, uint8_t(s + 2));
         Close(dev, false, 2, uint8_t(s + 3));
         return Reached(dev);
     case TClosing::DVDPlusR:
-        SynchronizeCache(dev, false);
+        Flush(dev, flushed);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, SessionClose(dev, t), 255);
         return Reached(dev);
     case TClosing::DVDPlusRDL:
-        SynchronizeCache(dev, false);
+        Flush(dev, flushed);
         ClearBuffer(dev);
         Close(dev, false, 1, uint8_t(s + 1));
         Close(dev, false, SessionClose(dev, t), 0);
         return Reached(dev);
     case TClosing::DVDPlusRW:
-        SynchronizeCache(dev, false);
+        Flush(dev, flushed);
         ClearBuffer(dev);
         Close(dev, false, 3, 255);
         return Reached(dev);
     case TClosing::DVDMinusRW:
-        SynchronizeCache(dev, false);
+        Flush(dev, flushed);
         ClearBuffer(dev);
         Close(dev, false, 1, 1);
         Close(dev, true, 2, 0);
         return WaitWhileNotReady(dev, false, nullptr, waits::ClosingLimitMs);
-    case TClosing::CD: return CloseCd(dev, t, s);
-    case TClosing::DVDRAM: return CloseRandomWritable(dev, t, s, false);
-    case TClosing::RandomWritable: return CloseRandomWritable(dev, t, s, true);
+    case TClosing::CD: return CloseCd(dev, t, s, flushed);
+    case TClosing::DVDRAM: return CloseRandomWritable(dev, t, s, false, flushed);
+    case TClosing::RandomWritable: return CloseRandomWritable(dev, t, s, true, flushed);
     }
     return TDriveWait::Ready;
 }

@@ -5,6 +5,7 @@
 #include "scsi/qrxSCSILib.h"
 
 #include <cstdint>
+#include <functional>
 
 // How a wait for a drive that answers "not ready" (ASC 04h) ended.
 enum class TDriveWait : uint8_t {
@@ -13,10 +14,15 @@ enum class TDriveWait : uint8_t {
     TimedOut, // still "not ready" after the limit's worth of sleeps
 };
 
+// Called once the drive has written out its buffer, where the sequence learns it: when a
+// SYNCHRONIZE CACHE without Immed returns, or when the waits after one with Immed end.
+using TFlushed = std::function<void()>;
+
 // The closing sequence of a disc type; s is the number of sessions the disc had before. It
 // stops at a wait that did not end with the drive ready, or once the drive is gone, and
 // says which.
-TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s);
+TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s,
+                              const TFlushed &flushed);
 
 // Repeats READ DISC INFORMATION (42 bytes into reply; IOBuffer when null) while the drive
 // answers "not ready", sleeping waits::NotReadyMs before each try (sleepFirst) or after each

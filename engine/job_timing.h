@@ -14,6 +14,9 @@ constexpr int WriteRetries = 5000; // attempts per block on busy, not ready or n
 // The longest a drive may answer "not ready" before a job gives up on it: well past the
 // slowest full blank or format at the lowest speed, which takes hours on a large disc.
 constexpr int NotReadyLimitMs = 6 * 60 * 60 * 1000;
+// The longest a verify's read waits for a drive that is busy, becoming ready or reports a
+// unit attention: well past a disc's spin-up after a load or a close.
+constexpr int ReadReadyLimitMs = 2 * 60 * 1000;
 // The longest a drive may answer "not ready" while it closes a disc: well past the slowest
 // close, a drive that pads a whole DVD at the lowest speed before it finalizes it.
 constexpr int ClosingLimitMs = 2 * 60 * 60 * 1000;

@@ -9,10 +9,8 @@
 
 bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                     const TWriteDoneEvent &handler) {
-    // The one place where a job's pending error and abort request are cleared: whatever
-    // happens from here on belongs to this burn.
-    ctx.AbortRequested = false;
-    ctx.ErrorCode = beNone;
+    // A pending error, and an abort from before the command, are not this burn's.
+    TakeJobCommand(ctx);
     ctx.TotalSectors = 0;
     ctx.ImageFile = OpenImageFile(fileName);
     if (!ctx.ImageFile) {

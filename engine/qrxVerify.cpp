@@ -19,8 +19,6 @@
 
 namespace {
 constexpr uint32_t SectorsPerRead = 32;
-// Tries of one READ (10) while the drive is becoming ready or reports a unit attention.
-constexpr int ReadAttempts = 5;
 // The image is read a piece at a time, one piece ahead of the disc.
 constexpr int64_t PieceBytes = int64_t(1024) * SectorSize;
 
@@ -78,7 +76,7 @@ class TVerifyDiscThread {
     }
 
   private:
-    enum class TRead { Done, Refused, Lost, Aborted };
+    enum class TRead { Done, Refused, NeverReady, Lost, Aborted };
 
     TVerifyDiscThread(TBurnContext &ctx, TSCSIDevice &dev) : Context(ctx), Device(dev) {}
 
@@ -86,7 +84,9 @@ class TVerifyDiscThread {
         // One open device for the whole run rather than one per block.
         bool closeAfter = Device.CloseAfterCommand;
         Device.CloseAfterCommand = false;
-        if (Image)
+        if (Context.AbortRequested) // before a span without sectors could pass it by
+            StopOnAbort();
+        else if (Image)
             VerifyImage();
         else
             VerifyFiles();
@@ -142,7 +142,8 @@ class TVerifyDiscThread {
     }
 
     // A block the drive refuses is read again sector by sector, so that the report names
-    // the first bad sector and not the block's first.
+    // the first bad sector and not the block's first. A drive that never became ready would
+    // answer each sector alike: the block's first is named.
     bool VerifyBlock(uint32_t lba, uint32_t n, const uint8_t *want, int fileId) {
         TRead r = Read(lba, n);
         if (r == TRead::Done)
@@ -163,16 +164,20 @@ class TVerifyDiscThread {
         return Fail(beVerifyUnreadable, UnreadableText(Device, lba), fileId);
     }
 
+    // A busy drive, one still becoming ready (a disc just loaded or closed) and a unit
+    // attention (a disc change, a reset) are passing answers: the read is sent again, as the
+    // burn waits for its drive, up to the bound.
     TRead Read(uint32_t lba, uint32_t n) {
-        for (int attempt = 1;; ++attempt) {
+        for (int slept = 0;; slept += waits::PollMs) {
             if (Read10(Device, lba, uint16_t(n), Buffer.data()))
                 return TRead::Done;
             if (Device.TransportFailed)
                 return TRead::Lost;
             TSenseCode s = LastSense(Device);
-            bool passing = Device.TargetBusy || IsNotReady(s) || s.Key == 0x6;
-            if (!passing || attempt >= ReadAttempts)
+            if (!Device.TargetBusy && !IsNotReady(s) && s.Key != 0x6)
                 return TRead::Refused;
+            if (slept >= waits::ReadReadyLimitMs)
+                return TRead::NeverReady;
             if (Context.AbortRequested)
                 return TRead::Aborted;
             JobSleep(waits::PollMs);
@@ -250,9 +255,6 @@ void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handl
               std::vector<TSpan> spans, std::FILE *image, int64_t imageBytes, int64_t sectors) {
     ctx.Threads.Join();
     ctx.JobActive = true;
-    // Whatever is pending from an earlier job, an abort included, is not this run's.
-    ctx.AbortRequested = false;
-    ctx.ErrorCode = beNone;
     ctx.State = bsVerifying;
     ResetThroughput(dev);
     ctx.VerifiedSectors = 0;
@@ -262,7 +264,10 @@ void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handl
 }
 } // namespace
 
+// Whatever is pending from an earlier job, an abort from before the command included, is not
+// this run's.
 bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler) {
+    TakeJobCommand(ctx);
     int64_t sectors = 0;
     std::vector<TSpan> spans = FileSpans(ctx.Tree, &sectors);
     StartJob(ctx, dev, handler, std::move(spans), nullptr, 0, sectors);
@@ -271,6 +276,7 @@ bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &ha
 
 bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                       const TVerifyDoneEvent &handler) {
+    TakeJobCommand(ctx);
     std::FILE *image = OpenImageFile(fileName);
     if (!image) {
         ctx.ErrorCode = beOpenFile;

@@ -38,6 +38,17 @@ bool WriteParametersMatter(uint8_t discType, bool testWrite) {
     }
 }
 
+// Whether the disc stays open for a further session is set before writing where the drive
+// may fix it then: DVD+R, DVD-R and sequential DVD-RW. CD and the others are told at the
+// close; a restricted-overwrite DVD-RW, rewritten in place, is never finalized.
+bool OpenWhileWriting(uint8_t discType, bool finalize) {
+    if (discType == dtDVDRWOverwrite)
+        return true;
+    bool setBeforeWriting =
+        discType == dtDVDPlusR || discType == dtDVDR || discType == dtDVDRWSequential;
+    return setBeforeWriting && !finalize;
+}
+
 // Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
 uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
 
@@ -51,7 +62,9 @@ void TWriteThread::Create(TBurnContext &ctx, TSCSIDevice &dev) {
 void TWriteThread::Execute() {
     // An abort or an unreadable image while the cache filled: the drive is left alone.
     Failed = Context.AbortRequested;
-    if (!Failed)
+    if (Failed)
+        KeepFirstError(Context, beAborted); // the start may have cleared the code meanwhile
+    else
         Burn();
     Block = nullptr;
     WaitForCacheFinished(Context);
@@ -66,19 +79,21 @@ void TWriteThread::Burn() {
     Type = Device.DiscType;
     if (PrepareDrive())
         WriteBlocks();
-    Device.ExclusiveUse = false;
-    Device.CloseAfterCommand = true;
     // A job stopped before its first write leaves nothing to close; closing would only
-    // spend a write-once disc.
+    // spend a write-once disc. The closing keeps the drive for the job alone: another
+    // program that got in between the data and the close could spoil the disc.
     if (Lba > 0 || !Context.AbortRequested)
         CloseDisc();
+    Device.ExclusiveUse = false;
+    Device.CloseAfterCommand = true;
+    CloseDevice(Device);
     FinishDrive();
 }
 
 // A drive lost while it closes, or one that never becomes ready again, leaves the disc in a
 // state nobody can vouch for: the burn fails.
 void TWriteThread::CloseDisc() {
-    TDriveWait wait = RunClosingSequence(Device, Type, Sessions);
+    TDriveWait wait = RunClosingSequence(Device, Type, Sessions, [this] { NoteBufferWritten(); });
     if (wait == TDriveWait::Ready && Type != dtDVDRAM)
         wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
     if (wait == TDriveWait::Ready) {
@@ -121,7 +136,7 @@ bool TWriteThread::PrepareDrive() {
     ReadDiscInformation(d, d.DiscInfo, 64);
     ReadBufferCapacity(d);
     Lba = 0;
-    if (!SendWriteParameters(Type == dtDVDPlusR ? !d.FinalizeDisc : false))
+    if (!SendWriteParameters(OpenWhileWriting(Type, d.FinalizeDisc)))
         return false;
     SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
     if (DiscTraits(Type).Streaming)
@@ -233,6 +248,13 @@ void TWriteThread::KeepDriveError() {
 void TWriteThread::NoteDriveLost() {
     if (KeepFirstError(Context, beDriveLost))
         Context.ErrorDetail = TransportErrorText(Device.TransportError);
+}
+
+// The writing's figures count until the drive has recorded what its buffer held, not until
+// it took the last WRITE into the buffer: that would raise the average past the drive's speed.
+void TWriteThread::NoteBufferWritten() {
+    if (Lba > 0 && Context.LastWriteNs != 0)
+        Context.LastWriteNs = SteadyNanoseconds();
 }
 
 // The lowest fill the drive's buffer showed once it had first filled up.

@@ -24,6 +24,7 @@ class TWriteThread {
     void KeepDriveError();
     void NoteDriveLost();
     void NoteBufferFill();
+    void NoteBufferWritten();
     void CloseDisc();
     bool SessionLeftOpen();
     void FinishDrive();

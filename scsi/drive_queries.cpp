@@ -70,8 +70,9 @@ void ApplyDiscType(uint8_t *p, uint8_t discType, bool testWrite, bool open, bool
     }
     if (!testWrite)
         MultiSession(p, open ? 3 : 0);
+    // A test write records nothing to close, so it asks for a further session there.
     if (layout == TWriteParamsLayout::DVDMinus) {
-        MultiSession(p, 3);
+        MultiSession(p, open || testWrite ? 3 : 0);
         FixedPacket(p, discType == dtDVDR);
         PacketAndLink(p, 16, 16);
         LinkSizeValid(p, true);
@@ -183,6 +184,16 @@ uint16_t GetMaxWriteSpeed(TSCSIDevice &dev) { return CapabilityWord(dev, 18); }
 uint16_t GetCurrentWriteSpeed(TSCSIDevice &dev) { return CapabilityWord(dev, 20); }
 
 bool CanWrite(const TSCSIDevice &dev) { return dev.Capabilities[3] != 0; }
+
+bool DiscTakesData(TSCSIDevice &dev) {
+    const TDiscTypeTraits &traits = DiscTraits(GetDiscType(dev));
+    if (traits.ReadOnly)
+        return false;
+    if (traits.Overwritable || !ReadDiscInfo64(dev))
+        return true;
+    return (dev.DiscInfo[2] & 0x03) != 0x02;
+}
+
 bool OffersUnderrunProtection(const TSCSIDevice &dev) { return (dev.Capabilities[4] & 0x80) != 0; }
 
 bool SetWriteParameters(TSCSIDevice &dev, bool testWrite, bool burnProof, uint8_t discType,

@@ -89,6 +89,9 @@ uint16_t GetCurrentReadSpeed(TSCSIDevice &dev);
 uint16_t GetMaxWriteSpeed(TSCSIDevice &dev);
 uint16_t GetCurrentWriteSpeed(TSCSIDevice &dev);
 bool CanWrite(const TSCSIDevice &dev);
+// Whether the disc in the drive can take data: not a pressed disc, nor a closed (complete)
+// one that cannot be rewritten in place. True when the drive does not tell.
+bool DiscTakesData(TSCSIDevice &dev);
 // Whether the drive offers buffer-underrun protection (page 2Ah byte 4 bit 7).
 bool OffersUnderrunProtection(const TSCSIDevice &dev);
 bool SetWriteParameters(TSCSIDevice &dev, bool testWrite, bool burnProof, uint8_t discType,

@@ -2,10 +2,12 @@
 // progress display and the controls given back.
 #include "case_name.h"
 #include "iso_maker.h"
+#include "scsi/command_trace.h"
 #include "window_fixture.h"
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <fstream>
 
 namespace {
@@ -102,6 +104,30 @@ TEST_F(WindowTest, ATestWriteSaysThatNothingWasRecorded) {
     ASSERT_TRUE(WaitForMemoLine("Write done."));
     QTest::qWait(100);
     EXPECT_EQ(MemoLines(), QStringList({"Writing ISO image to disc ... ", "Write done."}));
+}
+
+// The window whose Abort the next drive command clicks: the first command after Burn was
+// clicked, so the abort comes before anything of the burn reached the drive.
+std::atomic<TImageForm *> AbortOnNextCommand{nullptr};
+
+void ClickAbortOnce(const char *) {
+    if (TImageForm *form = AbortOnNextCommand.exchange(nullptr))
+        form->AbortButtonClick();
+}
+
+TEST_F(WindowTest, AnAbortAsTheBurnStartsIsNotLost) {
+    Attach("cd-r");
+    Open();
+    AbortOnNextCommand = Form.get();
+    SetCommandTraceSink(ClickAbortOnce);
+    Burn(MakeImage(1024 * 1024));
+    bool ended = WaitForMemoLine("Write done with error (Aborted by user).");
+    SetCommandTraceSink(nullptr);
+    ASSERT_TRUE(ended) << MemoLines().join('|').toStdString();
+    EXPECT_EQ(AbortOnNextCommand.load(), nullptr) << "the burn sent no command";
+    EXPECT_TRUE(Commands(op::Write10).empty());
+    EXPECT_TRUE(Commands(op::CloseTrackSession).empty());
+    EXPECT_TRUE(Form->BurnButton->isEnabled());
 }
 
 TEST_F(WindowTest, ARefusedBurnSaysWhyAndLeavesTheControlsAlone) {

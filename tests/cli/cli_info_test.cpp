@@ -1,6 +1,7 @@
 // plivanto-cli info and drives against a virtual recorder, the command trace it prints, and
 // the one-line errors with their exit codes.
 #include "cli_runner.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,39 @@ TEST_F(CliInfo, ReportsAReadOnlyDiscLoadedFromAnImage) {
     EXPECT_NE(r.Out.find("\ndisc type: 4 (DVD-ROM)\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("\nerasable: no\n"), std::string::npos);
     EXPECT_NE(r.Out.find("\nsessions: 1\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("\ncan write: no\n"), std::string::npos) << r.Out;
 }
+
+// Whether the disc in the drive can take data, after a burn that left it closed or not.
+struct TAfterBurnCase {
+    const char *Name;
+    const char *Medium;
+    const char *BurnOptions;
+    bool CanWrite;
+};
+
+class CliCanWrite : public CliInfo, public ::testing::WithParamInterface<TAfterBurnCase> {};
+
+TEST_P(CliCanWrite, FollowsTheDiscsStatus) {
+    const TAfterBurnCase &c = GetParam();
+    fs::path image = WriteImage(Dir / "image.iso", 2 * 65536);
+    std::string drive = "--drive " + Quote(Disc(c.Medium)) + " ";
+    auto burn = RunCli(drive + "burn " + c.BurnOptions + " " + Quote(image.string()), Dir);
+    ASSERT_EQ(burn.Exit, 0) << burn.Out << burn.Err;
+    auto r = RunCli(drive + "info", Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find(std::string("\ncan write: ") + (c.CanWrite ? "yes" : "no") + "\n"),
+              std::string::npos)
+        << r.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliCanWrite,
+    ::testing::Values(TAfterBurnCase{"FinalizedCdR", "cd-r", "--finalize", false},
+                      TAfterBurnCase{"AppendableCdR", "cd-r", "", true},
+                      TAfterBurnCase{"FinalizedDvdR", "dvd-r", "--finalize", false},
+                      TAfterBurnCase{"DvdPlusRw", "dvd+rw", "", true}),
+    [](const ::testing::TestParamInfo<TAfterBurnCase> &p) { return std::string(p.param.Name); });
 
 TEST_F(CliInfo, TraceShowsEveryCommandOnStderr) {
     auto r = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " info", Dir);

@@ -122,3 +122,30 @@ TEST_F(ComponentJobs, TheRunningBurnEndsAsItsOwnAfterRefusedStarts) {
 }
 
 } // namespace
+
+namespace {
+
+// A front end gives its burn command (BeginJobCommand) before it starts; given while a verify
+// runs, the command is refused and must neither drop nor keep the verify's abort for later.
+TEST_F(ComponentJobs, ACommandRefusedDuringAVerifyLeavesItsAbortToTheVerify) {
+    Load("dvd+rw");
+    auto image = MakeImage(4 * 65536);
+    ASSERT_TRUE(Burn(image));
+    HeldVerify held(*Burner->Context().Lock);
+    ASSERT_TRUE(Burner->VerifyDisc(image.string()));
+    ASSERT_TRUE(PollUntil([&] { return Burner->GetVerifiedSectors() == 128; }));
+
+    Burner->BeginJobCommand();
+    EXPECT_FALSE(Burner->BurnISOImage(image.string()));
+    Burner->Abort();
+    held.Release();
+    ASSERT_TRUE(WaitForVerifyDone());
+
+    Burner->BeginJobCommand();
+    ASSERT_TRUE(Burner->BurnISOImage(image.string()));
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_FALSE(WriteFailed) << "the verify's abort stopped the next burn: "
+                              << Burner->GetErrorText();
+}
+
+} // namespace

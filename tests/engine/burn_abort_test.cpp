@@ -5,6 +5,8 @@
 // The tests stop a stage where they want it by holding the context's lock (the cache
 // thread and TakeBlock take it for every block) or by a fault the drive keeps answering.
 #include "burn_fixture.h"
+#include "case_name.h"
+#include "scsi/command_trace.h"
 #include "virtual_drive_fixture.h"
 
 #include <atomic>
@@ -165,5 +167,51 @@ TEST_F(BurnAbort, PendingAbortDoesNotStopTheNextBurn) {
     EXPECT_EQ(Burner->GetErrorText(), "Unknown/No Error!");
     ExpectDiscHoldsImage(size);
 }
+
+// Where an abort lands while the burn starts: aborts from the command on are the burn's.
+struct TEarlyAbort {
+    const char *Name;
+    bool CommandGiven;     // the caller said first that the command is on its way
+    bool FromFirstCommand; // else: just before the start, once the command is given
+};
+
+class EarlyAbort : public BurnAbort, public ::testing::WithParamInterface<TEarlyAbort> {};
+
+std::atomic<TZavBurnerPro *> AbortOnNextCommand{nullptr};
+
+void AbortOnce(const char *) {
+    if (TZavBurnerPro *burner = AbortOnNextCommand.exchange(nullptr))
+        burner->Abort();
+}
+
+TEST_P(EarlyAbort, StopsTheBurnBeforeAnythingIsWritten) {
+    const TEarlyAbort &c = GetParam();
+    Load("cd-r");
+    if (c.CommandGiven)
+        Burner->BeginJobCommand();
+    if (c.FromFirstCommand) {
+        AbortOnNextCommand = Burner.get();
+        SetCommandTraceSink(AbortOnce);
+    } else {
+        Burner->Abort();
+    }
+    bool ended = Burn(MakeImage(4 * 65536));
+    SetCommandTraceSink(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(AbortOnNextCommand.load(), nullptr);
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetState(), 0);
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(Closes().empty()) << "a disc with nothing written is not closed";
+    EXPECT_EQ(DiscStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, EarlyAbort,
+                         ::testing::Values(TEarlyAbort{"DuringTheStartsFirstCommand", false, true},
+                                           TEarlyAbort{"AfterTheCommandWasGiven", true, false},
+                                           TEarlyAbort{"AfterTheCommandDuringItsFirstCommand", true,
+                                                       true}),
+                         TCaseName());
 
 } // namespace

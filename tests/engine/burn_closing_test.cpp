@@ -3,6 +3,7 @@
 // waits end with the drive gone or never ready.
 #include "burn_fixture.h"
 #include "media_list.h"
+#include "scsi/transport.h"
 
 #include <mutex>
 
@@ -30,7 +31,9 @@ const TClosingCase Cases[] = {
     {"cd-r", true, {{0x01, 0x02, 0}}, true, true, 2},
     {"cd-rw", false, {{0x01, 0x02, 0}}, true, true, 1},
     {"dvd-r", false, {{0, 1, 1}, {0, 1, 2}, {0, 2, 3}}, false, true, 1},
+    {"dvd-r", true, {{0, 1, 1}, {0, 1, 2}, {0, 2, 3}}, false, true, 2},
     {"dvd-rw", false, {{0, 1, 1}, {0x01, 2, 0}}, false, true, 1},
+    {"dvd-rw", true, {{0, 1, 1}, {0x01, 2, 0}}, false, true, 2},
     {"dvd+r", false, {{0, 1, 1}, {0, 2, 255}}, false, true, 1},
     {"dvd+r", true, {{0, 1, 1}, {0, 6, 255}}, false, true, 2},
     {"dvd+r-dl", false, {{0, 1, 1}, {0, 2, 0}}, false, true, 1},
@@ -94,6 +97,113 @@ TEST_P(ClosingSequence, ClosesTheDiscItsWayAndHoldsTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiscTypes, ClosingSequence, ::testing::ValuesIn(Cases), Name);
+
+struct TFinalizeCase {
+    const char *Medium;
+    bool Finalize;
+};
+
+class FinalizeDisc : public BurnTest, public ::testing::WithParamInterface<TFinalizeCase> {
+  protected:
+    // The multi-session field (page 05h byte 3, bits 7-6) of every MODE SELECT (10) that
+    // carried page 05h, in the order they reached the drive.
+    std::vector<int> MultiSessionFields() const {
+        std::vector<int> out;
+        for (const auto &e : Trace()) {
+            if (Op(e) != op::ModeSelect10 || e.Data.size() < 12)
+                continue;
+            size_t at = (e.Data[8] & 0x3F) == 0x05 ? 8 : 16;
+            if (e.Data.size() > at + 3 && (e.Data[at] & 0x3F) == 0x05)
+                out.push_back(e.Data[at + 3] >> 6);
+        }
+        return out;
+    }
+};
+
+// Finalize Disc closes a DVD-R or DVD-RW for good as it does a CD-R: the page that the
+// session closes under asks for no further session, and the disc ends complete.
+TEST_P(FinalizeDisc, DecidesWhetherTheDiscStaysAppendable) {
+    const TFinalizeCase &c = GetParam();
+    Load(c.Medium);
+    Burner->SetFinalizeDisc(c.Finalize);
+    ASSERT_TRUE(Burn(MakeImage(2 * 65536))) << Burner->GetErrorText();
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+
+    std::vector<int> fields = MultiSessionFields();
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(fields.back(), c.Finalize ? 0 : 3) << "the page in force at the close";
+    EXPECT_EQ(DiscStatus(), c.Finalize ? 2 : 1);
+
+    // The burn start refuses both; on a write-once disc its reason tells a closed disc from
+    // an appendable one (a DVD-RW must be erased either way).
+    bool writeOnce = DiscTraits(Burner->GetDiscType()).WriteOnce;
+    EXPECT_FALSE(Burner->BurnISOImage(MakeImage(65536, "more.iso").string()));
+    EXPECT_EQ(Burner->GetErrorText().find("closed (complete)") != std::string::npos,
+              c.Finalize && writeOnce)
+        << Burner->GetErrorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, FinalizeDisc,
+    ::testing::Values(TFinalizeCase{"dvd-r", true}, TFinalizeCase{"dvd-r", false},
+                      TFinalizeCase{"dvd-rw", true}, TFinalizeCase{"dvd-rw", false},
+                      TFinalizeCase{"cd-r", true}),
+    [](const ::testing::TestParamInfo<TFinalizeCase> &p) {
+        return MediumTestName(p.param.Medium) + (p.param.Finalize ? "_finalize" : "_open");
+    });
+
+struct THeldCase {
+    const char *Medium;
+    uint8_t Probe; // a wait of the closing: the CD's before its close, the DVD-RW's after
+};
+
+class HeldWhileClosing : public BurnTest, public ::testing::WithParamInterface<THeldCase> {
+  protected:
+    // Whether another program could take the drive for itself now.
+    bool OthersMayTakeTheDrive() const {
+        TDeviceHandle h = InvalidDeviceHandle;
+        int err = 0;
+        if (!TransportOpenDevice(Spec.c_str(), &h, &err, true)) {
+            EXPECT_TRUE(TransportIsBusyError(err)) << err;
+            return false;
+        }
+        TransportClose(Spec.c_str(), h);
+        return true;
+    }
+};
+
+// The drive stays the burn's alone from its first write until its closing has ended, while
+// the closing waits for the drive too; then it is free again. The test holds the writer at
+// a busy third block, then at the lock before the last, to set the closing's fault.
+TEST_P(HeldWhileClosing, RefusesAnotherProgramUntilTheClosingEnds) {
+    const THeldCase &c = GetParam();
+    Load(c.Medium);
+    Rec->InjectFault(BusyWrites(64));
+    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(4 * 65536).string()));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 2; }));
+    EXPECT_FALSE(OthersMayTakeTheDrive()) << "while writing";
+    {
+        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
+        Rec->ClearFaults();
+        ASSERT_TRUE(PollUntil([&] { return Writes().size() == 3; }));
+        Rec->InjectFault(NotReadyUntilCleared(c.Probe));
+    }
+    size_t before = CountOf(c.Probe);
+    ASSERT_TRUE(PollUntil([&] { return CountOf(c.Probe) > int(before) + 1; }));
+    EXPECT_EQ(Burner->GetState(), 4);
+    EXPECT_FALSE(OthersMayTakeTheDrive()) << "while closing";
+    Rec->ClearFaults();
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_FALSE(WriteFailed) << Burner->GetErrorText();
+    EXPECT_TRUE(OthersMayTakeTheDrive()) << "after the burn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, HeldWhileClosing,
+                         ::testing::Values(THeldCase{"cd-r", op::TestUnitReady},
+                                           THeldCase{"dvd-rw", op::ReadDiscInformation}),
+                         [](const ::testing::TestParamInfo<THeldCase> &p) {
+                             return MediumTestName(p.param.Medium);
+                         });
 
 enum class TWaitFault { DriveLost, NeverReady };
 

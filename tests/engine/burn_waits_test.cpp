@@ -32,4 +32,31 @@ TEST_P(WakesOnEvents, BurnsAndClosesWithoutAFixedPause) {
 INSTANTIATE_TEST_SUITE_P(Waits, WakesOnEvents, ::testing::ValuesIn(WritableMedia),
                          TTestMediumName());
 
+using BurnFiguresTest = BurnTest;
+
+// A recorder that writes at the speed it was given, with a buffer half the image's size: the
+// drive takes the last WRITE long before it has recorded the data in its buffer. The
+// average counts until it has, so it does not exceed the speed the drive wrote at.
+TEST_F(BurnFiguresTest, AverageSpeedEndsWhenTheDriveBufferIsWrittenOut) {
+    vdrive::TOptions options = FastOptions();
+    options.Throttle = true;
+    options.ThrottleTopSpeed = true;
+    options.BufferBytes = 4u << 20;
+    options.MaxWriteSpeedKBs = 4 * 1385;
+    Load("dvd+rw", options);
+    const int64_t size = 8 << 20;
+    ASSERT_TRUE(Burn(MakeImage(size)));
+    ASSERT_FALSE(WriteFailed) << Burner->GetErrorText();
+
+    vdrive::TWriteStats drive = Rec->WriteStats();
+    ASSERT_EQ(drive.Bytes, uint64_t(size));
+    ASSERT_GT(drive.Seconds, 0);
+    double driveRate = double(drive.Bytes) / drive.Seconds;
+    TBurnFigures figures = BurnFigures(Burner->Context());
+    EXPECT_EQ(figures.Bytes, size);
+    EXPECT_LE(figures.BytesPerSecond(), driveRate * 1.01)
+        << "engine " << figures.BytesPerSecond() << " B/s, drive " << driveRate << " B/s";
+    EXPECT_GT(figures.BytesPerSecond(), driveRate * 0.5);
+}
+
 } // namespace

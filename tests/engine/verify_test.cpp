@@ -5,6 +5,7 @@
 #include "fs/qrxTree.h"
 #include "media_list.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -225,6 +226,22 @@ TEST_P(PassingAnswer, IsRetried) {
                            {0, 32}, {32, 32}, {32, 32}, {32, 32}, {32, 32}, {64, 32}, {96, 3}}));
 }
 
+// A drive still becoming ready, or one that reports a unit attention after a disc change,
+// is waited for as the burn waits for it: well past five tries.
+TEST_P(PassingAnswer, IsWaitedOutWellPastFiveTries) {
+    Load("dvd+rw");
+    BurnImage();
+    const int answers = 60;
+    Rec->InjectFault(ReadFault(32, GetParam().Sense, answers, GetParam().Status));
+    ASSERT_TRUE(VerifyAgainst(Image));
+    EXPECT_FALSE(VerifyFailed) << Burner->GetErrorText();
+    EXPECT_EQ(Burner->GetVerifiedSectors(), ImageSectors);
+    std::vector<TRead> reads = Reads();
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), TRead{32, 32}), answers + 1)
+        << "the block is read again whole, not sector by sector";
+    EXPECT_EQ(reads.back(), (TRead{96, 3}));
+}
+
 TEST_P(PassingAnswer, ThatLastsFails) {
     Load("dvd+rw");
     BurnImage();
@@ -322,6 +339,20 @@ TEST_F(VerifyTest, PendingAbortIsClearedAtStart) {
     EXPECT_FALSE(VerifyFailed);
     EXPECT_EQ(Burner->GetVerifiedSectors(), ImageSectors);
     EXPECT_NE(Burner->GetErrorText(), "Aborted by user");
+}
+
+// Once the caller has given the command (a Ctrl-C handler is in place), an abort before the
+// start is this run's.
+TEST_F(VerifyTest, AbortAfterTheCommandWasGivenStopsTheRun) {
+    Load("dvd+rw");
+    BurnImage();
+    Burner->BeginJobCommand();
+    Burner->Abort();
+    ASSERT_TRUE(VerifyAgainst(Image));
+    EXPECT_TRUE(VerifyFailed);
+    EXPECT_EQ(Burner->GetErrorText(), "Aborted by user");
+    EXPECT_EQ(Burner->GetVerifiedSectors(), 0);
+    EXPECT_TRUE(Reads().empty());
 }
 
 TEST_F(VerifyTest, ImageThatCannotBeOpenedStartsNoJob) {
