@@ -74,8 +74,9 @@ void Write10(TDrive &d, TCommand &c) {
     c.ReturnAt = d.FillBuffer(bytes, c.Arrived);
 }
 
-// Without Immed the command returns once the buffer is written out. On CD track at once it
-// also ends the track being written (run-out), as recorders do.
+// Without Immed the command returns once the buffer is written out; with Immed it returns at
+// once and the drive answers "long write in progress" until then, as recorders do. On CD track
+// at once it also ends the track being written (run-out).
 void SynchronizeCache(TDrive &d, TCommand &c) {
     if (!IsReadOnly(d.Disc.Kind)) {
         EndCueSession(d);
@@ -85,6 +86,8 @@ void SynchronizeCache(TDrive &d, TCommand &c) {
     }
     if (!(c.Cdb[1] & 0x02))
         c.ReturnAt = d.BufferEmptyAt;
+    else if (d.BufferEmptyAt > c.Arrived)
+        d.StartLongOperation(sense::LongWriteInProgress, d.BufferEmptyAt);
 }
 
 void ReadCapacity(TDrive &d, TCommand &c) {

@@ -119,8 +119,12 @@ TWriteStats TDrive::WriteStats() const {
 }
 
 void TDrive::StartLongOperation(TSenseCode s) {
+    StartLongOperation(s, Clock::now() + std::chrono::milliseconds(Options.NotReadyMs));
+}
+
+void TDrive::StartLongOperation(TSenseCode s, Clock::time_point until) {
     BusyFrom = Clock::now();
-    BusyUntil = BusyFrom + std::chrono::milliseconds(Options.NotReadyMs);
+    BusyUntil = until;
     BusySense = s;
 }
 

@@ -89,6 +89,7 @@ class TDrive {
 
     // Blanking, formatting: NOT READY with this sense for the configured time.
     void StartLongOperation(TSenseCode s);
+    void StartLongOperation(TSenseCode s, Clock::time_point until);
     bool Busy(Clock::time_point now) const { return now < BusyUntil; }
     int BusyProgress(Clock::time_point now) const;
     bool TrayIsOpen(Clock::time_point now);

@@ -4,6 +4,7 @@
 // first. The job's pauses are stretched here so that any one of them would outlast the test:
 // a burn on a drive that is never "not ready" must still end, on every medium.
 #include "burn_fixture.h"
+#include "case_name.h"
 #include "engine/burn_figures.h"
 #include "engine/job_timing.h"
 #include "media_list.h"
@@ -32,31 +33,48 @@ TEST_P(WakesOnEvents, BurnsAndClosesWithoutAFixedPause) {
 INSTANTIATE_TEST_SUITE_P(Waits, WakesOnEvents, ::testing::ValuesIn(WritableMedia),
                          TTestMediumName());
 
-using BurnFiguresTest = BurnTest;
-
 // A recorder that writes at the speed it was given, with a buffer half the image's size: the
 // drive takes the last WRITE long before it has recorded the data in its buffer. The
-// average counts until it has, so it does not exceed the speed the drive wrote at.
-TEST_F(BurnFiguresTest, AverageSpeedEndsWhenTheDriveBufferIsWrittenOut) {
+// average counts until it has, so it does not exceed the speed the drive wrote at: after a
+// SYNCHRONIZE CACHE that waits (DVD+RW) and after one with Immed, which the drive answers at
+// once and then reports "long write in progress" until its buffer is empty (CD-R, BD-R).
+struct TFlushCase {
+    const char *Name;
+    const char *Medium;
+    uint16_t WriteKBs;
+    uint32_t BufferBytes;
+    int64_t ImageBytes;
+};
+
+class BurnFiguresTest : public BurnTest, public ::testing::WithParamInterface<TFlushCase> {};
+
+TEST_P(BurnFiguresTest, AverageSpeedEndsWhenTheDriveBufferIsWrittenOut) {
+    const TFlushCase &k = GetParam();
     vdrive::TOptions options = FastOptions();
     options.Throttle = true;
     options.ThrottleTopSpeed = true;
-    options.BufferBytes = 4u << 20;
-    options.MaxWriteSpeedKBs = 4 * 1385;
-    Load("dvd+rw", options);
-    const int64_t size = 8 << 20;
-    ASSERT_TRUE(Burn(MakeImage(size)));
+    options.BufferBytes = k.BufferBytes;
+    options.MaxWriteSpeedKBs = k.WriteKBs;
+    Load(k.Medium, options);
+    ASSERT_TRUE(Burn(MakeImage(k.ImageBytes)));
     ASSERT_FALSE(WriteFailed) << Burner->GetErrorText();
 
     vdrive::TWriteStats drive = Rec->WriteStats();
-    ASSERT_EQ(drive.Bytes, uint64_t(size));
+    ASSERT_EQ(drive.Bytes, uint64_t(k.ImageBytes));
     ASSERT_GT(drive.Seconds, 0);
     double driveRate = double(drive.Bytes) / drive.Seconds;
     TBurnFigures figures = BurnFigures(Burner->Context());
-    EXPECT_EQ(figures.Bytes, size);
+    EXPECT_EQ(figures.Bytes, k.ImageBytes);
     EXPECT_LE(figures.BytesPerSecond(), driveRate * 1.01)
         << "engine " << figures.BytesPerSecond() << " B/s, drive " << driveRate << " B/s";
     EXPECT_GT(figures.BytesPerSecond(), driveRate * 0.5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flush, BurnFiguresTest,
+                         ::testing::Values(TFlushCase{"DvdPlusRw", "dvd+rw", 4 * 1385, 4u << 20,
+                                                      8 << 20},
+                                           TFlushCase{"CdR", "cd-r", 3528, 2u << 20, 4 << 20},
+                                           TFlushCase{"BdR", "bd-r", 8991, 4u << 20, 8 << 20}),
+                         TCaseName());
 
 } // namespace
