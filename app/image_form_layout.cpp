@@ -53,6 +53,9 @@ QLineEdit *StatusField(QWidget *parent, const char *name, int top) {
     QLineEdit *edit = Place<QLineEdit>(parent, name, 69, top, 196, 21);
     edit->setReadOnly(true);
     edit->setAlignment(Qt::AlignCenter);
+    // Not a tab stop: the focus that moves on from a disabled button (Abort at a job's end)
+    // would select the amount and scroll it to its end.
+    edit->setFocusPolicy(Qt::ClickFocus);
     return edit;
 }
 

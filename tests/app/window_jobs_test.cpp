@@ -56,13 +56,25 @@ TEST_F(WindowTest, AnAbortEndsTheBurnWithTheUsersReason) {
     EXPECT_TRUE(Form->BurnButton->isEnabled());
 }
 
+// Where the cursor rectangle of a character at the edit's left edge starts: an edit of the same
+// place and kind that shows a short text from its left edge.
+int LeftEdgeCursor(const QLineEdit &edit) {
+    QLineEdit reference(edit.parentWidget());
+    reference.setGeometry(edit.geometry());
+    reference.setReadOnly(edit.isReadOnly());
+    reference.setText(QStringLiteral("0"));
+    reference.setCursorPosition(0);
+    reference.grab();
+    return reference.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+}
+
 // Whether the edit shows its text from the first character on: where the text starts, found
-// from the cursor's place, is not left of the edit.
+// from the cursor's place, is not left of the edit's left edge.
 bool FirstCharacterShown(QLineEdit &edit) {
     edit.grab(); // lays the text out as a paint would
     QRect cursor = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
     int before = edit.fontMetrics().horizontalAdvance(edit.text().left(edit.cursorPosition()));
-    return cursor.left() - before >= 0;
+    return cursor.left() - before >= LeftEdgeCursor(edit);
 }
 
 // A BD image of 25 GB (sparse) burned at 2x, aborted once its amount shows: the amount is wider
