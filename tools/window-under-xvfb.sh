@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the window as a user would on a machine without a burner: starts plivanto under Xvfb
-# with a virtual DVD+RW, types an ISO image's path into the image field, clicks Burn, waits
-# until the disc holds the image, and saves a screenshot of the window.
+# with a virtual DVD+RW, types an ISO image's path into the image field, picks a speed below
+# the top one, clicks Burn, waits until the disc holds the image, and saves a screenshot of
+# the window.
 #
 #   tools/window-under-xvfb.sh PLIVANTO [SCREENSHOT.png]
 #
@@ -21,7 +22,7 @@ work=$(mktemp -d)
 trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/files/Docs"
 printf 'Burned by Plivanto under Xvfb.\n' >"$work/files/Readme.txt"
-head -c 3000000 /dev/urandom >"$work/files/Docs/random.bin"
+head -c 20000000 /dev/urandom >"$work/files/Docs/random.bin"
 if command -v genisoimage >/dev/null; then
     genisoimage -quiet -J -V PLIVANTO_DEMO -o "$work/demo.iso" "$work/files"
 else
@@ -37,6 +38,12 @@ wid=$(timeout 30 xdotool search --sync --name '^Plivanto$' | head -1)
 # Window coordinates: the image field and Burn lie in the image group box at (16, 78).
 xdotool mousemove --window "$wid" 150 108 click 1
 xdotool type --delay 5 "$work/demo.iso"
+# The speed list: its second entry below Max (the virtual recorder does not throttle its top
+# speed), so that the burn lasts a few ticks of the progress display and shows its speed.
+xdotool mousemove --window "$wid" 418 185 click 1
+sleep 1
+xdotool key Down Down Return
+sleep 0.5
 xdotool mousemove --window "$wid" 391 108 click 1
 
 size=$(stat -c %s "$work/demo.iso")
