@@ -115,23 +115,16 @@ void SaveBuilt(const fs::path &disc, const std::function<void(TIsoBuilder &)> &b
     b.Save(disc);
 }
 
+void OneFileDisc(const fs::path &disc) {
+    SaveBuilt(disc, [](TIsoBuilder &b) {
+        b.Descriptor(16, 1, 40);
+        b.Directory(40, 40, {FileRecord("FILE;1", 50, 9)});
+    });
+}
+
 const TFileVerifyCase FileVerifyCases[] = {
-    {"OneFile", 0,
-     [](const fs::path &disc) {
-         SaveBuilt(disc, [](TIsoBuilder &b) {
-             b.Descriptor(16, 1, 40);
-             b.Directory(40, 40, {FileRecord("FILE;1", 50, 9)});
-         });
-     },
-     ""},
-    {"SessionTheDiscLacks", 3,
-     [](const fs::path &disc) {
-         SaveBuilt(disc, [](TIsoBuilder &b) {
-             b.Descriptor(16, 1, 40);
-             b.Directory(40, 40, {FileRecord("FILE;1", 50, 9)});
-         });
-     },
-     "Nothing to verify: the disc has no session 3"},
+    {"OneFile", 0, OneFileDisc, ""},
+    {"SessionTheDiscLacks", 3, OneFileDisc, "Nothing to verify: the disc has no session 3"},
     {"NoFileSystem", 0, [](const fs::path &disc) { SaveBuilt(disc, [](TIsoBuilder &) {}); },
      "Nothing to verify: session 1 of the disc holds no ISO 9660 file system"},
     {"DirectoriesAlone", 0,
