@@ -49,14 +49,17 @@ void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
                      "Write speed: Nx (a multiple of the disc's 1x, at most " +
                          std::to_string(MaxSpeedMultiple) + ") or max")
         ->check(CheckSpeed);
-    burn->add_flag("--test-write", s.TestWrite, "Simulate: the laser stays off");
+    CLI::Option *testWrite =
+        burn->add_flag("--test-write", s.TestWrite, "Simulate: the laser stays off");
     burn->add_flag("--finalize", s.Finalize, "Close the disc: no further session");
     burn->add_flag("--no-underrun-protection", s.NoUnderrunProtection,
                    "Do not ask the drive for buffer-underrun protection");
     burn->add_option("--cache", s.CacheMB,
                      "Read-ahead cache in MB (at least 2; more than the cache can hold is capped)")
         ->check(CheckCache);
-    burn->add_flag("--verify", s.Options.Verify, "Read the disc back against the image afterwards");
+    // A test write records nothing, so a read-back could only fail.
+    burn->add_flag("--verify", s.Options.Verify, "Read the disc back against the image afterwards")
+        ->excludes(testWrite);
 }
 
 void ApplyBurnSettings(TZavBurnerPro &burner, TBurnSettings &s) {

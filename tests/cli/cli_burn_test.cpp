@@ -62,6 +62,14 @@ TEST_F(CliBurn, TestWriteLeavesTheDiscBlank) {
         << r.Out;
     EXPECT_NE(Info("cd-r").find("\nsessions: 0\n"), std::string::npos);
     EXPECT_TRUE(!fs::exists(Dir / "disc.img") || fs::file_size(Dir / "disc.img") == 0);
+
+    // Nothing recorded is nothing to read back: the pair is refused before the drive is asked.
+    auto both = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " burn --test-write --verify " +
+                           Quote(image.string()),
+                       Dir);
+    EXPECT_EQ(both.Exit, 2) << both.Err;
+    EXPECT_NE(both.Err.find("--test-write excludes --verify"), std::string::npos) << both.Err;
+    EXPECT_EQ(both.Err.find("scsi: "), std::string::npos) << both.Err;
 }
 
 TEST_F(CliBurn, MissingImageFailsToStart) {
