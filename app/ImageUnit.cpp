@@ -72,8 +72,16 @@ void TImageForm::FormCreate() {
     BootImageEdit->setText(QString::fromLocal8Bit(Burner->GetBootImage()));
 }
 
+// A running job keeps its drive: the list goes back to it, so that it never names a drive the
+// next job would not use.
 void TImageForm::DriverComboBoxChange() {
-    Burner->SelectDevice(uint8_t(DriverComboBox->currentIndex()));
+    if (Burner->RefuseWhileJobRuns()) {
+        DriverComboBox->setCurrentIndex(SelectedDrive);
+        AddMessage("Error: " + QString::fromLocal8Bit(Burner->GetErrorText()));
+        return;
+    }
+    SelectedDrive = DriverComboBox->currentIndex();
+    Burner->SelectDevice(uint8_t(SelectedDrive));
     BurnButton->setEnabled(true);
 }
 

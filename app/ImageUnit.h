@@ -145,6 +145,7 @@ class TImageForm : public QWidget {
 
     std::unique_ptr<TZavBurnerPro> Burner;
     TWindowJob Job = TWindowJob::None;
+    int SelectedDrive = -1; // the list's entry the component has selected
     bool TestWriteJob = false;
     bool CloseWhenJobEnds = false;
 };

@@ -148,7 +148,10 @@ void TImageForm::StartErase(bool quick, const QString &message) {
     Job = TWindowJob::Erase;
 }
 
+// While a job runs the drive is not asked: the list stays as it was, the choice with it.
 void TImageForm::SpeedComboBoxDropDown() {
+    if (Burner->JobRunning())
+        return;
     int remembered = SpeedComboBox->currentIndex();
     SpeedComboBox->clear();
     for (const std::string &entry : BuildSpeedList(*Burner, GroupThousandsLocal))

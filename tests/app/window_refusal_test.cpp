@@ -80,6 +80,40 @@ TEST_F(WindowTest, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
     EXPECT_FALSE(Form->AbortButton->isEnabled());
 }
 
+// During a verify the drive list and the speed list keep showing what the running job uses:
+// another drive chosen goes back with a line saying why, and the speed list is not rebuilt.
+TEST_F(WindowTest, TheListsKeepTheRunningVerifysDriveAndSpeed) {
+    Attach("dvd+rw");
+    Attach("dvd+rw");
+    Open();
+    ASSERT_EQ(Form->DriverComboBox->currentIndex(), 1);
+    Form->SpeedComboBox->addItem("4x (5,540 KB/s)");
+    Form->SpeedComboBox->setCurrentIndex(1);
+    auto image = MakeImage(300 * 1024);
+    Burn(image);
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    {
+        TVerifyHold hold(*Form->Component().Context().Lock);
+        Click(Form->VerifyButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Form->Component().GetVerifiedSectors() == 150; }, 60000));
+        Form->DriverComboBox->setCurrentIndex(0);
+        Form->DriverComboBoxChange();
+        EXPECT_EQ(Form->DriverComboBox->currentIndex(), 1);
+        EXPECT_EQ(MemoLines().last(), "Error: " + RunningText);
+        Form->SpeedComboBoxDropDown();
+        EXPECT_EQ(Form->SpeedComboBox->count(), 2);
+        EXPECT_EQ(Form->SpeedComboBox->currentText(), "4x (5,540 KB/s)");
+    }
+    ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
+    Rec(0).ClearTrace();
+    Rec(1).ClearTrace();
+    Burn(image);
+    ASSERT_TRUE(WaitForMemoLine("Write done."));
+    EXPECT_TRUE(Rec(0).Trace().empty()) << "the burn went to the drive the list shows";
+    EXPECT_FALSE(Rec(1).Trace().empty());
+}
+
 // A verify has ended but its end waits in the queue when Burn is clicked: the burn starts, and
 // the verify's end, handled while the burn disables the controls, leaves the burn's Abort on.
 TEST_F(WindowTest, AVerifysLateEndLeavesTheNextBurnsAbortUsable) {
