@@ -157,8 +157,8 @@ bool TZavBurnerPro::SynchronizeCache() { return !JobRunning() && ::SynchronizeCa
 bool TZavBurnerPro::EjectDisc(bool immediate) {
     return !JobRunning() && EjectMedium(*Dev, immediate);
 }
-uint8_t TZavBurnerPro::GetSessionCount() { return JobRunning() ? 0 : ::GetSessionCount(*Dev); }
-uint8_t TZavBurnerPro::GetLastTrackNumber() {
+uint16_t TZavBurnerPro::GetSessionCount() { return JobRunning() ? 0 : ::GetSessionCount(*Dev); }
+uint16_t TZavBurnerPro::GetLastTrackNumber() {
     return JobRunning() ? 0 : ::GetLastTrackNumber(*Dev);
 }
 uint16_t TZavBurnerPro::GetCurrentReadSpeed() {

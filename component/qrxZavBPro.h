@@ -66,8 +66,8 @@ class TZavBurnerPro {
     bool SynchronizeCache();
     bool EjectDisc(bool immediate);
     // Beyond the window's needs, for front ends that describe the disc and the drive.
-    uint8_t GetSessionCount();
-    uint8_t GetLastTrackNumber();
+    uint16_t GetSessionCount();
+    uint16_t GetLastTrackNumber();
     uint16_t GetCurrentReadSpeed();
     bool OffersUnderrunProtection();
 

@@ -35,9 +35,9 @@ TDriveWait Reached(const TSCSIDevice &dev) {
     return dev.TransportFailed ? TDriveWait::Gone : TDriveWait::Ready;
 }
 
-// CLOSE TRACK/SESSION with close function f and track number k in CDB byte 5.
-bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint8_t k) {
-    return CloseTrackSession(dev, immediate, f, 0, 0, k);
+// CLOSE TRACK/SESSION with close function f and track number k in CDB bytes 4 and 5.
+bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint16_t k) {
+    return CloseTrackSession(dev, immediate, f, 0, uint8_t(k >> 8), uint8_t(k));
 }
 
 // The close function that ends the session. On DVD+R, DVD+R DL and BD-R 010b only closes
@@ -73,7 +73,7 @@ void CloseWithSettings(TSCSIDevice &dev, uint8_t t) {
     SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, t, !dev.FinalizeDisc);
 }
 
-TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s, const TFlushed &flushed) {
+TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint16_t s, const TFlushed &flushed) {
     SynchronizeCache(dev, true);
     if (TDriveWait wait = WaitBeforeClosing(dev); wait != TDriveWait::Ready)
         return wait;
@@ -81,11 +81,11 @@ TDriveWait CloseCd(TSCSIDevice &dev, uint8_t t, uint8_t s, const TFlushed &flush
     ClearBuffer(dev);
     CloseWithSettings(dev, t);
     if (!CloseTrackOrSession(dev, false, true, 0))
-        CloseTrackOrSession(dev, true, true, uint8_t(s + 1));
+        CloseTrackOrSession(dev, true, true, uint16_t(s + 1));
     return Reached(dev);
 }
 
-TDriveWait CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool waitFirst,
+TDriveWait CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint16_t s, bool waitFirst,
                                const TFlushed &flushed) {
     SynchronizeCache(dev, true);
     TDriveWait wait = waitFirst ? WaitBeforeClosing(dev) : TDriveWait::Ready;
@@ -94,8 +94,8 @@ TDriveWait CloseRandomWritable(TSCSIDevice &dev, uint8_t t, uint8_t s, bool wait
     if (waitFirst)
         flushed();
     ClearBuffer(dev);
-    if (!CloseTrackOrSession(dev, true, false, uint8_t(s + 1)))
-        CloseTrackOrSession(dev, true, true, uint8_t(s + 1));
+    if (!CloseTrackOrSession(dev, true, false, uint16_t(s + 1)))
+        CloseTrackOrSession(dev, true, true, uint16_t(s + 1));
     CloseWithSettings(dev, t);
     if (!Close(dev, true, SessionClose(dev, t), 0))
         Close(dev, false, SessionClose(dev, t), 0);
@@ -112,25 +112,25 @@ TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst, int limitMs) {
     return PollWhileNotReady(dev, sleepFirst, limitMs, [&] { TestUnitReady(dev); });
 }
 
-TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint8_t s, const TFlushed &flushed) {
+TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t t, uint16_t s, const TFlushed &flushed) {
     switch (DiscTraits(t).Closing) {
     case TClosing::DVDMinusR:
         Flush(dev, flushed);
         ClearBuffer(dev);
-        Close(dev, false, 1, uint8_t(s + 1));
-        Close(dev, false, 1, uint8_t(s + 2));
-        Close(dev, false, 2, uint8_t(s + 3));
+        Close(dev, false, 1, uint16_t(s + 1));
+        Close(dev, false, 1, uint16_t(s + 2));
+        Close(dev, false, 2, uint16_t(s + 3));
         return Reached(dev);
     case TClosing::DVDPlusR:
         Flush(dev, flushed);
         ClearBuffer(dev);
-        Close(dev, false, 1, uint8_t(s + 1));
+        Close(dev, false, 1, uint16_t(s + 1));
         Close(dev, false, SessionClose(dev, t), 255);
         return Reached(dev);
     case TClosing::DVDPlusRDL:
         Flush(dev, flushed);
         ClearBuffer(dev);
-        Close(dev, false, 1, uint8_t(s + 1));
+        Close(dev, false, 1, uint16_t(s + 1));
         Close(dev, false, SessionClose(dev, t), 0);
         return Reached(dev);
     case TClosing::DVDPlusRW:

@@ -21,7 +21,7 @@ using TFlushed = std::function<void()>;
 // The closing sequence of a disc type; s is the number of sessions the disc had before. It
 // stops at a wait that did not end with the drive ready, or once the drive is gone, and
 // says which.
-TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint8_t s,
+TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint16_t s,
                               const TFlushed &flushed);
 
 // Repeats READ DISC INFORMATION (42 bytes into reply; IOBuffer when null) while the drive

@@ -38,6 +38,6 @@ class TWriteThread {
     TSCSIDevice &Device;
     uint8_t Type = 0;
     uint32_t Lba = 0;
-    uint8_t Sessions = 0;
+    uint16_t Sessions = 0;
     int Countdown = 2;
 };

@@ -15,7 +15,7 @@ constexpr uint32_t DescriptorSectors = 16;
 // The first sector past the disc: the end of its last track, the invisible one included;
 // 0 when the drive does not tell.
 uint64_t DiscEndOf(TSCSIDevice &dev) {
-    const uint16_t last = GetLastTrackOfDisc(dev);
+    const uint16_t last = GetLastTrackNumber(dev);
     if (last == 0 || !ReadTrackInformation(dev, last))
         return 0;
     return uint64_t(dev.TrackInfo.TrackStart) + dev.TrackInfo.TrackSize;
@@ -78,7 +78,7 @@ uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                       const std::u16string &path, TImportOutcome *outcome,
                       TPassedOver *passedOver) {
     target.State = ImportStateRunning;
-    const uint16_t chosen = session != 0 ? session : GetRecordedSessions(dev);
+    const uint16_t chosen = session != 0 ? session : GetSessionCount(dev);
     TDirNode *node = FindDirectory(target.Tree, path.c_str());
     if (node == nullptr)
         node = target.Tree.Root;

@@ -143,18 +143,7 @@ bool IsDiscErasable(TSCSIDevice &dev) {
     return ReadDiscInfo64(dev) && (dev.DiscInfo[2] & 0x10) != 0;
 }
 
-uint8_t GetSessionCount(TSCSIDevice &dev) {
-    if (!ReadDiscInfo64(dev))
-        return GetDiscType(dev) == dtDVDRAM ? 1 : 0;
-    uint8_t sessions = dev.DiscInfo[4];
-    if (((dev.DiscInfo[2] >> 2) & 0x03) == 0 && sessions > 0) // an empty last session
-        --sessions;
-    return sessions;
-}
-
-uint8_t GetLastTrackNumber(TSCSIDevice &dev) { return ReadDiscInfo64(dev) ? dev.DiscInfo[6] : 0; }
-
-uint16_t GetRecordedSessions(TSCSIDevice &dev) {
+uint16_t GetSessionCount(TSCSIDevice &dev) {
     if (!ReadDiscInfo64(dev))
         return GetDiscType(dev) == dtDVDRAM ? 1 : 0;
     uint16_t sessions = uint16_t(dev.DiscInfo[9] << 8 | dev.DiscInfo[4]);
@@ -163,7 +152,7 @@ uint16_t GetRecordedSessions(TSCSIDevice &dev) {
     return sessions;
 }
 
-uint16_t GetLastTrackOfDisc(TSCSIDevice &dev) {
+uint16_t GetLastTrackNumber(TSCSIDevice &dev) {
     return ReadDiscInfo64(dev) ? uint16_t(dev.DiscInfo[11] << 8 | dev.DiscInfo[6]) : 0;
 }
 

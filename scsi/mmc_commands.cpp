@@ -177,8 +177,9 @@ bool CloseTrackSession(TSCSIDevice &dev, bool immediate, uint8_t function, uint8
     return Run(dev, r);
 }
 
-bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint8_t number) {
-    return CloseTrackSession(dev, immediate, track ? 0x01 : 0x02, 0, 0, number);
+bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint16_t number) {
+    return CloseTrackSession(dev, immediate, track ? 0x01 : 0x02, 0, uint8_t(number >> 8),
+                             uint8_t(number));
 }
 
 bool ReadBufferCapacity(TSCSIDevice &dev) {

@@ -58,7 +58,7 @@ bool ModeSelect10(TSCSIDevice &dev, void *buffer, uint16_t length);
 bool ModeSense10(TSCSIDevice &dev, void *buffer, uint16_t length, uint8_t page, bool defaults);
 bool CloseTrackSession(TSCSIDevice &dev, bool immediate, uint8_t function, uint8_t byte3,
                        uint8_t byte4, uint8_t byte5);
-bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint8_t number);
+bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint16_t number);
 bool ReadBufferCapacity(TSCSIDevice &dev);
 bool Blank(TSCSIDevice &dev, bool minimal);
 bool SetStreaming(TSCSIDevice &dev, void *buffer, uint16_t length);
@@ -78,12 +78,10 @@ uint32_t GetThroughput(const TSCSIDevice &dev);
 bool SelectDevice(TSCSIDevice &dev, uint8_t index);
 uint8_t GetDiscType(TSCSIDevice &dev);
 bool IsDiscErasable(TSCSIDevice &dev);
-uint8_t GetSessionCount(TSCSIDevice &dev);
-uint8_t GetLastTrackNumber(TSCSIDevice &dev);
-// The same counts with both bytes of the disc information (the sessions recorded, not counting
-// an empty last one; the last track of the last session).
-uint16_t GetRecordedSessions(TSCSIDevice &dev);
-uint16_t GetLastTrackOfDisc(TSCSIDevice &dev);
+// The counts take both bytes of the disc information: the sessions recorded (not counting an
+// empty last one), and the last track of the last session.
+uint16_t GetSessionCount(TSCSIDevice &dev);
+uint16_t GetLastTrackNumber(TSCSIDevice &dev);
 bool RefreshCapabilities(TSCSIDevice &dev);
 uint16_t GetCurrentReadSpeed(TSCSIDevice &dev);
 uint16_t GetMaxWriteSpeed(TSCSIDevice &dev);

@@ -196,6 +196,8 @@ TEST_F(ManySessions, TheLastSessionCountsBothBytesAndIsAskedForBySession) {
     const std::vector<uint8_t> &asked = TrackQueries.back();
     EXPECT_EQ(asked[1] & 0x03, 0x02) << "address type: session number";
     EXPECT_EQ(GetBE32(&asked[2]), 300u);
+    EXPECT_EQ(GetSessionCount(*Dev), 300);
+    EXPECT_EQ(GetLastTrackNumber(*Dev), 300);
     FreeTree(tree);
 }
 

@@ -62,8 +62,8 @@ TQueryOutcome Erasable(TSCSIDevice &dev, uint8_t) { return {IsDiscErasable(dev)}
 // Never more sessions than the disc information counts, when it came (the only command sent).
 TQueryOutcome Sessions(TSCSIDevice &dev, uint8_t) {
     Last.Sent = 0;
-    uint8_t sessions = GetSessionCount(dev);
-    Require(Last.Sent != 1 || sessions <= dev.DiscInfo[4]);
+    uint16_t sessions = GetSessionCount(dev);
+    Require(Last.Sent != 1 || sessions <= (dev.DiscInfo[9] << 8 | dev.DiscInfo[4]));
     return {sessions};
 }
 
