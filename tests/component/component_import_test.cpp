@@ -171,7 +171,8 @@ TEST_P(FileVerify, StartsFromTheDiscsSessionAloneOrSaysWhyNot) {
     ASSERT_EQ(Paths(), (std::vector<std::u16string>{u"\\FILE;1", u"\\OLD;1"}));
     Rec.reset();
     vdrive::Forget(Spec);
-    fs::remove(DiscPath());
+    // Rewritten in place: the component's open handle still holds the earlier recorder, and
+    // Windows keeps the name of an open file that was removed from a new file until it closes.
     c.Make(DiscPath());
     std::string error;
     Rec = vdrive::Attach(Spec, &error, Options);
