@@ -307,15 +307,59 @@ def drive_arguments(drives):
     return args
 
 
-def accelerator():
-    usable = os.path.exists("/dev/kvm") and os.access("/dev/kvm", os.R_OK | os.W_OK)
-    return "kvm" if usable else "tcg"
+def kvm_boots(kernel):
+    """Whether the kernel prints its first lines under KVM. A broken nested KVM runs the guest
+    without a word, so that every VM would time out; without an initramfs the kernel panics
+    and the VM ends, so a working one answers within a second."""
+    with tempfile.TemporaryDirectory(prefix="qemu-kvm-probe-") as work:
+        console = os.path.join(work, "console.log")
+        probe = subprocess.Popen(
+            [QEMU, "-nodefaults", "-no-user-config", "-machine", "pc", "-m", "256", "-smp", "1",
+             "-display", "none", "-no-reboot", "-accel", "kvm", "-kernel", kernel,
+             "-append", "console=ttyS0,115200 panic=-1", "-serial", "file:" + console],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        printed = False
+        while not printed and time.monotonic() < deadline:
+            printed = os.path.exists(console) and os.path.getsize(console) > 0
+            if probe.poll() is not None:
+                printed = os.path.exists(console) and os.path.getsize(console) > 0
+                break
+            time.sleep(0.2)
+        probe.kill()
+        probe.wait()
+        return printed
 
 
-def run_vm(kernel, initrd, drives, memory, timeout, work, verbose):
+def accelerator(kernel, cache_dir, verbose):
+    """KVM when /dev/kvm is usable and boots the kernel, else TCG; the verdict is kept in the
+    cache for this boot of the host."""
+    if not (os.path.exists("/dev/kvm") and os.access("/dev/kvm", os.R_OK | os.W_OK)):
+        return "tcg"
+    try:
+        with open("/proc/sys/kernel/random/boot_id") as f:
+            boot = f.read().strip()
+    except OSError:
+        boot = "unknown"
+    verdict = os.path.join(cache_dir, "accel-%s-%s" % (os.path.basename(kernel), boot))
+    if os.path.exists(verdict):
+        with open(verdict) as f:
+            return f.read().strip()
+    accel = "kvm" if kvm_boots(kernel) else "tcg"
+    if accel == "tcg":
+        log(True, "KVM does not boot the kernel on this host: the VMs run under TCG, slowly")
+    os.makedirs(cache_dir, exist_ok=True)
+    fd, partial = tempfile.mkstemp(dir=cache_dir, prefix=".accel-")
+    with os.fdopen(fd, "w") as f:
+        f.write(accel)
+    os.replace(partial, verdict)
+    return accel
+
+
+def run_vm(kernel, accel, initrd, drives, memory, timeout, work, verbose):
     logs = {name: os.path.join(work, name + ".log") for name in ("console", "output", "status")}
     cmd = [QEMU, "-nodefaults", "-no-user-config", "-machine", "pc", "-m", str(memory),
-           "-smp", "1", "-display", "none", "-no-reboot", "-accel", accelerator(),
+           "-smp", "1", "-display", "none", "-no-reboot", "-accel", accel,
            "-kernel", kernel, "-initrd", initrd,
            "-append", "console=ttyS0,115200 panic=-1 rdinit=/init quiet loglevel=3",
            "-serial", "file:" + logs["console"], "-serial", "file:" + logs["output"],
@@ -431,8 +475,9 @@ def main(argv):
                             args.env, len(args.drive))
             log(args.verbose, "initramfs of %d KiB ready after %.1f s" %
                 (os.path.getsize(initrd) // 1024, time.monotonic() - started))
-            rc, logs, problem = run_vm(kernel, initrd, args.drive, args.memory, args.timeout,
-                                       work, args.verbose)
+            accel = accelerator(kernel, args.cache, args.verbose)
+            rc, logs, problem = run_vm(kernel, accel, initrd, args.drive, args.memory,
+                                       args.timeout, work, args.verbose)
             sys.stdout.buffer.write(open(logs["output"], "rb").read()
                                     if os.path.exists(logs["output"]) else b"")
             sys.stdout.flush()
