@@ -47,6 +47,13 @@ class TVerifyHold {
     std::thread Holder;
 };
 
+// Clicks Verify and waits until it has read the whole 300 KiB disc; under a TVerifyHold the
+// verify then stays the running job.
+bool VerifyReadsEverySector(TImageForm &form) {
+    QTest::mouseClick(form.VerifyButton, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return form.Component().GetVerifiedSectors() == 150; }, 60000);
+}
+
 TEST_F(WindowTest, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
     Attach("dvd+rw");
     Open();
@@ -55,9 +62,7 @@ TEST_F(WindowTest, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
     ASSERT_TRUE(WaitForMemoLine("Write done."));
     {
         TVerifyHold hold(*Form->Component().Context().Lock);
-        Click(Form->VerifyButton);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return Form->Component().GetVerifiedSectors() == 150; }, 60000));
+        ASSERT_TRUE(VerifyReadsEverySector(*Form));
         Rec().ClearTrace();
 
         Click(Form->BurnButton);
@@ -94,9 +99,7 @@ TEST_F(WindowTest, TheListsKeepTheRunningVerifysDriveAndSpeed) {
     ASSERT_TRUE(WaitForMemoLine("Write done."));
     {
         TVerifyHold hold(*Form->Component().Context().Lock);
-        Click(Form->VerifyButton);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return Form->Component().GetVerifiedSectors() == 150; }, 60000));
+        ASSERT_TRUE(VerifyReadsEverySector(*Form));
         Form->DriverComboBox->setCurrentIndex(0);
         Form->DriverComboBoxChange();
         EXPECT_EQ(Form->DriverComboBox->currentIndex(), 1);

@@ -1,6 +1,7 @@
 // ImportSession through the component: a burned image read back into the tree, the refusal
 // while a job uses the drive, and a verify after a disc whose records were hostile.
 #include "burn_fixture.h"
+#include "case_name.h"
 #include "component/file_verify.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_listing.h"
@@ -30,6 +31,19 @@ class ComponentImport : public BurnTest {
         return Dir / "made.iso";
     }
 
+    // A CD-RW that holds the plain image, on a recorder that is never long not ready (so an
+    // erase can be held at a fault). False when genisoimage is not installed.
+    bool BurnPlainIsoToCdRw() {
+        const fs::path iso = MakePlainIso();
+        if (iso.empty())
+            return false;
+        vdrive::TOptions options = FastOptions();
+        options.NotReadyMs = 0;
+        Load("cd-rw", options);
+        EXPECT_TRUE(Burn(iso));
+        return true;
+    }
+
     std::vector<std::u16string> Paths() const {
         std::vector<std::u16string> paths;
         const TImportedTree &tree = Burner->Context().Tree;
@@ -56,13 +70,8 @@ TEST_F(ComponentImport, ReadsABurnedImageBackIntoTheTree) {
 
 // The erase is held at its first drive query until the test lets it go.
 TEST_F(ComponentImport, RefusesWhileAJobUsesTheDriveAndChangesNothing) {
-    const fs::path iso = MakePlainIso();
-    if (iso.empty())
+    if (!BurnPlainIsoToCdRw())
         GTEST_SKIP() << "genisoimage is not installed";
-    vdrive::TOptions options = FastOptions();
-    options.NotReadyMs = 0;
-    Load("cd-rw", options);
-    ASSERT_TRUE(Burn(iso));
     Rec->InjectFault(NotReadyUntilCleared(op::ReadDiscInformation));
     ASSERT_TRUE(Burner->EraseDisc(true));
     ASSERT_TRUE(PollUntil([&] { return CountOf(op::ReadDiscInformation) > 0; }));
@@ -195,17 +204,11 @@ TEST_P(FileVerify, StartsFromTheDiscsSessionAloneOrSaysWhyNot) {
     EXPECT_FALSE(VerifyFailed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Component, FileVerify, ::testing::ValuesIn(FileVerifyCases),
-                         [](const auto &i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Component, FileVerify, ::testing::ValuesIn(FileVerifyCases), TCaseName());
 
 TEST_F(ComponentImport, FileVerifyIsRefusedWhileAJobRunsAndKeepsTheTree) {
-    const fs::path iso = MakePlainIso();
-    if (iso.empty())
+    if (!BurnPlainIsoToCdRw())
         GTEST_SKIP() << "genisoimage is not installed";
-    vdrive::TOptions options = FastOptions();
-    options.NotReadyMs = 0;
-    Load("cd-rw", options);
-    ASSERT_TRUE(Burn(iso));
     Burner->ImportSession(0, "\\");
     const int files = Burner->Context().Tree.FileCount;
     Rec->InjectFault(NotReadyUntilCleared(op::ReadDiscInformation));

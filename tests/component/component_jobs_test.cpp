@@ -7,8 +7,6 @@
 
 namespace {
 
-using ComponentJobs = BurnTest;
-
 // A verify that has read every sector cannot post its end while the test holds the lock, so it
 // stays the running job for as long as the test needs.
 class HeldVerify {
@@ -21,6 +19,29 @@ class HeldVerify {
 
   private:
     std::unique_lock<std::mutex> Hold;
+};
+
+// A burned DVD+RW and a verify of it that has read every sector but, while Held holds the
+// component's lock, cannot post its end: the running job for as long as a test needs.
+class ComponentJobs : public BurnTest {
+  protected:
+    std::filesystem::path Image;
+    std::optional<HeldVerify> Held;
+
+    void StartHeldVerify() {
+        Load("dvd+rw");
+        Image = MakeImage(4 * 65536);
+        ASSERT_TRUE(Burn(Image));
+        Held.emplace(*Burner->Context().Lock);
+        ASSERT_TRUE(Burner->VerifyDisc(Image.string()));
+        ASSERT_TRUE(PollUntil([&] { return Burner->GetVerifiedSectors() == 128; }));
+    }
+
+    // The verify must be let go before the component joins its thread.
+    void TearDown() override {
+        Held.reset();
+        BurnTest::TearDown();
+    }
 };
 
 // Runs a job start on a thread of its own, since a start that waited for the running job would
@@ -49,17 +70,13 @@ const TSecondJob SecondJobs[] = {
 };
 
 TEST_F(ComponentJobs, ASecondJobIsRefusedWhileAVerifyRunsAndNothingReachesTheDrive) {
-    Load("dvd+rw");
-    auto image = MakeImage(4 * 65536);
-    ASSERT_TRUE(Burn(image));
-    HeldVerify held(*Burner->Context().Lock);
-    ASSERT_TRUE(Burner->VerifyDisc(image.string()));
-    ASSERT_TRUE(PollUntil([&] { return Burner->GetVerifiedSectors() == 128; }));
+    ASSERT_NO_FATAL_FAILURE(StartHeldVerify());
+    const std::filesystem::path &image = Image;
     Rec->ClearTrace();
 
     for (const TSecondJob &job : SecondJobs) {
         std::optional<bool> started = StartWithoutWaiting(
-            [&] { return job.Start(*Burner, image.string()); }, [&] { held.Release(); });
+            [&] { return job.Start(*Burner, image.string()); }, [&] { Held->Release(); });
         ASSERT_TRUE(started) << "the " << job.Name << " waited for the running verify";
         EXPECT_FALSE(*started) << job.Name;
         EXPECT_EQ(Burner->GetErrorText(), "Another job is running: wait for its end or abort it")
@@ -75,7 +92,7 @@ TEST_F(ComponentJobs, ASecondJobIsRefusedWhileAVerifyRunsAndNothingReachesTheDri
     EXPECT_FALSE(Burner->ScanDevices());
     EXPECT_TRUE(Trace().empty()) << "the running verify's device was not used";
 
-    held.Release();
+    Held->Release();
     ASSERT_TRUE(WaitForVerifyDone());
     EXPECT_FALSE(VerifyFailed) << Burner->GetErrorText();
     EXPECT_EQ(WriteDone, 1) << "only the first burn";
@@ -128,17 +145,13 @@ namespace {
 // A front end gives its burn command (BeginJobCommand) before it starts; given while a verify
 // runs, the command is refused and must neither drop nor keep the verify's abort for later.
 TEST_F(ComponentJobs, ACommandRefusedDuringAVerifyLeavesItsAbortToTheVerify) {
-    Load("dvd+rw");
-    auto image = MakeImage(4 * 65536);
-    ASSERT_TRUE(Burn(image));
-    HeldVerify held(*Burner->Context().Lock);
-    ASSERT_TRUE(Burner->VerifyDisc(image.string()));
-    ASSERT_TRUE(PollUntil([&] { return Burner->GetVerifiedSectors() == 128; }));
+    ASSERT_NO_FATAL_FAILURE(StartHeldVerify());
+    const std::filesystem::path &image = Image;
 
     Burner->BeginJobCommand();
     EXPECT_FALSE(Burner->BurnISOImage(image.string()));
     Burner->Abort();
-    held.Release();
+    Held->Release();
     ASSERT_TRUE(WaitForVerifyDone());
 
     Burner->BeginJobCommand();
