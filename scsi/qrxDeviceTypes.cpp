@@ -1,6 +1,10 @@
 // The disc type table: profile, name, speed unit and the traits of every disc type code.
 #include "qrxDeviceTypes.h"
 
+#include "wire/mmc_features.h"
+#include "wire/mmc_profiles.h"
+#include "wire/mode_pages.h"
+
 #include <iterator>
 
 namespace {
@@ -8,58 +12,87 @@ constexpr double CD = 176.46, DVD = 1385.0, BD = 4495.5;
 constexpr bool o = false, X = true;
 using C = TClosing;
 using P = TWriteParamsLayout;
+using S = TSessionChoice;
+using E = TErase;
+namespace F = feature;
+namespace Cap = capabilities;
 
 // Profile numbers per MMC-5 6.6.2.1; write features per MMC-5 5.3. Indexed by code.
 // Columns: code, name, profile, speed unit, write-once, overwritable, read-only, test write,
-// streaming, erasable, write features, capability bit, closing, page 05h layout.
+// streaming, erasable, write features, capability bit, closing, page 05h layout, packet size,
+// finalizable, page 05h required, session choice, reserve track, erase method.
 // clang-format off
 constexpr TDiscTypeTraits Table[] = {
-    {dtUnknown, "none", 0x0000, CD,
-        o, o, o, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtCDROM, "CD-ROM", 0x0008, CD,
-        o, o, X, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtCDR, "CD-R", 0x0009, CD,
-        X, o, o, X, o, o, {0x2D, 0x2E}, 0x01, C::CD, P::Standard},
-    {dtCDRW, "CD-RW", 0x000A, CD,
-        o, o, o, X, o, o, {0x2D, 0x2E}, 0x02, C::CD, P::Standard},
-    {dtDVDROM, "DVD-ROM", 0x0010, DVD,
-        o, o, X, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtDVDR, "DVD-R", 0x0011, DVD,
-        X, o, o, X, X, o, {0x2F, 0x21}, 0x10, C::DVDMinusR, P::DVDMinus},
-    {dtDVDRAM, "DVD-RAM", 0x0012, DVD,
-        o, X, o, o, o, X, {0x20}, 0x20, C::DVDRAM, P::Standard},
-    {7, "?", 0x0000, DVD,
-        o, o, o, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtDVDRWOverwrite, "DVD-RW restricted overwrite", 0x0013, DVD,
-        o, X, o, o, X, X, {0x26, 0x20, 0x2F}, 0x10, C::DVDMinusRW, P::DVDMinus},
-    {dtDVDRWSequential, "DVD-RW", 0x0014, DVD,
-        o, o, o, X, X, X, {0x2F, 0x21}, 0x10, C::DVDMinusRW, P::DVDMinus},
-    {dtDVDPlusRW, "DVD+RW", 0x001A, DVD,
-        o, X, o, o, X, X, {0x2A}, 0, C::DVDPlusRW, P::DVDPlus},
-    {dtDVDPlusR, "DVD+R", 0x001B, DVD,
-        X, o, o, o, X, o, {0x2B}, 0, C::DVDPlusR, P::DVDPlus},
-    {dtDVDPlusRDL, "DVD+R DL", 0x002B, DVD,
-        X, o, o, o, X, o, {0x3B}, 0, C::DVDPlusRDL, P::DVDPlusDL},
-    {dtBDROM, "BD-ROM", 0x0040, BD,
-        o, o, X, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtBDRSequential, "BD-R", 0x0041, BD,
-        X, o, o, o, X, o, {0x41}, 0, C::RandomWritable, P::Standard},
-    {dtBDRRandom, "BD-R random", 0x0042, BD,
-        X, o, o, o, X, o, {0x41}, 0, C::RandomWritable, P::Standard},
-    {dtBDRE, "BD-RE", 0x0043, BD,
-        o, X, o, o, X, o, {0x41, 0x20}, 0, C::RandomWritable, P::Standard},
-    {dtHDDVDROM, "HD DVD-ROM", 0x0050, BD,
-        o, o, X, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtHDDVDR, "HD DVD-R", 0x0051, BD,
-        X, o, o, o, X, o, {0x51}, 0, C::RandomWritable, P::Standard},
-    {dtHDDVDRAM, "HD DVD-RAM", 0x0052, BD,
-        o, X, o, o, X, o, {0x51, 0x20}, 0, C::RandomWritable, P::Standard},
-    {dtDDCDROM, "DDCD-ROM", 0x0020, CD,
-        o, o, X, o, o, o, {}, 0, C::RandomWritable, P::Standard},
-    {dtDDCDR, "DDCD-R", 0x0021, CD,
-        X, o, o, X, o, o, {}, 0, C::RandomWritable, P::DoubleDensityCD},
-    {dtDDCDRW, "DDCD-RW", 0x0022, CD,
-        o, o, o, X, o, o, {}, 0, C::RandomWritable, P::DoubleDensityCD},
+    {dtUnknown, "none", profile::None, CD,
+        o, o, o, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtCDROM, "CD-ROM", profile::CDROM, CD,
+        o, o, X, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtCDR, "CD-R", profile::CDR, CD,
+        X, o, o, X, o, o, {F::CDTrackAtOnce, F::CDMastering}, Cap::WritesCDR,
+        C::CD, P::Standard, 1, o, X, S::AtClose, o, E::Blank},
+    {dtCDRW, "CD-RW", profile::CDRW, CD,
+        o, o, o, X, o, o, {F::CDTrackAtOnce, F::CDMastering}, Cap::WritesCDRW,
+        C::CD, P::Standard, 1, o, X, S::AtClose, o, E::Blank},
+    {dtDVDROM, "DVD-ROM", profile::DVDROM, DVD,
+        o, o, X, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtDVDR, "DVD-R", profile::DVDRSequential, DVD,
+        X, o, o, X, X, o, {F::DVDMinusRWrite, F::IncrementalStreamingWritable}, Cap::WritesDVDR,
+        C::DVDMinusR, P::DVDMinus, 1, o, X, S::BeforeWriting, X, E::Blank},
+    {dtDVDRAM, "DVD-RAM", profile::DVDRAM, DVD,
+        o, X, o, o, o, X, {F::RandomWritable}, Cap::WritesDVDRAM,
+        C::DVDRAM, P::Standard, 1, o, o, S::AtClose, o, E::FormatDVDRAM},
+    {7, "?", profile::None, DVD,
+        o, o, o, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtDVDRWOverwrite, "DVD-RW restricted overwrite", profile::DVDRWRestrictedOverwrite, DVD,
+        o, X, o, o, X, X, {F::RestrictedOverwrite, F::RandomWritable, F::DVDMinusRWrite}, Cap::WritesDVDR,
+        C::DVDMinusRW, P::DVDMinus, 16, o, o, S::NeverFinalized, o, E::Blank},
+    {dtDVDRWSequential, "DVD-RW", profile::DVDRWSequential, DVD,
+        o, o, o, X, X, X, {F::DVDMinusRWrite, F::IncrementalStreamingWritable}, Cap::WritesDVDR,
+        C::DVDMinusRW, P::DVDMinus, 1, o, X, S::BeforeWriting, o, E::Blank},
+    {dtDVDPlusRW, "DVD+RW", profile::DVDPlusRW, DVD,
+        o, X, o, o, X, X, {F::DVDPlusRW}, 0,
+        C::DVDPlusRW, P::DVDPlus, 1, o, o, S::AtClose, o, E::FormatDVDPlusRW},
+    {dtDVDPlusR, "DVD+R", profile::DVDPlusR, DVD,
+        X, o, o, o, X, o, {F::DVDPlusR}, 0,
+        C::DVDPlusR, P::DVDPlus, 1, X, o, S::BeforeWriting, o, E::Blank},
+    {dtDVDPlusRDL, "DVD+R DL", profile::DVDPlusRDL, DVD,
+        X, o, o, o, X, o, {F::DVDPlusRDualLayer}, 0,
+        C::DVDPlusRDL, P::DVDPlusDL, 1, X, o, S::AtClose, o, E::Blank},
+    {dtBDROM, "BD-ROM", profile::BDROM, BD,
+        o, o, X, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtBDRSequential, "BD-R", profile::BDRSequential, BD,
+        X, o, o, o, X, o, {F::BDWrite}, 0,
+        C::RandomWritable, P::Standard, 1, X, o, S::AtClose, o, E::Blank},
+    {dtBDRRandom, "BD-R random", profile::BDRRandom, BD,
+        X, o, o, o, X, o, {F::BDWrite}, 0,
+        C::RandomWritable, P::Standard, 1, X, o, S::AtClose, o, E::Blank},
+    {dtBDRE, "BD-RE", profile::BDRE, BD,
+        o, X, o, o, X, o, {F::BDWrite, F::RandomWritable}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::FormatBDRE},
+    {dtHDDVDROM, "HD DVD-ROM", profile::HDDVDROM, BD,
+        o, o, X, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtHDDVDR, "HD DVD-R", profile::HDDVDR, BD,
+        X, o, o, o, X, o, {F::HDDVDWrite}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtHDDVDRAM, "HD DVD-RAM", profile::HDDVDRAM, BD,
+        o, X, o, o, X, o, {F::HDDVDWrite, F::RandomWritable}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtDDCDROM, "DDCD-ROM", profile::DDCDROM, CD,
+        o, o, X, o, o, o, {}, 0,
+        C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank},
+    {dtDDCDR, "DDCD-R", profile::DDCDR, CD,
+        X, o, o, X, o, o, {}, 0,
+        C::RandomWritable, P::DoubleDensityCD, 1, o, X, S::AtClose, o, E::Blank},
+    {dtDDCDRW, "DDCD-RW", profile::DDCDRW, CD,
+        o, o, o, X, o, o, {}, 0,
+        C::RandomWritable, P::DoubleDensityCD, 1, o, X, S::AtClose, o, E::Blank},
+
 };
 // clang-format on
 
@@ -72,7 +105,8 @@ constexpr bool IndexedByCode() {
 static_assert(IndexedByCode());
 
 constexpr TDiscTypeTraits Unknown = {
-    dtUnknown, "?", 0x0000, CD, o, o, o, o, o, o, {}, 0, C::RandomWritable, P::Standard};
+    dtUnknown, "?", profile::None,     CD,          o, o, o, o,          o, o,
+    {},        0,   C::RandomWritable, P::Standard, 1, o, o, S::AtClose, o, E::Blank};
 } // namespace
 
 const TDiscTypeTraits &DiscTraits(uint8_t discType) {

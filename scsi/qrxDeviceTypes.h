@@ -44,6 +44,21 @@ enum class TClosing : uint8_t {
 // Which layout of the write parameters page 05h a disc type takes.
 enum class TWriteParamsLayout : uint8_t { Standard, DoubleDensityCD, DVDMinus, DVDPlus, DVDPlusDL };
 
+// When page 05h is told whether the disc stays open for a further session.
+enum class TSessionChoice : uint8_t {
+    AtClose,       // only at the close, before closing the session
+    BeforeWriting, // before writing too, where the drive may fix it then
+    NeverFinalized // always open: rewritten in place, never finalized
+};
+
+// How an erase job blanks or formats a disc type.
+enum class TErase : uint8_t {
+    Blank,           // BLANK; drives refuse it where it does not apply
+    FormatDVDRAM,    // quick: zeros over the start; full: FORMAT UNIT
+    FormatDVDPlusRW, // FORMAT UNIT, then zeros over the start while it formats
+    FormatBDRE,      // the quick format, whichever was asked
+};
+
 struct TDiscTypeTraits {
     uint8_t Code;
     const char *Name;           // "CD-R", "DVD+RW", "none" for 0
@@ -59,6 +74,12 @@ struct TDiscTypeTraits {
     uint8_t CapabilityWriteBit; // page 2Ah byte 3 bit that says so; 0: the page cannot tell
     TClosing Closing;
     TWriteParamsLayout WriteParams;
+    uint16_t PacketSize;      // sectors per WRITE are a multiple of this
+    bool Finalizable;         // finalizing closes the session with close function 110b
+    bool WriteParamsRequired; // a refused page 05h fails the job even without a test write
+    TSessionChoice SessionChoice;
+    bool ReserveTrack; // a timestamp and RESERVE TRACK before the data
+    TErase Erase;
 };
 
 // The traits of a disc type code; codes the engine does not know read as dtUnknown's, named

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "wire/disc_info.h"
 #include "wire/transport_call.h"
 
 constexpr int MaxDrives = 26;
@@ -87,8 +88,13 @@ struct TTrackInfo {
     uint32_t LastRecorded;
     uint8_t Bytes32To37[6];
 };
-static_assert(offsetof(TTrackInfo, TrackStart) == 8 && offsetof(TTrackInfo, LastRecorded) == 28);
-static_assert(offsetof(TTrackInfo, Bytes32To37) == 32);
+static_assert(offsetof(TTrackInfo, TrackStart) == track_info::TrackStart);
+static_assert(offsetof(TTrackInfo, NextWritable) == track_info::NextWritable);
+static_assert(offsetof(TTrackInfo, FreeBlocks) == track_info::FreeBlocks);
+static_assert(offsetof(TTrackInfo, PacketSize) == track_info::PacketSize);
+static_assert(offsetof(TTrackInfo, TrackSize) == track_info::TrackSize);
+static_assert(offsetof(TTrackInfo, LastRecorded) == track_info::LastRecorded);
+static_assert(offsetof(TTrackInfo, Bytes32To37) == track_info::TrackHigh);
 constexpr uint32_t TrackInfoReplySize = 38;
 
 // A field of a plain record that threads share: every access is atomic, and assigning the

@@ -1,5 +1,7 @@
 // GET CONFIGURATION (MMC-5 6.6): the profile list and the features of the medium loaded.
 #include "vdrive/drive.h"
+#include "wire/mmc_features.h"
+#include "wire/mmc_profiles.h"
 
 namespace vdrive {
 namespace {
@@ -13,11 +15,23 @@ struct TFeature {
 };
 
 // Every profile this recorder can hold, the more capable first.
-constexpr uint16_t Profiles[] = {0x0043, 0x0041, 0x0040, 0x002B, 0x001B, 0x001A, 0x0014,
-                                 0x0013, 0x0012, 0x0011, 0x0010, 0x000A, 0x0009, 0x0008};
+constexpr uint16_t Profiles[] = {profile::BDRE,
+                                 profile::BDRSequential,
+                                 profile::BDROM,
+                                 profile::DVDPlusRDL,
+                                 profile::DVDPlusR,
+                                 profile::DVDPlusRW,
+                                 profile::DVDRWSequential,
+                                 profile::DVDRWRestrictedOverwrite,
+                                 profile::DVDRAM,
+                                 profile::DVDRSequential,
+                                 profile::DVDROM,
+                                 profile::CDRW,
+                                 profile::CDR,
+                                 profile::CDROM};
 
 TFeature ProfileList(Medium m) {
-    TFeature f{0x0000, 0, true, true, {}};
+    TFeature f{feature::ProfileList, 0, true, true, {}};
     for (uint16_t p : Profiles) {
         bool current = p == ProfileOf(m);
         f.Data.insert(f.Data.end(), {uint8_t(p >> 8), uint8_t(p), uint8_t(current), 0});
@@ -27,20 +41,21 @@ TFeature ProfileList(Medium m) {
 
 // The features that say the drive writes the medium [MMC-5 5.3]; a reader has none current.
 bool IsWriteFeature(uint16_t code) {
+    using namespace feature;
     switch (code) {
-    case 0x0020:
-    case 0x0021:
-    case 0x0023:
-    case 0x0024:
-    case 0x0026:
-    case 0x002A:
-    case 0x002B:
-    case 0x002C:
-    case 0x002D:
-    case 0x002E:
-    case 0x002F:
-    case 0x003B:
-    case 0x0041: return true;
+    case RandomWritable:
+    case IncrementalStreamingWritable:
+    case Formattable:
+    case HardwareDefectManagement:
+    case RestrictedOverwrite:
+    case DVDPlusRW:
+    case DVDPlusR:
+    case RigidRestrictedOverwrite:
+    case CDTrackAtOnce:
+    case CDMastering:
+    case DVDMinusRWrite:
+    case DVDPlusRDualLayer:
+    case BDWrite: return true;
     default: return false;
     }
 }
@@ -68,39 +83,44 @@ std::vector<TFeature> Features(const TDrive &d) {
 
     std::vector<TFeature> list{
         ProfileList(m),
-        {0x0001, 2, true, true, {0, 0, 0, 2, 1, 0, 0, 0}}, // Core: ATAPI, DBE
-        {0x0002, 1, true, true, {0x02, 0, 0, 0}},          // Morphing: OCEvent
-        {0x0003, 0, true, true, {0x29, 0, 0, 0}},          // Removable: tray, eject, lock
-        {0x0010, 0, false, true, {0, 0, 8, 0, 0, blocking, 1, 0}},
-        {0x001D, 0, false, cd, {}},
-        {0x001E, 2, false, cd, {0, 0, 0, 0}},
-        {0x001F, 1, false, dvd, {0, 0, 0, 0}},
-        {0x0020, 0, false, is({Medium::DVDRAM, Medium::BDRE}), randomWritable},
-        {0x0021,
+        {feature::Core, 2, true, true, {0, 0, 0, 2, 1, 0, 0, 0}},   // Core: ATAPI, DBE
+        {feature::Morphing, 1, true, true, {0x02, 0, 0, 0}},        // Morphing: OCEvent
+        {feature::RemovableMedium, 0, true, true, {0x29, 0, 0, 0}}, // Removable: tray, eject, lock
+        {feature::RandomReadable, 0, false, true, {0, 0, 8, 0, 0, blocking, 1, 0}},
+        {feature::MultiRead, 0, false, cd, {}},
+        {feature::CDRead, 2, false, cd, {0, 0, 0, 0}},
+        {feature::DVDRead, 1, false, dvd, {0, 0, 0, 0}},
+        {feature::RandomWritable, 0, false, is({Medium::DVDRAM, Medium::BDRE}), randomWritable},
+        {feature::IncrementalStreamingWritable,
          1,
          false,
          is({Medium::CDR, Medium::CDRW, Medium::DVDR, Medium::DVDRW}),
          {0x01, 0x00, 0x01, 1, link, 0, 0, 0}},
-        {0x0023,
+        {feature::Formattable,
          0,
          false,
          is({Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM, Medium::BDRE,
              Medium::BDR}),
          {0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x0024, 0, false, is({Medium::DVDRAM, Medium::BDRE}), {0x80, 0, 0, 0}},
-        {0x0026, 0, false, m == Medium::DVDRWRO, {}},
-        {0x002A, 1, false, m == Medium::DVDPlusRW, {0x01, 0, 0, 0}},
-        {0x002B, 0, false, m == Medium::DVDPlusR, {0x01, 0, 0, 0}},
-        {0x002C, 1, false, m == Medium::DVDRWRO, {0x0D, 0, 0, 0}},
-        {0x002D, 2, false, is({Medium::CDR, Medium::CDRW}), {0x46, 0, 0x00, 0x01}},
-        {0x002E, 1, false, is({Medium::CDR, Medium::CDRW}), {0x6E, 0x00, 0xFF, 0xFF}},
-        {0x002F, 1, false, is({Medium::DVDR, Medium::DVDRW}), {0x46, 0, 0, 0}},
-        {0x003B, 0, false, m == Medium::DVDPlusRDL, {0x01, 0, 0, 0}},
-        {0x0040, 0, false, bd, {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2,
-                                0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
-        {0x0041, 1, false, is({Medium::BDR, Medium::BDRE}), {0, 0, 0, 0, 0, 4, 0, 0, 0, 0,
-                                                             0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
-        {0x0107, 3, false, true, {0x1F, 0, 0, 0}}, // Real Time Streaming
+        {feature::HardwareDefectManagement,
+         0,
+         false,
+         is({Medium::DVDRAM, Medium::BDRE}),
+         {0x80, 0, 0, 0}},
+        {feature::RestrictedOverwrite, 0, false, m == Medium::DVDRWRO, {}},
+        {feature::DVDPlusRW, 1, false, m == Medium::DVDPlusRW, {0x01, 0, 0, 0}},
+        {feature::DVDPlusR, 0, false, m == Medium::DVDPlusR, {0x01, 0, 0, 0}},
+        {feature::RigidRestrictedOverwrite, 1, false, m == Medium::DVDRWRO, {0x0D, 0, 0, 0}},
+        {feature::CDTrackAtOnce, 2, false, is({Medium::CDR, Medium::CDRW}), {0x46, 0, 0x00, 0x01}},
+        {feature::CDMastering, 1, false, is({Medium::CDR, Medium::CDRW}), {0x6E, 0x00, 0xFF, 0xFF}},
+        {feature::DVDMinusRWrite, 1, false, is({Medium::DVDR, Medium::DVDRW}), {0x46, 0, 0, 0}},
+        {feature::DVDPlusRDualLayer, 0, false, m == Medium::DVDPlusRDL, {0x01, 0, 0, 0}},
+        {feature::BDRead, 0, false, bd, {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2,
+                                         0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
+        {feature::BDWrite, 1, false, is({Medium::BDR, Medium::BDRE}), {0, 0, 0, 0, 0, 4, 0,
+                                                                       0, 0, 0, 0, 0, 0, 2,
+                                                                       0, 0, 0, 0, 0, 0}},
+        {feature::RealTimeStreaming, 3, false, true, {0x1F, 0, 0, 0}}, // Real Time Streaming
     };
     if (!d.Options.Writer)
         for (TFeature &f : list)
@@ -119,15 +139,16 @@ void GetConfiguration(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
-    c.Reply.assign(8, 0);
+    c.Reply.assign(configuration::HeaderSize, 0);
     PutBE16(c.Reply.data() + 6, ProfileOf(d.Disc.Kind));
     for (const TFeature &f : Features(d)) {
         bool wanted = rt == 2 ? f.Code == start : f.Code >= start && (rt == 0 || f.Current);
         if (!wanted)
             continue;
-        c.Reply.insert(c.Reply.end(), {uint8_t(f.Code >> 8), uint8_t(f.Code),
-                                       uint8_t(f.Version << 2 | f.Persistent << 1 | f.Current),
-                                       uint8_t(f.Data.size())});
+        c.Reply.insert(c.Reply.end(),
+                       {uint8_t(f.Code >> 8), uint8_t(f.Code),
+                        configuration::DescriptorFlags(f.Version, f.Persistent, f.Current),
+                        uint8_t(f.Data.size())});
         c.Reply.insert(c.Reply.end(), f.Data.begin(), f.Data.end());
     }
     PutBE32(c.Reply.data(), uint32_t(c.Reply.size() - 4));

@@ -1,6 +1,7 @@
 // READ DISC INFORMATION (MMC-5 6.22), READ TRACK INFORMATION (6.27), READ TOC/PMA/ATIP (6.26),
 // READ DISC STRUCTURE (6.23) of a DVD.
 #include "vdrive/drive.h"
+#include "wire/disc_info.h"
 
 namespace vdrive {
 namespace {
@@ -129,7 +130,7 @@ void Atip(TDrive &d, TCommand &c) {
     PutBE16(r, 26);
     r[4] = uint8_t(0xD0 | (rw ? 0x01 : 0)); // writing power 5; reference speed
     r[5] = 0x40;                            // unrestricted use
-    r[6] = uint8_t(0x80 | (rw ? 0x40 : 0));
+    r[atip::DiscTypeByte] = uint8_t(atip::RecordableBit | (rw ? atip::RewritableBit : 0));
     uint8_t msf[4];
     PutMsf(msf, CdLeadInStart);
     std::copy(msf + 1, msf + 4, r + 8);
@@ -149,21 +150,22 @@ void ReadDiscInformation(TDrive &d, TCommand &c) {
     c.Reply.assign(34, 0);
     uint8_t *r = c.Reply.data();
     PutBE16(r, 32);
-    r[2] = uint8_t((d.Info().Erasable ? 0x10 : 0) | v.LastSession << 2 | v.Status);
+    r[2] = disc_info::StatusByte(d.Info().Erasable, uint8_t(v.LastSession), uint8_t(v.Status));
     r[3] = 1;
     r[4] = uint8_t(v.Sessions);
     r[5] = uint8_t(v.FirstTrackOfLast);
     r[6] = uint8_t(v.LastTrackOfLast);
-    r[7] = uint8_t(0x20 | (d.Disc.Kind == Medium::DVDPlusRW ? 0x03 : 0)); // URU; BG format done
+    r[7] = uint8_t(disc_info::UnrestrictedUseBit |
+                   (d.Disc.Kind == Medium::DVDPlusRW ? disc_info::BackgroundFormatComplete : 0));
     r[9] = uint8_t(v.Sessions >> 8);
     r[10] = uint8_t(v.FirstTrackOfLast >> 8);
     r[11] = uint8_t(v.LastTrackOfLast >> 8);
-    if (v.Status == 2 && d.Info().Sequential) {
+    if (v.Status == disc_info::Complete && d.Info().Sequential) {
         PutBE32(r + 16, 0xFFFFFFFF);
         PutBE32(r + 20, 0xFFFFFFFF);
     } else if (d.Info().Fam == Family::CD) {
         int64_t next = Tracks(d.Disc).back().Start;
-        PutMsf(r + 16, v.Status == 0 ? CdLeadInStart : next - CdLeadInLength);
+        PutMsf(r + 16, v.Status == disc_info::Blank ? CdLeadInStart : next - CdLeadInLength);
         PutMsf(r + 20, d.Disc.Capacity);
     } else {
         PutBE32(r + 20, d.Disc.Capacity);
@@ -194,20 +196,22 @@ void ReadTrackInformation(TDrive &d, TCommand &c) {
     c.Reply.assign(48, 0);
     uint8_t *r = c.Reply.data();
     PutBE16(r, 46);
-    r[2] = uint8_t(t->Number);
-    r[3] = uint8_t(t->Session);
+    namespace ti = track_info;
+    r[ti::TrackLow] = uint8_t(t->Number);
+    r[ti::SessionLow] = uint8_t(t->Session);
     r[5] = cd ? 0x04 : 0x05;
-    r[6] = uint8_t((t->Reserved ? 0x80 : 0) | (t->Blank ? 0x40 : 0) | (seq ? 0x20 : 0) |
-                   (t->Blank ? 0x0F : 0x01));
-    r[7] = uint8_t((t->Recorded ? 0x02 : 0) | (t->NwaValid ? 0x01 : 0));
-    PutBE32(r + 8, t->Start);
-    PutBE32(r + 12, t->Nwa);
-    PutBE32(r + 16, t->Free);
-    PutBE32(r + 20, seq && !cd ? 16 : 0);
-    PutBE32(r + 24, t->Size);
-    PutBE32(r + 28, t->LastRecorded);
-    r[32] = uint8_t(t->Number >> 8);
-    r[33] = uint8_t(t->Session >> 8);
+    r[6] = uint8_t((t->Reserved ? ti::ReservedBit : 0) | (t->Blank ? ti::BlankBit : 0) |
+                   (seq ? ti::PacketBit : 0) | (t->Blank ? 0x0F : 0x01));
+    r[7] = uint8_t((t->Recorded ? ti::LastRecordedValidBit : 0) |
+                   (t->NwaValid ? ti::NextWritableValidBit : 0));
+    PutBE32(r + ti::TrackStart, t->Start);
+    PutBE32(r + ti::NextWritable, t->Nwa);
+    PutBE32(r + ti::FreeBlocks, t->Free);
+    PutBE32(r + ti::PacketSize, seq && !cd ? 16 : 0);
+    PutBE32(r + ti::TrackSize, t->Size);
+    PutBE32(r + ti::LastRecorded, t->LastRecorded);
+    r[ti::TrackHigh] = uint8_t(t->Number >> 8);
+    r[ti::SessionHigh] = uint8_t(t->Session >> 8);
 }
 
 void ReadTocPmaAtip(TDrive &d, TCommand &c) {

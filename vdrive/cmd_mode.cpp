@@ -1,14 +1,18 @@
 // MODE SENSE (10) and MODE SELECT (10) for the Write Parameters page 05h (MMC-5 7.5.4) and
 // the CD/DVD Capabilities and Mechanical Status page 2Ah (MMC-3 6.3.11).
 #include "vdrive/drive.h"
+#include "wire/mode_pages.h"
 
 #include <algorithm>
 
 namespace vdrive {
 namespace {
 
-constexpr uint8_t WriteParamsPage = 0x05, CapabilitiesPage = 0x2A, AllPages = 0x3F;
-constexpr size_t HeaderSize = 8;
+constexpr uint8_t WriteParamsPage = mode_page::WriteParameters;
+constexpr uint8_t CapabilitiesPage = mode_page::Capabilities, AllPages = mode_page::AllPages;
+constexpr size_t HeaderSize = mode_page::HeaderSize;
+namespace cap = capabilities;
+namespace wp = write_params;
 
 std::vector<uint8_t> WritePage(const TDrive &d, uint8_t pc) {
     std::array<uint8_t, WritePageSize> p = d.WritePage;
@@ -27,7 +31,7 @@ std::vector<uint8_t> WritePage(const TDrive &d, uint8_t pc) {
 
 std::vector<uint8_t> CapabilitiesPageOf(const TDrive &d, uint8_t pc) {
     auto steps = d.WriteSteps();
-    std::vector<uint8_t> p(32 + 4 * steps.size(), 0);
+    std::vector<uint8_t> p(cap::FirstWriteSpeed + 4 * steps.size(), 0);
     p[0] = CapabilitiesPage;
     p[1] = uint8_t(p.size() - 2);
     if (pc == 1)
@@ -35,20 +39,24 @@ std::vector<uint8_t> CapabilitiesPageOf(const TDrive &d, uint8_t pc) {
     bool defaults = pc == 2;
     uint16_t read = defaults ? d.Info().MaxReadKBs : d.ReadKBs;
     uint16_t write = defaults ? d.MaxWriteKBs() : d.WriteKBs;
-    p[2] = 0x3F;                           // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
-    p[3] = d.Options.Writer ? 0x37 : 0x00; // writes CD-R, CD-RW, DVD-R, DVD-RAM; test write
-    p[4] = uint8_t((d.Options.UnderrunProtection ? 0x80 : 0) | 0x71);
+    p[2] = 0x3F; // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
+    p[cap::WriteByte] = d.Options.Writer ? cap::WritesCDR | cap::WritesCDRW | cap::TestWrite |
+                                               cap::WritesDVDR | cap::WritesDVDRAM
+                                         : 0x00;
+    p[cap::UnderrunByte] =
+        uint8_t((d.Options.UnderrunProtection ? cap::UnderrunProtection : 0) | 0x71);
     p[5] = 0x03;
     p[6] = uint8_t(0x29 | (d.Prevented ? 0x02 : 0)); // tray, eject, lock (+ lock state)
-    PutBE16(&p[8], d.Info().MaxReadKBs);
+    PutBE16(&p[cap::MaxReadSpeed], d.Info().MaxReadKBs);
     PutBE16(&p[10], 256);
-    PutBE16(&p[12], uint16_t(std::min<uint32_t>(d.Options.BufferBytes / 1024, 0xFFFF)));
-    PutBE16(&p[14], read);
-    PutBE16(&p[18], d.MaxWriteKBs());
-    PutBE16(&p[20], write);
-    PutBE16(&p[28], write);
-    PutBE16(&p[30], uint16_t(steps.size()));
-    size_t at = 32;
+    PutBE16(&p[cap::BufferSize],
+            uint16_t(std::min<uint32_t>(d.Options.BufferBytes / 1024, 0xFFFF)));
+    PutBE16(&p[cap::CurrentReadSpeed], read);
+    PutBE16(&p[cap::MaxWriteSpeed], d.MaxWriteKBs());
+    PutBE16(&p[cap::CurrentWriteSpeed], write);
+    PutBE16(&p[cap::SelectedWriteSpeed], write);
+    PutBE16(&p[cap::WriteSpeedCount], uint16_t(steps.size()));
+    size_t at = cap::FirstWriteSpeed;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it, at += 4)
         PutBE16(&p[at + 2], *it);
     return p;
@@ -59,16 +67,16 @@ bool ValidDataBlockType(uint8_t t) { return t <= 3 || (t >= 8 && t <= 13); }
 TSenseCode CheckWritePage(const TDrive &d, const uint8_t *p, uint8_t length) {
     if (length < 14)
         return sense::InvalidFieldInParameterList;
-    uint8_t type = p[2] & 0x0F;
-    bool test = p[2] & 0x10;
-    if (test && !d.Info().TestWrite)
+    uint8_t type = wp::WriteTypeOf(p);
+    if (wp::TestWriteOf(p) && !d.Info().TestWrite)
         return sense::InvalidFieldInParameterList;
-    if ((p[3] >> 6) == 2)
+    if (wp::MultiSessionOf(p) == 2)
         return sense::InvalidFieldInParameterList;
-    if (d.Info().Fam == Family::CD && (type > 3 || !ValidDataBlockType(p[4] & 0x0F)))
+    if (d.Info().Fam == Family::CD &&
+        (type > wp::Raw || !ValidDataBlockType(wp::DataBlockTypeOf(p))))
         return sense::InvalidFieldInParameterList;
     bool dvdMinus = d.Disc.Kind == Medium::DVDR || d.Disc.Kind == Medium::DVDRW;
-    if (dvdMinus && type != 0 && type != 2)
+    if (dvdMinus && type != wp::Packet && type != wp::SessionAtOnce)
         return sense::InvalidFieldInParameterList;
     return sense::NoSense;
 }
@@ -79,18 +87,18 @@ std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m) {
     std::array<uint8_t, WritePageSize> p{};
     p[0] = WriteParamsPage;
     p[1] = WritePageSize - 2;
-    p[4] = 0x08; // mode 1, 2048 bytes
-    PutBE16(&p[14], 150);
+    p[wp::DataBlockTypeByte] = wp::DataBlockMode1;
+    PutBE16(&p[wp::AudioPauseOffset], 150);
     if (InfoOf(m).Fam == Family::CD) {
-        p[2] = 0x01; // track at once
+        p[2] = wp::TrackAtOnce;
         p[3] = 0x04;
     } else if (m == Medium::DVDR || m == Medium::DVDRW) {
-        p[2] = 0x20; // incremental, link size valid
+        p[2] = wp::LinkSizeValidBit | wp::Packet; // incremental
         p[3] = 0xE5; // next session allowed, fixed packets, track mode 5
-        p[5] = 16;
-        PutBE32(&p[10], 16);
+        p[wp::LinkSizeByte] = 16;
+        PutBE32(&p[wp::PacketSizeOffset], 16);
     } else { // page 05h hardly applies; closing a session leaves the disc appendable
-        p[2] = 0x02;
+        p[2] = wp::SessionAtOnce;
         p[3] = 0xC5;
     }
     return p;
@@ -139,7 +147,7 @@ void ModeSelect10(TDrive &d, TCommand &c) {
             Fail(c, sense::ParameterListLengthError);
             return;
         }
-        uint8_t code = p[at] & 0x3F;
+        uint8_t code = mode_page::CodeOf(p[at]);
         TSenseCode s = sense::NoSense;
         if (code == WriteParamsPage) {
             s = CheckWritePage(d, p + at, p[at + 1]);

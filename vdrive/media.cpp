@@ -1,6 +1,8 @@
 // The table of media the recorder emulates, and their names in a drive address.
 #include "vdrive/media.h"
 
+#include "wire/mmc_profiles.h"
+
 #include <array>
 
 namespace vdrive {
@@ -21,34 +23,34 @@ const std::vector<uint16_t> None{};
 constexpr uint16_t CdRead = 8467, DvdRead = 22160, BdRead = 35960;
 
 const std::array<TMediumInfo, 14> Table{{
-    {Medium::CDR, "cd-r", "VIRTUAL CD-R", 0x0009, Family::CD, 359849, false, true, false, true, 1,
-     CdRead, CdrSteps},
-    {Medium::CDRW, "cd-rw", "VIRTUAL CD-RW", 0x000A, Family::CD, 359849, false, true, true, true, 1,
-     CdRead, CdrwSteps},
-    {Medium::DVDR, "dvd-r", "VIRTUAL DVD-R", 0x0011, Family::DVD, 2295104, false, true, false, true,
-     16, DvdRead, DvdrSteps},
-    {Medium::DVDRW, "dvd-rw", "VIRTUAL DVD-RW", 0x0014, Family::DVD, 2295104, false, true, true,
-     true, 16, DvdRead, DvdrwSteps},
-    {Medium::DVDRWRO, "dvd-rw-ro", "VIRTUAL DVD-RW", 0x0013, Family::DVD, 2295104, false, false,
-     true, false, 16, DvdRead, DvdrwSteps},
-    {Medium::DVDPlusR, "dvd+r", "VIRTUAL DVD+R", 0x001B, Family::DVD, 2295104, false, true, false,
-     false, 16, DvdRead, DvdrSteps},
-    {Medium::DVDPlusRDL, "dvd+r-dl", "VIRTUAL DVD+R DL", 0x002B, Family::DVD, 4173824, false, true,
-     false, false, 16, DvdRead, DvdDlSteps},
-    {Medium::DVDPlusRW, "dvd+rw", "VIRTUAL DVD+RW", 0x001A, Family::DVD, 2295104, false, false,
-     true, false, 1, DvdRead, DvdPlusRwSteps},
-    {Medium::DVDRAM, "dvd-ram", "VIRTUAL DVD-RAM", 0x0012, Family::DVD, 2236704, false, false, true,
-     false, 1, DvdRead, DvdRamSteps},
-    {Medium::BDR, "bd-r", "VIRTUAL BD-R", 0x0041, Family::BD, 12219392, false, true, false, false,
-     32, BdRead, BdrSteps},
-    {Medium::BDRE, "bd-re", "VIRTUAL BD-RE", 0x0043, Family::BD, 12219392, false, false, true,
-     false, 1, BdRead, BdreSteps},
-    {Medium::CDROM, "cd-rom", "VIRTUAL CD-ROM", 0x0008, Family::CD, 0, true, false, false, false, 1,
-     CdRead, None},
-    {Medium::DVDROM, "dvd-rom", "VIRTUAL DVD-ROM", 0x0010, Family::DVD, 0, true, false, false,
-     false, 1, DvdRead, None},
-    {Medium::BDROM, "bd-rom", "VIRTUAL BD-ROM", 0x0040, Family::BD, 0, true, false, false, false, 1,
-     BdRead, None},
+    {Medium::CDR, "cd-r", "VIRTUAL CD-R", profile::CDR, Family::CD, 359849, false, true, false,
+     true, 1, CdRead, CdrSteps},
+    {Medium::CDRW, "cd-rw", "VIRTUAL CD-RW", profile::CDRW, Family::CD, 359849, false, true, true,
+     true, 1, CdRead, CdrwSteps},
+    {Medium::DVDR, "dvd-r", "VIRTUAL DVD-R", profile::DVDRSequential, Family::DVD, 2295104, false,
+     true, false, true, 16, DvdRead, DvdrSteps},
+    {Medium::DVDRW, "dvd-rw", "VIRTUAL DVD-RW", profile::DVDRWSequential, Family::DVD, 2295104,
+     false, true, true, true, 16, DvdRead, DvdrwSteps},
+    {Medium::DVDRWRO, "dvd-rw-ro", "VIRTUAL DVD-RW", profile::DVDRWRestrictedOverwrite, Family::DVD,
+     2295104, false, false, true, false, 16, DvdRead, DvdrwSteps},
+    {Medium::DVDPlusR, "dvd+r", "VIRTUAL DVD+R", profile::DVDPlusR, Family::DVD, 2295104, false,
+     true, false, false, 16, DvdRead, DvdrSteps},
+    {Medium::DVDPlusRDL, "dvd+r-dl", "VIRTUAL DVD+R DL", profile::DVDPlusRDL, Family::DVD, 4173824,
+     false, true, false, false, 16, DvdRead, DvdDlSteps},
+    {Medium::DVDPlusRW, "dvd+rw", "VIRTUAL DVD+RW", profile::DVDPlusRW, Family::DVD, 2295104, false,
+     false, true, false, 1, DvdRead, DvdPlusRwSteps},
+    {Medium::DVDRAM, "dvd-ram", "VIRTUAL DVD-RAM", profile::DVDRAM, Family::DVD, 2236704, false,
+     false, true, false, 1, DvdRead, DvdRamSteps},
+    {Medium::BDR, "bd-r", "VIRTUAL BD-R", profile::BDRSequential, Family::BD, 12219392, false, true,
+     false, false, 32, BdRead, BdrSteps},
+    {Medium::BDRE, "bd-re", "VIRTUAL BD-RE", profile::BDRE, Family::BD, 12219392, false, false,
+     true, false, 1, BdRead, BdreSteps},
+    {Medium::CDROM, "cd-rom", "VIRTUAL CD-ROM", profile::CDROM, Family::CD, 0, true, false, false,
+     false, 1, CdRead, None},
+    {Medium::DVDROM, "dvd-rom", "VIRTUAL DVD-ROM", profile::DVDROM, Family::DVD, 0, true, false,
+     false, false, 1, DvdRead, None},
+    {Medium::BDROM, "bd-rom", "VIRTUAL BD-ROM", profile::BDROM, Family::BD, 0, true, false, false,
+     false, 1, BdRead, None},
 }};
 
 } // namespace

@@ -34,12 +34,34 @@ TEST(DiscTypes, TraitsDoNotContradictEachOther) {
     }
 }
 
+// How a type is written, closed and erased must fit what the type is.
+TEST(DiscTypes, WritingClosingAndErasingFitTheType) {
+    for (int code = 0; code <= 255; ++code) {
+        const TDiscTypeTraits &t = DiscTraits(uint8_t(code));
+        SCOPED_TRACE(t.Name);
+        EXPECT_GE(t.PacketSize, 1) << "every WRITE is a whole number of packets";
+        EXPECT_TRUE(!t.Finalizable || t.WriteOnce) << "finalizable";
+        EXPECT_TRUE(!t.ReserveTrack ||
+                    (t.WriteOnce && t.SessionChoice == TSessionChoice::BeforeWriting))
+            << "reserve track";
+        EXPECT_TRUE(t.SessionChoice != TSessionChoice::NeverFinalized ||
+                    (t.Overwritable && !t.Finalizable))
+            << "never finalized";
+        EXPECT_TRUE(t.Erase == TErase::Blank || t.Overwritable) << "formatted to erase";
+        EXPECT_TRUE(!t.WriteParamsRequired || !(t.ReadOnly || t.Overwritable))
+            << "page 05h required";
+    }
+}
+
 TEST(DiscTypes, UnknownCodesReadAsNoDisc) {
     for (int code : {7, LastCode + 1, 255}) {
         const TDiscTypeTraits &t = DiscTraits(uint8_t(code));
         EXPECT_STREQ(t.Name, "?");
         EXPECT_EQ(t.Closing, TClosing::RandomWritable);
         EXPECT_FALSE(t.WriteOnce || t.Overwritable || t.ReadOnly || t.TestWrite);
+        EXPECT_FALSE(t.Finalizable || t.WriteParamsRequired || t.ReserveTrack);
+        EXPECT_EQ(t.Erase, TErase::Blank);
+        EXPECT_EQ(t.PacketSize, 1);
     }
     EXPECT_STREQ(DiscTypeName(dtUnknown), "none");
 }
