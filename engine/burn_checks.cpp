@@ -4,14 +4,14 @@
 #include "burn_status.h"
 
 #include "scsi/transport.h"
-#include "wire/bytes.h"
+#include "wire/disc_info.h"
+#include "wire/mmc_features.h"
+#include "wire/mode_pages.h"
 
 #include <cstdint>
 #include <string>
 
 namespace {
-enum TDiscStatus : uint8_t { dsBlank = 0, dsAppendable = 1, dsComplete = 2, dsOther = 3 };
-
 // The most sectors that the 32-bit fields of MMC (LBA, reserved size, track size) hold: a
 // drive that does not tell its free space cannot take more either.
 constexpr int64_t MaxImageSectors = UINT32_MAX;
@@ -28,12 +28,16 @@ int FeatureCurrent(TSCSIDevice &dev, uint16_t feature) {
     uint8_t reply[64] = {};
     if (!GetConfiguration(dev, reply, sizeof reply, feature))
         return -1;
-    return GetBE32(reply) >= 8 && GetBE16(reply + 8) == feature && (reply[10] & 0x01);
+    const uint8_t *descriptor = reply + configuration::HeaderSize;
+    return configuration::DataLength(reply) >= 8 &&
+           configuration::FeatureCode(descriptor) == feature &&
+           configuration::IsCurrent(descriptor);
 }
 
 // Without GET CONFIGURATION only the capability page can tell, and only for some media.
 bool CapabilityPageWrites(const TSCSIDevice &dev, const TDiscTypeTraits &t) {
-    return t.CapabilityWriteBit == 0 || (dev.Capabilities[3] & t.CapabilityWriteBit) != 0;
+    return t.CapabilityWriteBit == 0 ||
+           (dev.Capabilities[capabilities::WriteByte] & t.CapabilityWriteBit) != 0;
 }
 
 // The features that say a drive writes the medium [MMC-5 5.3]; the capability page has no
@@ -65,10 +69,10 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
     const TDiscTypeTraits &traits = DiscTraits(t);
     if (traits.Overwritable || !ReadDiscInformation(dev, dev.DiscInfo, 64))
         return true;
-    uint8_t status = dev.DiscInfo[2] & 0x03;
-    if (status == dsBlank)
+    uint8_t status = disc_info::StatusOf(dev.DiscInfo);
+    if (status == disc_info::Blank)
         return true;
-    if (traits.WriteOnce && status == dsComplete)
+    if (traits.WriteOnce && status == disc_info::Complete)
         return Refuse(ctx, beNotWritable,
                       "Cannot write " + Named(t) + ": it is closed (complete).");
     std::string sessions = std::to_string(GetSessionCount(dev));

@@ -43,9 +43,7 @@ bool Close(TSCSIDevice &dev, bool immediate, uint8_t f, uint16_t k) {
 // The close function that ends the session. On DVD+R, DVD+R DL and BD-R 010b only closes
 // it, whatever page 05h says: finalizing takes 110b there.
 uint8_t SessionClose(const TSCSIDevice &dev, uint8_t t) {
-    bool finalizable =
-        t == dtDVDPlusR || t == dtDVDPlusRDL || t == dtBDRSequential || t == dtBDRRandom;
-    return dev.FinalizeDisc && finalizable ? 6 : 2;
+    return dev.FinalizeDisc && DiscTraits(t).Finalizable ? 6 : 2;
 }
 
 // SYNCHRONIZE CACHE without Immed returns once the buffer is written out.

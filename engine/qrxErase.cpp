@@ -98,13 +98,14 @@ TEraseResult TEraseThread::Erase() {
     SetCDSpeed(Device, Device.ReadSpeed, Device.WriteSpeed);
     SetWriteParameters(Device, false, false, t, false);
     bool quick = Device.EraseQuick;
-    switch (t) {
-    case dtDVDRAM: return quick ? QuickDVDRAM() : FullDVDRAM();
-    case dtDVDPlusRW: return quick ? QuickFormat(DVDPlusRWList) : FullDVDPlusRW();
+    switch (DiscTraits(t).Erase) {
+    case TErase::FormatDVDRAM: return quick ? QuickDVDRAM() : FullDVDRAM();
+    case TErase::FormatDVDPlusRW: return quick ? QuickFormat(DVDPlusRWList) : FullDVDPlusRW();
     // A BD-RE has no longer form here; the quick one at least leaves the old data unreadable.
-    case dtBDRE: return QuickFormat(BDREList);
-    default: return BlankDisc();
+    case TErase::FormatBDRE: return QuickFormat(BDREList);
+    case TErase::Blank: break;
     }
+    return BlankDisc();
 }
 
 // The drive blanks after BLANK returns (Immed); a refusal covers media that cannot be blanked.

@@ -7,6 +7,7 @@
 #include "job_timing.h"
 #include "qrxCache.h"
 #include "scsi/transport.h"
+#include "wire/disc_info.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,30 +28,23 @@ constexpr int BufferFullPercent = 90;
 // DVD-RW, and the test write everywhere; elsewhere a drive may refuse it and write all the
 // same.
 bool WriteParametersMatter(uint8_t discType, bool testWrite) {
-    switch (discType) {
-    case dtCDR:
-    case dtCDRW:
-    case dtDDCDR:
-    case dtDDCDRW:
-    case dtDVDR:
-    case dtDVDRWSequential: return true;
-    default: return testWrite;
-    }
+    return DiscTraits(discType).WriteParamsRequired || testWrite;
 }
 
 // Whether the disc stays open for a further session is set before writing where the drive
 // may fix it then: DVD+R, DVD-R and sequential DVD-RW. CD and the others are told at the
 // close; a restricted-overwrite DVD-RW, rewritten in place, is never finalized.
 bool OpenWhileWriting(uint8_t discType, bool finalize) {
-    if (discType == dtDVDRWOverwrite)
-        return true;
-    bool setBeforeWriting =
-        discType == dtDVDPlusR || discType == dtDVDR || discType == dtDVDRWSequential;
-    return setBeforeWriting && !finalize;
+    switch (DiscTraits(discType).SessionChoice) {
+    case TSessionChoice::NeverFinalized: return true;
+    case TSessionChoice::BeforeWriting: return !finalize;
+    case TSessionChoice::AtClose: return false;
+    }
+    return false;
 }
 
 // Restricted-overwrite DVD-RW is recorded in whole packets of 16 sectors.
-uint16_t WriteUnit(uint8_t discType) { return discType == dtDVDRWOverwrite ? 16 : 1; }
+uint16_t WriteUnit(uint8_t discType) { return DiscTraits(discType).PacketSize; }
 
 } // namespace
 
@@ -94,7 +88,7 @@ void TWriteThread::Burn() {
 // state nobody can vouch for: the burn fails.
 void TWriteThread::CloseDisc() {
     TDriveWait wait = RunClosingSequence(Device, Type, Sessions, [this] { NoteBufferWritten(); });
-    if (wait == TDriveWait::Ready && Type != dtDVDRAM)
+    if (wait == TDriveWait::Ready && DiscTraits(Type).Closing != TClosing::DVDRAM)
         wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
     if (wait == TDriveWait::Ready) {
         if (SessionLeftOpen()) {
@@ -122,7 +116,7 @@ bool TWriteThread::SessionLeftOpen() {
     uint8_t info[42] = {};
     if (!ReadDiscInformation(Device, info, sizeof info))
         return false;
-    return ((info[2] >> 2) & 0x03) == 0x01;
+    return disc_info::LastSessionOf(info) == disc_info::IncompleteSession;
 }
 
 // Only a refused page 05h where it matters ends the job (false); a drive that refuses
@@ -143,7 +137,7 @@ bool TWriteThread::PrepareDrive() {
         SetStreamingForDisc();
     Sessions = GetSessionCount(d);
     // A reservation commits the disc: not for a job stopped meanwhile.
-    if (Type == dtDVDR && !Context.AbortRequested) {
+    if (DiscTraits(Type).ReserveTrack && !Context.AbortRequested) {
         SendTimestamp(d, std::time(nullptr));
         ReserveTrack(d, uint32_t(Context.TotalSectors.load()));
     }
