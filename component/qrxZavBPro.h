@@ -152,7 +152,7 @@ class TZavBurnerPro {
     static bool CheckVirtualDriveAddress(const std::string &address, std::string *reason,
                                          bool *malformed);
 
-    // Read access for front ends that show more than the getters (drive buffer, paths).
+    // Read access to the records themselves, beyond what the getters above give.
     const TSCSIDevice &Device() const { return *Dev; }
     const TBurnContext &Context() const { return *Ctx; }
 
