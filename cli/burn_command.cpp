@@ -2,12 +2,10 @@
 #include "burn_command.h"
 
 #include "component/speed_rules.h"
-#include "engine/burn_figures.h"
 #include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
 #include "verify_command.h"
-#include "wire/sense.h"
 
 #include <iostream>
 
@@ -16,33 +14,30 @@ namespace {
 constexpr const char *TestWriteNote = "Test write: nothing was recorded on the disc.";
 
 TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
-    const TSCSIDevice &dev = burner.Device();
     TProgressSnapshot s;
     SetPhase(s, burner.GetState(), bsWriting);
     s.DoneSectors = burner.GetWrittenSectors();
     s.TotalSectors = burner.GetTotalSectors();
     s.SpeedKBs = burner.GetWriteSpeed();
-    s.UnitKBs = SpeedUnit(dev.DiscType);
-    s.BufferLength = dev.BufferLength;
-    s.BufferFree = dev.BufferFree;
+    s.UnitKBs = SpeedUnit(burner.GetStoredDiscType());
+    s.BufferLength = burner.GetBufferLength();
+    s.BufferFree = burner.GetBufferFree();
     return s;
 }
 
 // The average speed is the writing's, from the first WRITE until the drive had written out
 // its buffer; preparing and closing the disc are not part of it.
 void ReportOutcome(TZavBurnerPro &burner, bool failed) {
-    const TBurnContext &ctx = burner.Context();
-    TSenseCode sense = ctx.FailedSense;
     if (failed)
         std::cerr << "Write done with error (" << burner.GetErrorText() << ").\n";
     else
         std::cout << "Write done.\n";
     if (!failed && burner.GetTestWrite())
         std::cout << TestWriteNote << '\n';
-    TBurnFigures figures = BurnFigures(ctx);
+    TBurnFigures figures = burner.GetBurnFigures();
     if (figures.Seconds > 0)
         std::cout << "Average speed: "
-                  << FormatSpeed(figures.BytesPerSecond(), SpeedUnit(burner.Device().DiscType))
+                  << FormatSpeed(figures.BytesPerSecond(), SpeedUnit(burner.GetStoredDiscType()))
                   << '\n';
     if (figures.MinBufferFill >= 0)
         std::cout << "Min drive buffer fill was " << figures.MinBufferFill << "%\n";
@@ -50,8 +45,8 @@ void ReportOutcome(TZavBurnerPro &burner, bool failed) {
         return;
     if (std::string note = HostFailureNote(burner, true); !note.empty())
         PrintNote(note);
-    else if (sense.Asc != 0)
-        std::cerr << ExplainSense(sense.Key, sense.Asc, sense.Ascq) << '\n';
+    else if (std::string sense = burner.GetFailedSenseText(); !sense.empty())
+        std::cerr << sense << '\n';
 }
 
 // Writes the image; True when the burn succeeded.

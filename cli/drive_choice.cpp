@@ -2,8 +2,6 @@
 #include "drive_choice.h"
 #include "path_probe.h"
 
-#include "scsi/transport.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -26,7 +24,7 @@ TDriveChoice SelectIndex(TZavBurnerPro &burner, int index) {
                                                std::to_string(count) + " drives found)");
     if (!burner.SelectDevice(uint8_t(index)))
         return Fail(TOpenResult::Failed, std::string("the drive does not answer: ") +
-                                             burner.Device().Drives[index].Path);
+                                             burner.GetDevicePath(uint8_t(index)));
     return {};
 }
 
@@ -50,7 +48,7 @@ std::string WhyNotListed(const std::string &path) {
 TDriveChoice SelectPath(TZavBurnerPro &burner, const std::string &path) {
     std::string wanted = Canonical(path);
     for (int i = 0; i < burner.GetDeviceCount(); ++i)
-        if (Canonical(burner.Device().Drives[i].Path) == wanted)
+        if (Canonical(burner.GetDevicePath(uint8_t(i))) == wanted)
             return SelectIndex(burner, i);
     return Fail(TOpenResult::Failed, WhyNotListed(path));
 }
@@ -70,12 +68,12 @@ constexpr const char *EnvironmentDrive = "PLIVANTO_VIRTUAL_DRIVE";
 } // namespace
 
 std::string NoDriveFound() {
-    std::string spec = DefaultVirtualDrive(), reason;
+    std::string spec = TZavBurnerPro::GetDefaultVirtualDrive(), reason;
     bool malformed = false;
     if (spec.empty())
         return std::string("no drive found (") + EnvironmentDrive +
                "=none leaves out the virtual recorder)";
-    if (!CheckVirtualDrive(spec, &reason, &malformed))
+    if (!TZavBurnerPro::CheckVirtualDriveAddress(spec, &reason, &malformed))
         return "no drive found: the virtual recorder " + spec + " cannot be used: " + reason;
     return "no drive found";
 }
@@ -95,7 +93,7 @@ TDriveChoice ScanDrives(TZavBurnerPro &burner) {
 }
 
 TDriveChoice OpenDrive(TZavBurnerPro &burner, const std::string &spec) {
-    if (IsVirtualPath(spec.c_str()))
+    if (TZavBurnerPro::IsVirtualDriveAddress(spec))
         return OpenVirtual(burner, spec);
     if (TDriveChoice scan = ScanDrives(burner); scan.Result != TOpenResult::Ok)
         return scan;

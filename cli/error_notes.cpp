@@ -3,8 +3,6 @@
 #include "error_notes.h"
 #include "path_probe.h"
 
-#include "scsi/transport.h"
-
 #include <cctype>
 #include <cerrno>
 #include <iostream>
@@ -68,14 +66,11 @@ std::string ImageOpenNote(const std::string &path) {
 }
 
 std::string HostFailureNote(const TZavBurnerPro &burner, bool writing) {
-    const TSCSIDevice &dev = burner.Device();
-    int error = dev.HostError;
-    std::string address = dev.DevicePath;
-    if (error == 0 || !IsVirtualPath(address.c_str()))
+    THostFailure failure = burner.GetHostFailure();
+    int error = failure.Error;
+    if (error == 0)
         return "";
-    size_t colon = address.find(':', address.find(':') + 1);
-    std::string file = colon == std::string::npos ? address : address.substr(colon + 1);
-    return "the virtual recorder " + FailedTask(dev.HostTask, file, writing) + ": " +
+    return "the virtual recorder " + FailedTask(failure.Task, failure.DiscFile, writing) + ": " +
            Reason(error) + ". The host failed, not the disc: " + StorageAdvice(error) +
            ", or give the recorder another file with --drive virtual:MEDIUM:FILE";
 }

@@ -3,7 +3,6 @@
 
 #include "component/speed_rules.h"
 #include "drive_choice.h"
-#include "scsi/transport.h"
 
 #include <string>
 
@@ -20,18 +19,16 @@ std::string TrimRight(std::string s) {
 void PrintDrives(TZavBurnerPro &burner, std::ostream &out) {
     int count = burner.GetDeviceCount();
     for (int i = 0; i < count; ++i) {
-        const TDriveEntry &e = burner.Device().Drives[i];
         out << i << (i == count - 1 ? "* " : "  ") << TrimRight(burner.GetDeviceName(uint8_t(i)));
-        if (IsVirtualPath(e.Path))
-            out << "  [" << e.Path << "]";
+        if (burner.IsVirtualDevice(uint8_t(i)))
+            out << "  [" << burner.GetDevicePath(uint8_t(i)) << "]";
         out << '\n';
     }
 }
 
 void PrintInfo(TZavBurnerPro &burner, std::ostream &out) {
-    const TSCSIDevice &dev = burner.Device();
     uint8_t type = burner.GetDiscType();
-    out << "drive: " << TidyDriveName(burner.GetDeviceName(dev.SelectedIndex)) << '\n';
+    out << "drive: " << TidyDriveName(burner.GetDeviceName(burner.GetSelectedDevice())) << '\n';
     out << "disc type: " << int(type) << " (" << DiscTypeName(type) << ")\n";
     out << "erasable: " << YesNo(burner.IsDiscErasable()) << '\n';
     out << "sessions: " << int(burner.GetSessionCount()) << '\n';

@@ -1,35 +1,24 @@
 // `ls`: the session import and the listing of the tree it made.
 #include "ls_command.h"
 
-#include "fs/locale_text.h"
-#include "fs/qrxTree.h"
-#include "fs/tree_listing.h"
-
-#include <climits>
 #include <clocale>
 #include <iostream>
 #include <vector>
 
 namespace {
 
-std::string LocaleText(std::u16string_view text) {
-    std::vector<char> bytes(text.size() * MB_LEN_MAX + 1);
-    ToSystemCodePage(text, bytes.data(), bytes.size());
-    return bytes.data();
-}
-
 int Fail(const std::string &text) {
     std::cerr << "plivanto-cli: " << text << '\n';
     return 1;
 }
 
-void PrintTree(const TImportedTree &tree, const TDirNode *node, std::ostream &out) {
-    for (const TListedEntry &listed : ListBelow(tree, node)) {
-        out << LocaleText(listed.Path) << '\t' << listed.Entry->Size << '\t';
-        if (listed.Entry->SubDir != nullptr)
+void PrintTree(const std::vector<TListedFile> &files, std::ostream &out) {
+    for (const TListedFile &file : files) {
+        out << file.Path << '\t' << file.Size << '\t';
+        if (file.Directory)
             out << '-';
         else
-            out << listed.Entry->StartSector;
+            out << file.StartSector;
         out << '\n';
     }
 }
@@ -63,10 +52,9 @@ int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
         return Fail(which + " of the disc holds no ISO 9660 file system");
     case TImportOutcome::RefusedJobBusy: return Fail("the drive is busy with another job");
     }
-    const TImportedTree &tree = burner.Context().Tree;
-    const TDirNode *node = FindDirectory(tree, FromSystemCodePage(options.Path).c_str());
-    if (node == nullptr)
+    std::vector<TListedFile> files;
+    if (!burner.GetImportedFiles(options.Path, &files))
         return Fail("no directory '" + options.Path + "' in " + which);
-    PrintTree(tree, node, std::cout);
+    PrintTree(files, std::cout);
     return PassedOver(burner.GetPassedOver(), which);
 }

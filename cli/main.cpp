@@ -10,8 +10,6 @@
 #include "system_code_page.h"
 #include "verify_command.h"
 
-#include "scsi/command_trace.h"
-
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -126,7 +124,7 @@ int main(int argc, char **argv) {
         return ExitUsage;
     }
     if (trace)
-        SetCommandTraceSink(TraceToStderr);
+        TZavBurnerPro::SetTraceSink(TraceToStderr);
 
     int owner = 0;
     auto burner = std::make_unique<TZavBurnerPro>(&owner);

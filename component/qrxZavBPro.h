@@ -2,6 +2,8 @@
 // burn context and the device record, forwards the drive queries, starts and stops jobs,
 // and turns the jobs' completion messages into events on its owner's thread.
 #pragma once
+#include "component/front_end.h"
+#include "engine/burn_figures.h"
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
 #include "fs/qrxISO9660.h"
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TZavBurnerPro {
   public:
@@ -121,7 +124,35 @@ class TZavBurnerPro {
     void ProcessMessages();
     void WndProc(const TMessage &message);
 
-    // Read access for front ends that show more than the getters (drive buffer, paths).
+    // For front ends that show more than the window: none of these asks the drive.
+    // The path of a listed drive ("" past the list), and whether it is the virtual recorder.
+    std::string GetDevicePath(uint8_t index) const;
+    bool IsVirtualDevice(uint8_t index) const;
+    uint8_t GetSelectedDevice() const;
+    // The disc type that the last query or burn start stored.
+    uint8_t GetStoredDiscType() const;
+    // The drive buffer's size and free bytes, as the running burn last read them.
+    uint32_t GetBufferLength() const;
+    uint32_t GetBufferFree() const;
+    THostFailure GetHostFailure() const;
+    // The explanation of the sense that ended the last burn; "" when none did.
+    std::string GetFailedSenseText() const;
+    TBurnFigures GetBurnFigures() const;
+    // The entries below the directory that the path (in the locale's encoding) names in the
+    // imported tree; False, with no entry, when there is no such directory.
+    bool GetImportedFiles(const std::string &path, std::vector<TListedFile> *files) const;
+    // Where every command's trace line goes (nullptr: nowhere); for the whole process.
+    static void SetTraceSink(void (*sink)(const char *line));
+    // Drive addresses of the virtual recorder ("virtual:MEDIUM:FILE").
+    static bool IsVirtualDriveAddress(const std::string &address);
+    // The one the scan lists when the front end names none ("" for none).
+    static std::string GetDefaultVirtualDrive();
+    // False with a one-line reason when the recorder cannot be used; *malformed tells a badly
+    // written address from a disc that cannot be opened.
+    static bool CheckVirtualDriveAddress(const std::string &address, std::string *reason,
+                                         bool *malformed);
+
+    // Read access to the records themselves, beyond what the getters above give.
     const TSCSIDevice &Device() const { return *Dev; }
     const TBurnContext &Context() const { return *Ctx; }
 

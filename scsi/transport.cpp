@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -19,11 +20,7 @@ std::shared_ptr<const TTransportHook> CurrentHook() {
     return Hook;
 }
 
-bool IsHookPath(const char *path) {
-    return std::strncmp(path, HookPathPrefix, std::strlen(HookPathPrefix)) == 0;
-}
-
-bool HookOpen(TDeviceHandle *handle, int *osError) {
+bool HookOpen(const char *, bool, TDeviceHandle *handle, int *osError, bool) {
     if (!CurrentHook()) {
         *osError = ENODEV;
         return false;
@@ -32,13 +29,50 @@ bool HookOpen(TDeviceHandle *handle, int *osError) {
     return true;
 }
 
-void HookSend(TTransportCall &call) {
+void HookSend(TDeviceHandle, TTransportCall &call) {
     if (auto hook = CurrentHook()) {
         (*hook)(call);
         return;
     }
     call.Delivered = false;
     call.OsError = ENODEV;
+}
+
+bool HookClose(TDeviceHandle) { return true; }
+
+// The recorder's open has no read-only form.
+bool VirtualOpenAny(const char *path, bool, TDeviceHandle *handle, int *osError, bool exclusive) {
+    return VirtualOpen(path, handle, osError, exclusive);
+}
+
+// The recorder and a test's hook sit at 0:0:0.
+bool ZeroAddress(const char *, TDeviceHandle, uint8_t *hostAdapter, uint8_t *target, uint8_t *lun) {
+    *hostAdapter = *target = *lun = 0;
+    return true;
+}
+
+struct TBackend {
+    const char *Prefix;
+    bool (*Open)(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
+                 bool exclusive);
+    void (*Send)(TDeviceHandle handle, TTransportCall &call);
+    bool (*Close)(TDeviceHandle handle);
+    bool (*Address)(const char *path, TDeviceHandle handle, uint8_t *hostAdapter, uint8_t *target,
+                    uint8_t *lun);
+};
+
+// Walked in order; the OS transport, last, takes every path that no prefix claims.
+const TBackend Backends[] = {
+    {HookPathPrefix, HookOpen, HookSend, HookClose, ZeroAddress},
+    {VirtualPathPrefix, VirtualOpenAny, VirtualSend, VirtualClose, ZeroAddress},
+    {"", os::Open, os::Send, os::Close, os::QueryAddress},
+};
+
+const TBackend &BackendOf(const char *path) {
+    for (const TBackend &backend : Backends)
+        if (std::strncmp(path, backend.Prefix, std::strlen(backend.Prefix)) == 0)
+            return backend;
+    return Backends[std::size(Backends) - 1];
 }
 } // namespace
 
@@ -54,11 +88,7 @@ bool IsVirtualPath(const char *path) {
 
 bool TransportOpen(const char *path, bool readWrite, TDeviceHandle *handle, int *osError,
                    bool exclusive) {
-    if (IsHookPath(path))
-        return HookOpen(handle, osError);
-    if (IsVirtualPath(path))
-        return VirtualOpen(path, handle, osError, exclusive);
-    return os::Open(path, readWrite, handle, osError, exclusive);
+    return BackendOf(path).Open(path, readWrite, handle, osError, exclusive);
 }
 
 bool TransportOpenDevice(const char *path, TDeviceHandle *handle, int *osError, bool exclusive) {
@@ -70,27 +100,16 @@ bool TransportOpenDevice(const char *path, TDeviceHandle *handle, int *osError, 
 }
 
 void TransportSend(const char *path, TDeviceHandle handle, TTransportCall &call) {
-    if (IsHookPath(path))
-        HookSend(call);
-    else if (IsVirtualPath(path))
-        VirtualSend(handle, call);
-    else
-        os::Send(handle, call);
+    BackendOf(path).Send(handle, call);
 }
 
 bool TransportClose(const char *path, TDeviceHandle handle) {
-    if (IsHookPath(path))
-        return true;
-    return IsVirtualPath(path) ? VirtualClose(handle) : os::Close(handle);
+    return BackendOf(path).Close(handle);
 }
 
 bool TransportQueryAddress(const char *path, TDeviceHandle handle, uint8_t *hostAdapter,
                            uint8_t *target, uint8_t *lun) {
-    if (IsVirtualPath(path) || IsHookPath(path)) {
-        *hostAdapter = *target = *lun = 0;
-        return true;
-    }
-    return os::QueryAddress(path, handle, hostAdapter, target, lun);
+    return BackendOf(path).Address(path, handle, hostAdapter, target, lun);
 }
 
 bool TransportIsBusyError(int osError) { return os::IsBusyError(osError); }

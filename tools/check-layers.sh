@@ -25,8 +25,8 @@ declare -A allowed=(
     [fs]="scsi wire"
     [engine]="fs scsi wire"
     [component]="engine fs scsi wire"
-    [cli]="component engine fs scsi wire"
-    [app]="component engine fs scsi wire"
+    [cli]="component"
+    [app]="component"
     [server]="vdrive wire"
 )
 scsi_private="scsi/os_backend.h scsi/sg_translate.h scsi/sptd_translate.h scsi/sysfs_names.h"
@@ -110,6 +110,7 @@ self_test() {
         "engine/write_thread.cpp scsi/os_backend.h"
         "cli/main.cpp scsi/sg_translate.h"
         "cli/drive_choice.cpp vdrive/vdrive.h"
+        "cli/ls_command.cpp fs/tree_listing.h"
         "scsi/drive_scan.cpp vdrive/backend.h"
         "scsi/drive_scan.cpp vdrive/recorder.h"
         "fs/qrxTree.cpp engine/burn_context.h"

@@ -68,6 +68,39 @@ TEST_F(ComponentImport, ReadsABurnedImageBackIntoTheTree) {
               (std::vector<std::u16string>{u"\\Docs\\", u"\\Docs\\Notes.txt", u"\\a.txt"}));
 }
 
+// What a front end lists: entries below the directory it names, a directory's marked as one,
+// and nothing (False) below a directory the tree does not hold.
+TEST_F(ComponentImport, ListsTheImportedFilesBelowANamedDirectory) {
+    const fs::path iso = MakePlainIso();
+    if (iso.empty())
+        GTEST_SKIP() << "genisoimage is not installed";
+    Load("dvd+rw");
+    ASSERT_TRUE(Burn(iso));
+    ASSERT_EQ(Burner->ImportSession(0, "\\"), 1);
+
+    struct {
+        std::string Path;
+        bool Found;
+        std::vector<std::string> Listed; // "path size dir?"
+    } cases[] = {
+        {"\\", true, {"\\Docs\\ 0 d", "\\Docs\\Notes.txt 1234 f", "\\a.txt 3 f"}},
+        {"\\Docs", true, {"\\Notes.txt 1234 f"}},
+        {"\\Nowhere", false, {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<TListedFile> files{TListedFile{"stale", 1, false, 1}};
+        EXPECT_EQ(Burner->GetImportedFiles(c.Path, &files), c.Found) << c.Path;
+        std::vector<std::string> listed;
+        for (const TListedFile &f : files) {
+            listed.push_back(f.Path + " " + std::to_string(f.Size) + (f.Directory ? " d" : " f"));
+            if (!f.Directory) {
+                EXPECT_GE(f.StartSector, 16u) << f.Path;
+            }
+        }
+        EXPECT_EQ(listed, c.Listed) << c.Path;
+    }
+}
+
 // The erase is held at its first drive query until the test lets it go.
 TEST_F(ComponentImport, RefusesWhileAJobUsesTheDriveAndChangesNothing) {
     if (!BurnPlainIsoToCdRw())

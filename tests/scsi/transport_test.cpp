@@ -186,3 +186,45 @@ TEST(Transport, HookPathOpensOnlyWhileAHookIsInstalled) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(TransportOpenDevice("hook:drive", &h, &err));
 }
+
+// The prefix alone picks the backend: the recorder and the hook each get the command sent to
+// their path and sit at 0:0:0; a path that only holds a prefix further on is the system's.
+TEST_F(TransportTest, EachPathReachesTheBackendOfItsPrefix) {
+    Load("dvd+rw");
+    int hookCalls = 0;
+    SetTransportHook([&hookCalls](TTransportCall &call) {
+        ++hookCalls;
+        call.Delivered = true;
+    });
+    const std::string notPrefix = (Dir / "virtual:dvd+rw:disc.img").string();
+    struct {
+        std::string Path;
+        bool Opens;
+        int HookCalls;
+        size_t RecorderCommands;
+    } cases[] = {{Spec, true, 0, 1}, {"hook:drive", true, 1, 0}, {notPrefix, false, 0, 0}};
+    for (const auto &c : cases) {
+        hookCalls = 0;
+        Rec->ClearTrace();
+        TDeviceHandle h = InvalidDeviceHandle;
+        int err = 0;
+        ASSERT_EQ(TransportOpenDevice(c.Path.c_str(), &h, &err), c.Opens) << c.Path;
+        if (!c.Opens) {
+            EXPECT_NE(err, 0) << c.Path;
+            continue;
+        }
+        uint8_t cdb[6] = {op::TestUnitReady};
+        TTransportCall call;
+        call.Cdb = cdb;
+        call.CdbLength = sizeof cdb;
+        TransportSend(c.Path.c_str(), h, call);
+        EXPECT_TRUE(call.Delivered) << c.Path;
+        uint8_t host = 7, target = 7, lun = 7;
+        EXPECT_TRUE(TransportQueryAddress(c.Path.c_str(), h, &host, &target, &lun)) << c.Path;
+        EXPECT_EQ(host + target + lun, 0) << c.Path;
+        EXPECT_TRUE(TransportClose(c.Path.c_str(), h)) << c.Path;
+        EXPECT_EQ(hookCalls, c.HookCalls) << c.Path;
+        EXPECT_EQ(Trace().size(), c.RecorderCommands) << c.Path;
+    }
+    SetTransportHook(nullptr);
+}
