@@ -1,5 +1,6 @@
 // One wrapper per MMC command the engine sends; CDB layouts per MMC-5 / SPC-3.
 #include "qrxSCSILib.h"
+#include "utc_calendar.h"
 
 #include "wire/bytes.h"
 #include "wire/opcodes.h"
@@ -243,11 +244,7 @@ bool SendTimestamp(TSCSIDevice &dev, std::time_t utc) {
     const uint8_t header[8] = {0x00, 0x14, 0, 0, 0, 0, 0, 0};
     std::memcpy(d, header, sizeof header);
     std::tm t{};
-#ifdef _WIN32
-    gmtime_s(&t, &utc);
-#else
-    gmtime_r(&utc, &t);
-#endif
+    UtcCalendar(utc, &t);
     char digits[64];
     std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", (t.tm_year + 1900) % 10000,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);

@@ -9,7 +9,8 @@
 # the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher and the
 # kernel drive server alone, and nothing below app/ includes Qt.
 # Tests, benchmarks and tools may include anything. Prints one line per breach and exits 1
-# when there is one; a cycle between folders is reported as well.
+# when there is one; a cycle between folders is reported as well, and so is a test of the
+# system built for outside its seam files.
 #
 #   tools/check-layers.sh [ROOT]        check the tree at ROOT (default: this checkout)
 #   tools/check-layers.sh --self-test   plant breaches in a copy of the tree; each must be found
@@ -99,6 +100,49 @@ check() {
     return $((breaches > 0))
 }
 
+# A system's own code stays behind the seam files (NAME_posix.cpp, NAME_windows.cpp,
+# NAME_linux.cpp, chosen by CMake): no other product file tests which system it is built for.
+check_os_seams() {
+    local root=$1 breaches=0 folder line
+    for folder in "${!allowed[@]}"; do
+        [ -d "$root/$folder" ] || continue
+        while IFS= read -r line; do
+            echo "check-layers: ${line#"$root"/}: a system's own code belongs in its _posix/_windows file"
+            breaches=$((breaches + 1))
+        done < <(grep -rnE --include='*.h' --include='*.cpp' \
+            '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|_MSC_VER|__MINGW|__linux|__unix|__APPLE__)' \
+            "$root/$folder" | grep -vE '_(posix|windows|linux)\.cpp:' || true)
+    done
+    return $((breaches > 0))
+}
+
+# A system test planted in a shared file must be found, one in a seam file must not.
+self_test_os_seams() {
+    local copy failed=0 file
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' RETURN
+    for folder in "${!allowed[@]}"; do
+        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
+    done
+    printf '#ifdef _WIN32\n#endif\n' >>"$copy/vdrive/sector_io_windows.cpp"
+    printf '#if defined(__linux__)\n#endif\n' >>"$copy/scsi/passthrough_linux.cpp"
+    if ! check_os_seams "$copy" >/dev/null; then
+        echo "check-layers self-test: a seam file's system test reported" >&2
+        return 1
+    fi
+    for file in scsi/mmc_commands.cpp fs/file_time.cpp vdrive/sector_io.h; do
+        cp "$copy/$file" "$copy/$file.orig"
+        printf '#ifdef _WIN32\n#endif\n' >>"$copy/$file"
+        if check_os_seams "$copy" >/dev/null; then
+            echo "check-layers self-test: missed the system test in $file" >&2
+            failed=1
+        fi
+        mv "$copy/$file.orig" "$copy/$file"
+    done
+    [ $failed -eq 0 ] && echo "check-layers self-test: ok (system tests outside the seams found)"
+    return $failed
+}
+
 # Each planted include must make the check fail; the untouched copy must pass.
 self_test() {
     local copy plants failed=0 plant file include
@@ -145,9 +189,13 @@ self_test() {
 }
 
 if [ "${1:-}" = --self-test ]; then
-    self_test
-elif check "${1:-$here}"; then
-    echo "check-layers: ok"
-else
-    exit 1
+    status=0
+    self_test || status=1
+    self_test_os_seams || status=1
+    exit $status
 fi
+status=0
+check "${1:-$here}" || status=1
+check_os_seams "${1:-$here}" || status=1
+[ $status -eq 0 ] && echo "check-layers: ok"
+exit $status
