@@ -9,8 +9,9 @@
 # the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher and the
 # kernel drive server alone, and nothing below app/ includes Qt.
 # Tests, benchmarks and tools may include anything. Prints one line per breach and exits 1
-# when there is one; a cycle between folders is reported as well, and so is a test of the
-# system built for outside its seam files.
+# when there is one; a cycle between folders is reported as well, and so are two units of one
+# folder (a .h with its .cpp) that include each other, and a test of the system built for
+# outside its seam files.
 #
 #   tools/check-layers.sh [ROOT]        check the tree at ROOT (default: this checkout)
 #   tools/check-layers.sh --self-test   plant breaches in a copy of the tree; each must be found
@@ -98,6 +99,74 @@ check() {
     fi
     rm -f /tmp/check-layers.$$
     return $((breaches > 0))
+}
+
+# Two units of one folder (a .h with its .cpp) that include each other, as "a b" once a
+# pair: neither can be built, tested or read without the other.
+unit_cycles() {
+    includes "$1" | awk -F'\t' '
+        function unit(p) { sub(/\.(h|cpp)$/, "", p); return p }
+        function folder(p) { sub(/\/[^\/]*$/, "", p); return p }
+        {
+            a = unit($1); b = unit($2)
+            if (a != b && folder(a) == folder(b)) edge[a " " b] = 1
+        }
+        END {
+            for (e in edge) {
+                split(e, u, " ")
+                if (u[1] < u[2] && ((u[2] " " u[1]) in edge)) print u[1], u[2]
+            }
+        }' | sort
+}
+
+check_unit_cycles() {
+    local breaches=0 a b
+    while read -r a b; do
+        echo "check-layers: $a and $b include each other: a cycle between two units"
+        breaches=$((breaches + 1))
+    done < <(unit_cycles "$1")
+    return $((breaches > 0))
+}
+
+# Each planted group of includes must make the unit check fail, the one-way include must not.
+self_test_unit_cycles() {
+    local copy failed=0 plant group file include
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' RETURN
+    local cycles=(
+        "fs/directory_walk.h fs/qrxISO9660.h"
+        "fs/sector_runs.cpp fs/tree_listing.h;fs/tree_listing.cpp fs/sector_runs.h"
+        "engine/qrxCache.h engine/write_thread.h;engine/write_thread.h engine/qrxCache.h"
+    )
+    local oneway="fs/tree_listing.cpp fs/sector_runs.h"
+    for folder in "${!allowed[@]}"; do
+        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
+    done
+    if ! check_unit_cycles "$copy" >/dev/null; then
+        echo "check-layers self-test: the untouched tree has a unit cycle" >&2
+        return 1
+    fi
+    for plant in "${cycles[@]}" "$oneway"; do
+        IFS=';' read -ra group <<<"$plant"
+        for include in "${group[@]}"; do
+            read -r file include <<<"$include"
+            cp "$copy/$file" "$copy/$file.orig"
+            printf '#include "%s"\n' "$include" >>"$copy/$file"
+        done
+        if [ "$plant" = "$oneway" ] && ! check_unit_cycles "$copy" >/dev/null; then
+            echo "check-layers self-test: $plant alone reported as a cycle" >&2
+            failed=1
+        elif [ "$plant" != "$oneway" ] && check_unit_cycles "$copy" >/dev/null; then
+            echo "check-layers self-test: missed the unit cycle of $plant" >&2
+            failed=1
+        fi
+        for include in "${group[@]}"; do
+            read -r file include <<<"$include"
+            [ -f "$copy/$file.orig" ] && mv "$copy/$file.orig" "$copy/$file"
+        done
+    done
+    [ $failed -eq 0 ] && echo "check-layers self-test: ok (${#cycles[@]} planted unit cycles found)"
+    return $failed
 }
 
 # A system's own code stays behind the seam files (NAME_posix.cpp, NAME_windows.cpp,
@@ -191,11 +260,13 @@ self_test() {
 if [ "${1:-}" = --self-test ]; then
     status=0
     self_test || status=1
+    self_test_unit_cycles || status=1
     self_test_os_seams || status=1
     exit $status
 fi
 status=0
 check "${1:-$here}" || status=1
+check_unit_cycles "${1:-$here}" || status=1
 check_os_seams "${1:-$here}" || status=1
 [ $status -eq 0 ] && echo "check-layers: ok"
 exit $status
