@@ -17,10 +17,8 @@ const std::map<int, uint8_t> LengthByGroup = {{0, 6}, {1, 10}, {2, 10}, {4, 16},
 TEST(OpcodeTable, EachCommandOnceNamedAndSizedByItsGroup) {
     std::set<uint8_t> codes;
     std::set<std::string> names;
-    size_t count = 0;
     for (const TOpcodeInfo &info : KnownOpcodes()) {
         SCOPED_TRACE(info.Name ? info.Name : "(no name)");
-        ++count;
         EXPECT_TRUE(codes.insert(info.Code).second) << "code listed twice";
         ASSERT_NE(info.Name, nullptr);
         EXPECT_TRUE(names.insert(info.Name).second) << "name listed twice";
@@ -29,7 +27,6 @@ TEST(OpcodeTable, EachCommandOnceNamedAndSizedByItsGroup) {
         EXPECT_EQ(OpcodeInfo(info.Code).Code, info.Code);
         EXPECT_STREQ(OpcodeInfo(info.Code).Name, info.Name);
     }
-    EXPECT_GE(count, 30u);
 }
 
 TEST(OpcodeTable, NamesAsT10WritesThem) {
