@@ -1,8 +1,6 @@
 // The burn context's own helpers: the job threads, the cache size and sector counts.
 #include "burn_context.h"
 
-#include "burn_status.h"
-
 bool TJobThreads::Joinable() const {
     return Cache.joinable() || Write.joinable() || Erase.joinable() || Verify.joinable();
 }
@@ -20,12 +18,6 @@ void BeginJobCommand(TBurnContext &ctx) {
         return;
     ctx.AbortRequested = false;
     ctx.CommandGiven = true;
-}
-
-void TakeJobCommand(TBurnContext &ctx) {
-    BeginJobCommand(ctx);
-    ctx.CommandGiven = false;
-    ctx.ErrorCode = ctx.AbortRequested ? beAborted : beNone;
 }
 
 void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {

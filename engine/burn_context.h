@@ -101,15 +101,13 @@ struct TBurnContext {
     std::atomic<int64_t> FirstWriteNs{0};
     std::atomic<int64_t> LastWriteNs{0};
     TSenseCode FailedSense{}; // of the write that ended the job, if one did
-    // Set from a job's command until its start (BeginJobCommand, TakeJobCommand).
+    // Set from a job's command until its start (BeginJobCommand, TakeJobCommand of
+    // burn_status.h).
     std::atomic<bool> CommandGiven{false};
 };
 
 // A burn or verify command is being given: an abort pending from before is dropped, and an
 // abort from now on stops the job that the command starts. Nothing when it was given already.
 void BeginJobCommand(TBurnContext &ctx);
-// The start of a burn or verify: gives the command if nobody did, so that only an abort
-// since then stands, and sets the job's error code to what that abort says (or none).
-void TakeJobCommand(TBurnContext &ctx);
 void SetCacheBytes(TBurnContext &ctx, int32_t bytes);
 int64_t SectorsOf(int64_t bytes);

@@ -32,6 +32,12 @@ bool KeepFirstError(TBurnContext &ctx, int32_t code) {
     return code != beNone && ctx.ErrorCode.compare_exchange_strong(none, code);
 }
 
+void TakeJobCommand(TBurnContext &ctx) {
+    BeginJobCommand(ctx);
+    ctx.CommandGiven = false;
+    ctx.ErrorCode = ctx.AbortRequested ? beAborted : beNone;
+}
+
 int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev) {
     if (int32_t code = ctx.ErrorCode.exchange(0))
         return code;

@@ -67,4 +67,7 @@ int32_t SenseErrorCode(TSenseCode sense);
 // failure); False when it was not taken.
 bool KeepFirstError(TBurnContext &ctx, int32_t code);
 int32_t TakeErrorCode(TBurnContext &ctx, TSCSIDevice &dev);
+// The start of a burn or verify: gives the command if nobody did, so that only an abort
+// since then stands, and sets the job's error code to what that abort says (or none).
+void TakeJobCommand(TBurnContext &ctx);
 const char *BuildErrorText(TBurnContext &ctx, TSCSIDevice &dev);

@@ -1,9 +1,10 @@
 // One walk over the directory hierarchy of a session: reads directory extents sector by
 // sector and adds their records to the imported tree, guarding against hostile discs.
 #pragma once
+#include "fs/import_target.h"
 #include "fs/iso9660_records.h"
-#include "fs/qrxISO9660.h"
 #include "fs/sector_runs.h"
+#include "scsi/qrxSCSILib.h"
 
 #include <string>
 

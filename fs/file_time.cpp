@@ -1,5 +1,6 @@
 // UTC file times (100 ns units since 1601) to local calendar fields.
 #include "fs/file_time.h"
+#include "fs/local_calendar.h"
 
 #include <chrono>
 #include <ctime>
@@ -29,13 +30,8 @@ int64_t LocalOffsetSeconds(int64_t unixSeconds) {
     if (static_cast<int64_t>(t) != unixSeconds)
         return 0;
     std::tm local{};
-#ifdef _WIN32
-    if (localtime_s(&local, &t) != 0)
+    if (!LocalCalendar(t, &local))
         return 0;
-#else
-    if (localtime_r(&t, &local) == nullptr)
-        return 0;
-#endif
     return CivilSeconds(local) - unixSeconds;
 }
 

@@ -65,15 +65,6 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16
 
 } // namespace
 
-void TPassedOver::Note(const std::u16string &path) {
-    // A directory that fails in several ways, or in several sectors, counts once.
-    if (!Seen.insert(path).second)
-        return;
-    ++Count;
-    if (Paths.size() < NamedAtMost)
-        Paths.push_back(path);
-}
-
 uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                       const std::u16string &path, TImportOutcome *outcome,
                       TPassedOver *passedOver) {

@@ -1,6 +1,7 @@
 // The command trace: one line per command sent, to the sink a front end installs.
 #include "command_trace.h"
 
+#include "wire/opcodes.h"
 #include "wire/sense.h"
 
 #include <atomic>
@@ -22,6 +23,8 @@ void SetCommandTraceSink(TCommandTraceSink sink) { Sink.store(sink); }
 
 std::string FormatCommandTrace(const TSCSIRequest &req, bool delivered) {
     std::string line = "scsi:";
+    if (const char *name = OpcodeInfo(req.CDB[0]).Name; name && req.CDBLen > 0)
+        line = line + " " + name;
     char part[48];
     for (int i = 0; i < req.CDBLen && i < 16; ++i) {
         std::snprintf(part, sizeof part, " %02x", req.CDB[i]);

@@ -1,5 +1,6 @@
 // A line per command sent, for front ends that show what reaches the drive:
-//   scsi: <CDB bytes> <in|out|none> <transfer length> -> <good | check SK/ASC/ASCQ | failed>
+//   scsi: <name> <CDB bytes> <in|out|none> <transfer length> -> <good | check SK/ASC/ASCQ | failed>
+// A command whose operation code the table does not know goes without a name.
 #pragma once
 #include "qrxSCSIDefs.h"
 

@@ -43,7 +43,7 @@ void SendScanInquiry(TSCSIDevice &dev, TSCSIRequest &req) {
     req.Flags = FlagsDataIn;
     req.BufLen = 64;
     req.BufPointer = dev.IOBuffer;
-    req.CDBLen = 6;
+    req.CDBLen = OpcodeInfo(op::Inquiry).CdbLength;
     req.CDB[0] = op::Inquiry;
     req.CDB[4] = 0x40;
     req.SenseLen = 24;

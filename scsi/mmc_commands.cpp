@@ -1,5 +1,6 @@
 // One wrapper per MMC command the engine sends; CDB layouts per MMC-5 / SPC-3.
 #include "qrxSCSILib.h"
+#include "utc_calendar.h"
 
 #include "wire/bytes.h"
 #include "wire/opcodes.h"
@@ -9,22 +10,20 @@
 #include <cstring>
 
 namespace {
-TSCSIRequest Request(uint8_t flags, const void *buffer, uint32_t length, uint8_t cdbLength,
-                     uint8_t opcode) {
+TSCSIRequest Request(uint8_t flags, const void *buffer, uint32_t length, uint8_t opcode) {
     TSCSIRequest r{};
     r.Flags = flags;
     r.BufPointer = const_cast<void *>(buffer);
     r.BufLen = length;
-    r.CDBLen = cdbLength;
+    r.CDBLen = OpcodeInfo(opcode).CdbLength;
     r.CDB[0] = opcode;
     return r;
 }
 
 bool Run(TSCSIDevice &dev, TSCSIRequest &r) { return ExecuteCommand(dev, r) == SS_COMP; }
 
-bool RunNoData(TSCSIDevice &dev, uint8_t cdbLength, uint8_t opcode, uint8_t byte1 = 0,
-               uint8_t byte4 = 0) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, cdbLength, opcode);
+bool RunNoData(TSCSIDevice &dev, uint8_t opcode, uint8_t byte1 = 0, uint8_t byte4 = 0) {
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, opcode);
     r.CDB[1] = byte1;
     r.CDB[4] = byte4;
     return Run(dev, r);
@@ -43,38 +42,36 @@ bool RunTimed(TSCSIDevice &dev, TSCSIRequest &r, int64_t bytes) {
 
 TSCSIRequest Transfer10(uint8_t flags, uint8_t opcode, uint32_t lba, uint16_t blocks,
                         const void *buffer, uint32_t length) {
-    TSCSIRequest r = Request(flags, buffer, length, 10, opcode);
+    TSCSIRequest r = Request(flags, buffer, length, opcode);
     PutBE32(&r.CDB[2], lba);
     PutBE16(&r.CDB[7], blocks);
     return r;
 }
 } // namespace
 
-bool TestUnitReady(TSCSIDevice &dev) { return RunNoData(dev, 6, op::TestUnitReady); }
-bool RezeroUnit(TSCSIDevice &dev) { return RunNoData(dev, 6, op::RezeroUnit); }
+bool TestUnitReady(TSCSIDevice &dev) { return RunNoData(dev, op::TestUnitReady); }
+bool RezeroUnit(TSCSIDevice &dev) { return RunNoData(dev, op::RezeroUnit); }
 
 bool FormatUnit(TSCSIDevice &dev, uint8_t byte1, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 6, op::FormatUnit);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, op::FormatUnit);
     r.CDB[1] = byte1;
     return Run(dev, r);
 }
 
 bool Inquiry(TSCSIDevice &dev, void *buffer) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, 64, 6, op::Inquiry);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, 64, op::Inquiry);
     r.CDB[4] = 0x40;
     return Run(dev, r);
 }
 
 // START STOP UNIT [MMC-5]: LoEj+Start loads, LoEj alone ejects.
 bool LoadMedium(TSCSIDevice &dev, bool immediate) {
-    return RunNoData(dev, 6, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x03);
+    return RunNoData(dev, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x03);
 }
 bool EjectMedium(TSCSIDevice &dev, bool immediate) {
-    return RunNoData(dev, 6, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x02);
+    return RunNoData(dev, op::StartStopUnit, immediate ? 0x01 : 0x00, 0x02);
 }
-bool AllowMediumRemoval(TSCSIDevice &dev) {
-    return RunNoData(dev, 6, op::PreventAllowMediumRemoval);
-}
+bool AllowMediumRemoval(TSCSIDevice &dev) { return RunNoData(dev, op::PreventAllowMediumRemoval); }
 
 bool Read10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, void *buffer) {
     uint32_t bytes = uint32_t(blocks) * 2048;
@@ -89,12 +86,12 @@ bool Write10(TSCSIDevice &dev, uint32_t lba, uint16_t blocks, const void *buffer
 }
 
 bool SynchronizeCache(TSCSIDevice &dev, bool immediate) {
-    return RunNoData(dev, 10, op::SynchronizeCache, immediate ? 0x02 : 0x00);
+    return RunNoData(dev, op::SynchronizeCache, immediate ? 0x02 : 0x00);
 }
 
 bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t length, void *buffer,
                     bool msf) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ReadTocPmaAtip);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, op::ReadTocPmaAtip);
     r.CDB[1] = msf ? 0x02 : 0x00;
     r.CDB[2] = format;
     r.CDB[6] = number;
@@ -103,7 +100,7 @@ bool ReadTocPmaAtip(TSCSIDevice &dev, uint8_t format, uint8_t number, uint8_t le
 }
 
 bool GetConfiguration(TSCSIDevice &dev, void *buffer, uint16_t length, uint16_t feature) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::GetConfiguration);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, op::GetConfiguration);
     r.CDB[1] = 0x02;
     PutBE16(&r.CDB[2], feature);
     PutBE16(&r.CDB[7], length);
@@ -111,7 +108,7 @@ bool GetConfiguration(TSCSIDevice &dev, void *buffer, uint16_t length, uint16_t 
 }
 
 bool ReadDiscInformation(TSCSIDevice &dev, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ReadDiscInformation);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, op::ReadDiscInformation);
     PutBE16(&r.CDB[7], length);
     return Run(dev, r);
 }
@@ -122,7 +119,7 @@ constexpr uint8_t BySessionNumber = 0x02;
 
 bool ReadTrackInformationBy(TSCSIDevice &dev, uint8_t addressType, uint16_t number) {
     TSCSIRequest r =
-        Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, 10, op::ReadTrackInformation);
+        Request(FlagsDataIn, &dev.TrackInfo, TrackInfoReplySize, op::ReadTrackInformation);
     r.CDB[1] = addressType;
     PutBE16(&r.CDB[4], number);
     r.CDB[8] = 0x26;
@@ -147,20 +144,20 @@ bool ReadSessionTrackInformation(TSCSIDevice &dev, uint16_t session) {
 }
 
 bool ReserveTrack(TSCSIDevice &dev, uint32_t size) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 10, op::ReserveTrack);
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, op::ReserveTrack);
     PutBE32(&r.CDB[5], size);
     return Run(dev, r);
 }
 
 bool ModeSelect10(TSCSIDevice &dev, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 10, op::ModeSelect10);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, op::ModeSelect10);
     r.CDB[1] = 0x10;
     PutBE16(&r.CDB[7], length);
     return Run(dev, r);
 }
 
 bool ModeSense10(TSCSIDevice &dev, void *buffer, uint16_t length, uint8_t page, bool defaults) {
-    TSCSIRequest r = Request(FlagsDataIn, buffer, length, 10, op::ModeSense10);
+    TSCSIRequest r = Request(FlagsDataIn, buffer, length, op::ModeSense10);
     r.CDB[2] = uint8_t(page | (defaults ? 0x80 : 0x00));
     PutBE16(&r.CDB[7], length);
     return Run(dev, r);
@@ -168,7 +165,7 @@ bool ModeSense10(TSCSIDevice &dev, void *buffer, uint16_t length, uint8_t page, 
 
 bool CloseTrackSession(TSCSIDevice &dev, bool immediate, uint8_t function, uint8_t byte3,
                        uint8_t byte4, uint8_t byte5) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 10, op::CloseTrackSession);
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, op::CloseTrackSession);
     r.CDB[1] = immediate ? 0x01 : 0x00;
     r.CDB[2] = function;
     r.CDB[3] = byte3;
@@ -183,7 +180,7 @@ bool CloseTrackOrSession(TSCSIDevice &dev, bool track, bool immediate, uint16_t 
 }
 
 bool ReadBufferCapacity(TSCSIDevice &dev) {
-    TSCSIRequest r = Request(FlagsDataIn, dev.IOBuffer, 32, 10, op::ReadBufferCapacity);
+    TSCSIRequest r = Request(FlagsDataIn, dev.IOBuffer, 32, op::ReadBufferCapacity);
     r.CDB[8] = 0x20;
     if (!Run(dev, r))
         return false;
@@ -193,11 +190,11 @@ bool ReadBufferCapacity(TSCSIDevice &dev) {
 }
 
 bool Blank(TSCSIDevice &dev, bool minimal) {
-    return RunNoData(dev, 12, op::Blank, uint8_t(0x10 | (minimal ? 0x01 : 0x00)));
+    return RunNoData(dev, op::Blank, uint8_t(0x10 | (minimal ? 0x01 : 0x00)));
 }
 
 bool SetStreaming(TSCSIDevice &dev, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 12, op::SetStreaming);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, op::SetStreaming);
     PutBE16(&r.CDB[9], length);
     return Run(dev, r);
 }
@@ -216,7 +213,7 @@ bool SetStreamingSpeed(TSCSIDevice &dev, uint32_t endLba, uint32_t readSize, uin
 }
 
 bool SetCDSpeed(TSCSIDevice &dev, uint16_t readSpeed, uint16_t writeSpeed) {
-    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, 12, op::SetCdSpeed);
+    TSCSIRequest r = Request(FlagsNoData, nullptr, 0, op::SetCdSpeed);
     r.CDB[1] = 0x01;
     PutBE16(&r.CDB[2], readSpeed ? readSpeed : 0xFFFF);
     PutBE16(&r.CDB[4], writeSpeed ? writeSpeed : 0xFFFF);
@@ -230,7 +227,7 @@ bool SetSpeed(TSCSIDevice &dev, uint8_t readSpeed, uint16_t writeSpeed) {
 }
 
 bool SendDVDStructure(TSCSIDevice &dev, uint8_t format, void *buffer, uint16_t length) {
-    TSCSIRequest r = Request(FlagsDataOut, buffer, length, 12, op::SendDvdStructure);
+    TSCSIRequest r = Request(FlagsDataOut, buffer, length, op::SendDvdStructure);
     r.CDB[7] = format;
     PutBE16(&r.CDB[8], length);
     return Run(dev, r);
@@ -243,11 +240,7 @@ bool SendTimestamp(TSCSIDevice &dev, std::time_t utc) {
     const uint8_t header[8] = {0x00, 0x14, 0, 0, 0, 0, 0, 0};
     std::memcpy(d, header, sizeof header);
     std::tm t{};
-#ifdef _WIN32
-    gmtime_s(&t, &utc);
-#else
-    gmtime_r(&utc, &t);
-#endif
+    UtcCalendar(utc, &t);
     char digits[64];
     std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", (t.tm_year + 1900) % 10000,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);

@@ -1,6 +1,7 @@
 // The ring protocol: entries from the mailbox's tail to its head, each answered in place and
 // the tail moved past it, then one write to /dev/uioN tells the kernel.
 #include "server/command_ring.h"
+#include "wire/opcodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,36 +51,6 @@ void StoreShared(uint8_t *at, uint32_t value) {
 }
 
 } // namespace
-
-uint8_t CdbLength(uint8_t opcode) {
-    switch (opcode >> 5) {
-    case 0: return 6;
-    case 4: return 16;
-    case 5: return 12;
-    default: return 10;
-    }
-}
-
-bool SendsData(uint8_t opcode) {
-    switch (opcode) {
-    case 0x04: // FORMAT UNIT
-    case 0x0A: // WRITE(6)
-    case 0x15: // MODE SELECT(6)
-    case 0x2A: // WRITE(10)
-    case 0x2E: // WRITE AND VERIFY(10)
-    case 0x3B: // WRITE BUFFER
-    case 0x54: // SEND OPC INFORMATION
-    case 0x55: // MODE SELECT(10)
-    case 0x5D: // SEND CUE SHEET
-    case 0x8A: // WRITE(16)
-    case 0xA3: // SEND KEY
-    case 0xAA: // WRITE(12)
-    case 0xB6: // SET STREAMING
-    case 0xBF: // SEND DVD STRUCTURE
-        return true;
-    default: return false;
-    }
-}
 
 TCommandRing::~TCommandRing() {
     if (Map)
@@ -157,7 +128,8 @@ void TCommandRing::Answer(uint8_t *e, const TExecute &execute) {
     // The response overlays the request: take the CDB and the segments first.
     uint8_t cdb[16] = {};
     const uint8_t *sent = Map + Get<uint64_t>(e + entry::CdbOffset);
-    uint8_t cdbLength = CdbLength(sent[0]);
+    const TOpcodeInfo command = OpcodeInfo(sent[0]);
+    uint8_t cdbLength = command.CdbLength;
     std::memcpy(cdb, sent, cdbLength);
     std::vector<TSegment> segments;
     size_t total = 0;
@@ -174,9 +146,11 @@ void TCommandRing::Answer(uint8_t *e, const TExecute &execute) {
     call.CdbLength = cdbLength;
     call.Data = data.empty() ? nullptr : data.data();
     call.DataLength = uint32_t(total);
-    call.Direction = total == 0          ? TDataDirection::None
-                     : SendsData(cdb[0]) ? TDataDirection::Out
-                                         : TDataDirection::In;
+    // The ring does not say which way data goes (the kernel has the data of a write in place
+    // before the command arrives): what the command does tells.
+    call.Direction = total == 0                                 ? TDataDirection::None
+                     : command.Direction == TDataDirection::Out ? TDataDirection::Out
+                                                                : TDataDirection::In;
     if (call.Direction == TDataDirection::Out) {
         size_t at = 0;
         for (const auto &s : segments) {

@@ -29,10 +29,4 @@ class TCommandRing {
     size_t MapSize = 0;
 };
 
-// Whether the host sends data with this command (the ring does not say which way data
-// goes; the kernel has the data of a write in place before the command arrives).
-bool SendsData(uint8_t opcode);
-// The CDB length that the group of an operation code gives.
-uint8_t CdbLength(uint8_t opcode);
-
 } // namespace serve

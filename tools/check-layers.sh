@@ -9,7 +9,9 @@
 # the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher and the
 # kernel drive server alone, and nothing below app/ includes Qt.
 # Tests, benchmarks and tools may include anything. Prints one line per breach and exits 1
-# when there is one; a cycle between folders is reported as well.
+# when there is one; a cycle between folders is reported as well, and so are two units of one
+# folder (a .h with its .cpp) that include each other, and a test of the system built for
+# outside its seam files.
 #
 #   tools/check-layers.sh [ROOT]        check the tree at ROOT (default: this checkout)
 #   tools/check-layers.sh --self-test   plant breaches in a copy of the tree; each must be found
@@ -99,6 +101,117 @@ check() {
     return $((breaches > 0))
 }
 
+# Two units of one folder (a .h with its .cpp) that include each other, as "a b" once a
+# pair: neither can be built, tested or read without the other.
+unit_cycles() {
+    includes "$1" | awk -F'\t' '
+        function unit(p) { sub(/\.(h|cpp)$/, "", p); return p }
+        function folder(p) { sub(/\/[^\/]*$/, "", p); return p }
+        {
+            a = unit($1); b = unit($2)
+            if (a != b && folder(a) == folder(b)) edge[a " " b] = 1
+        }
+        END {
+            for (e in edge) {
+                split(e, u, " ")
+                if (u[1] < u[2] && ((u[2] " " u[1]) in edge)) print u[1], u[2]
+            }
+        }' | sort
+}
+
+check_unit_cycles() {
+    local breaches=0 a b
+    while read -r a b; do
+        echo "check-layers: $a and $b include each other: a cycle between two units"
+        breaches=$((breaches + 1))
+    done < <(unit_cycles "$1")
+    return $((breaches > 0))
+}
+
+# Each planted group of includes must make the unit check fail, the one-way include must not.
+self_test_unit_cycles() {
+    local copy failed=0 plant group file include
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' RETURN
+    local cycles=(
+        "fs/directory_walk.h fs/qrxISO9660.h"
+        "fs/sector_runs.cpp fs/tree_listing.h;fs/tree_listing.cpp fs/sector_runs.h"
+        "engine/qrxCache.h engine/write_thread.h;engine/write_thread.h engine/qrxCache.h"
+    )
+    local oneway="fs/tree_listing.cpp fs/sector_runs.h"
+    for folder in "${!allowed[@]}"; do
+        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
+    done
+    if ! check_unit_cycles "$copy" >/dev/null; then
+        echo "check-layers self-test: the untouched tree has a unit cycle" >&2
+        return 1
+    fi
+    for plant in "${cycles[@]}" "$oneway"; do
+        IFS=';' read -ra group <<<"$plant"
+        for include in "${group[@]}"; do
+            read -r file include <<<"$include"
+            cp "$copy/$file" "$copy/$file.orig"
+            printf '#include "%s"\n' "$include" >>"$copy/$file"
+        done
+        if [ "$plant" = "$oneway" ] && ! check_unit_cycles "$copy" >/dev/null; then
+            echo "check-layers self-test: $plant alone reported as a cycle" >&2
+            failed=1
+        elif [ "$plant" != "$oneway" ] && check_unit_cycles "$copy" >/dev/null; then
+            echo "check-layers self-test: missed the unit cycle of $plant" >&2
+            failed=1
+        fi
+        for include in "${group[@]}"; do
+            read -r file include <<<"$include"
+            [ -f "$copy/$file.orig" ] && mv "$copy/$file.orig" "$copy/$file"
+        done
+    done
+    [ $failed -eq 0 ] && echo "check-layers self-test: ok (${#cycles[@]} planted unit cycles found)"
+    return $failed
+}
+
+# A system's own code stays behind the seam files (NAME_posix.cpp, NAME_windows.cpp,
+# NAME_linux.cpp, chosen by CMake): no other product file tests which system it is built for.
+check_os_seams() {
+    local root=$1 breaches=0 folder line
+    for folder in "${!allowed[@]}"; do
+        [ -d "$root/$folder" ] || continue
+        while IFS= read -r line; do
+            echo "check-layers: ${line#"$root"/}: a system's own code belongs in its _posix/_windows file"
+            breaches=$((breaches + 1))
+        done < <(grep -rnE --include='*.h' --include='*.cpp' \
+            '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|_MSC_VER|__MINGW|__linux|__unix|__APPLE__)' \
+            "$root/$folder" | grep -vE '_(posix|windows|linux)\.cpp:' || true)
+    done
+    return $((breaches > 0))
+}
+
+# A system test planted in a shared file must be found, one in a seam file must not.
+self_test_os_seams() {
+    local copy failed=0 file
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' RETURN
+    for folder in "${!allowed[@]}"; do
+        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
+    done
+    printf '#ifdef _WIN32\n#endif\n' >>"$copy/vdrive/sector_io_windows.cpp"
+    printf '#if defined(__linux__)\n#endif\n' >>"$copy/scsi/passthrough_linux.cpp"
+    if ! check_os_seams "$copy" >/dev/null; then
+        echo "check-layers self-test: a seam file's system test reported" >&2
+        return 1
+    fi
+    for file in scsi/mmc_commands.cpp fs/file_time.cpp vdrive/sector_io.h; do
+        cp "$copy/$file" "$copy/$file.orig"
+        printf '#ifdef _WIN32\n#endif\n' >>"$copy/$file"
+        if check_os_seams "$copy" >/dev/null; then
+            echo "check-layers self-test: missed the system test in $file" >&2
+            failed=1
+        fi
+        mv "$copy/$file.orig" "$copy/$file"
+    done
+    [ $failed -eq 0 ] && echo "check-layers self-test: ok (system tests outside the seams found)"
+    return $failed
+}
+
 # Each planted include must make the check fail; the untouched copy must pass.
 self_test() {
     local copy plants failed=0 plant file include
@@ -146,9 +259,15 @@ self_test() {
 }
 
 if [ "${1:-}" = --self-test ]; then
-    self_test
-elif check "${1:-$here}"; then
-    echo "check-layers: ok"
-else
-    exit 1
+    status=0
+    self_test || status=1
+    self_test_unit_cycles || status=1
+    self_test_os_seams || status=1
+    exit $status
 fi
+status=0
+check "${1:-$here}" || status=1
+check_unit_cycles "${1:-$here}" || status=1
+check_os_seams "${1:-$here}" || status=1
+[ $status -eq 0 ] && echo "check-layers: ok"
+exit $status

@@ -20,43 +20,42 @@ enum class TChanges : uint8_t { Nothing, Recording, Always };
 
 struct TCommandSpec {
     uint8_t Opcode;
-    uint8_t CdbLength;
     bool NeedsDisc; // refused while the tray is open or a blank/format runs
     THandler Handler;
     TChanges Changes = TChanges::Nothing;
 };
 
 constexpr TCommandSpec Commands[] = {
-    {op::TestUnitReady, 6, true, TestUnitReady},
-    {op::RezeroUnit, 6, true, RezeroUnit},
-    {op::RequestSense, 6, false, RequestSense},
-    {op::FormatUnit, 6, true, FormatUnit, TChanges::Always},
-    {op::Inquiry, 6, false, Inquiry},
-    {op::StartStopUnit, 6, false, StartStopUnit},
-    {op::PreventAllowMediumRemoval, 6, false, PreventAllowRemoval},
-    {op::ReadFormatCapacities, 10, true, ReadFormatCapacities},
-    {op::ReadCapacity, 10, true, ReadCapacity},
-    {op::Read10, 10, true, Read10},
-    {op::Write10, 10, true, Write10, TChanges::Recording},
-    {op::SynchronizeCache, 10, true, SynchronizeCache, TChanges::Recording},
-    {op::ReadTocPmaAtip, 10, true, ReadTocPmaAtip},
-    {op::GetConfiguration, 10, false, GetConfiguration},
-    {op::GetEventStatusNotification, 10, false, GetEventStatusNotification},
-    {op::ReadDiscInformation, 10, true, ReadDiscInformation},
-    {op::ReadTrackInformation, 10, true, ReadTrackInformation},
-    {op::ReserveTrack, 10, true, ReserveTrack, TChanges::Recording},
-    {op::SendOpcInformation, 10, true, SendOpcInformation},
-    {op::ModeSelect10, 10, false, ModeSelect10},
-    {op::ModeSense10, 10, false, ModeSense10},
-    {op::CloseTrackSession, 10, true, CloseTrackSession, TChanges::Recording},
-    {op::ReadBufferCapacity, 10, false, ReadBufferCapacity},
-    {op::SendCueSheet, 10, true, SendCueSheet},
-    {op::Blank, 12, true, Blank, TChanges::Always},
-    {op::SetStreaming, 12, false, SetStreaming},
-    {op::GetPerformance, 12, true, GetPerformance},
-    {op::ReadDiscStructure, 12, true, ReadDiscStructure},
-    {op::SetCdSpeed, 12, false, SetCdSpeed},
-    {op::SendDvdStructure, 12, true, SendDvdStructure},
+    {op::TestUnitReady, true, TestUnitReady},
+    {op::RezeroUnit, true, RezeroUnit},
+    {op::RequestSense, false, RequestSense},
+    {op::FormatUnit, true, FormatUnit, TChanges::Always},
+    {op::Inquiry, false, Inquiry},
+    {op::StartStopUnit, false, StartStopUnit},
+    {op::PreventAllowMediumRemoval, false, PreventAllowRemoval},
+    {op::ReadFormatCapacities, true, ReadFormatCapacities},
+    {op::ReadCapacity, true, ReadCapacity},
+    {op::Read10, true, Read10},
+    {op::Write10, true, Write10, TChanges::Recording},
+    {op::SynchronizeCache, true, SynchronizeCache, TChanges::Recording},
+    {op::ReadTocPmaAtip, true, ReadTocPmaAtip},
+    {op::GetConfiguration, false, GetConfiguration},
+    {op::GetEventStatusNotification, false, GetEventStatusNotification},
+    {op::ReadDiscInformation, true, ReadDiscInformation},
+    {op::ReadTrackInformation, true, ReadTrackInformation},
+    {op::ReserveTrack, true, ReserveTrack, TChanges::Recording},
+    {op::SendOpcInformation, true, SendOpcInformation},
+    {op::ModeSelect10, false, ModeSelect10},
+    {op::ModeSense10, false, ModeSense10},
+    {op::CloseTrackSession, true, CloseTrackSession, TChanges::Recording},
+    {op::ReadBufferCapacity, false, ReadBufferCapacity},
+    {op::SendCueSheet, true, SendCueSheet},
+    {op::Blank, true, Blank, TChanges::Always},
+    {op::SetStreaming, false, SetStreaming},
+    {op::GetPerformance, true, GetPerformance},
+    {op::ReadDiscStructure, true, ReadDiscStructure},
+    {op::SetCdSpeed, false, SetCdSpeed},
+    {op::SendDvdStructure, true, SendDvdStructure},
 };
 
 const TCommandSpec *Lookup(uint8_t opcode, bool hasGetConfiguration) {
@@ -118,7 +117,7 @@ void TRecorder::Run(TCommand &c, Clock::time_point now) {
     const TCommandSpec *spec = Lookup(c.Cdb[0], Drive.Options.HasGetConfiguration);
     if (!spec) {
         Fail(c, sense::InvalidOpcode);
-    } else if (c.CdbLength < spec->CdbLength) {
+    } else if (c.CdbLength < OpcodeInfo(spec->Opcode).CdbLength) {
         Fail(c, sense::InvalidFieldInCdb);
     } else if (spec->NeedsDisc && Drive.Busy(now)) {
         Fail(c, Drive.BusySense);
@@ -163,7 +162,7 @@ bool TRecorder::TakeFault(TCommand &c) {
         if (it->Opcode >= 0 && it->Opcode != opcode)
             continue;
         if (it->Lba >= 0) {
-            if (!CarriesLba(opcode) || c.CdbLength < 10)
+            if (!CarriesLba(opcode) || c.CdbLength < OpcodeInfo(opcode).CdbLength)
                 continue;
             int64_t lba = GetBE32(c.Cdb + 2);
             int64_t blocks = std::max<int64_t>(GetBE16(c.Cdb + 7), 1);

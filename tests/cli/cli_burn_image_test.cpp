@@ -56,7 +56,8 @@ TEST_P(CliBurnImage, IsRefusedBeforeTheDriveIsPrepared) {
     EXPECT_NE(r.Err.find(std::string("Write ISO image failed.\nError: ") + c.Error),
               std::string::npos)
         << r.Err;
-    for (const char *command : {"scsi: 2a", "scsi: 55", "scsi: 5b", "scsi: 53"})
+    for (const char *command : {"scsi: WRITE(10) 2a", "scsi: MODE SELECT(10) 55",
+                                "scsi: CLOSE TRACK/SESSION 5b", "scsi: RESERVE TRACK 53"})
         EXPECT_EQ(r.Err.find(command), std::string::npos) << command;
     EXPECT_FALSE(fs::exists(Dir / "disc.img"));
 }

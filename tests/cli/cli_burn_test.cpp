@@ -49,7 +49,7 @@ TEST_F(CliBurn, WriteOnceDiscHoldsOneSessionAfterwards) {
         RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn " + Quote(image.string()), Dir);
     EXPECT_EQ(again.Exit, 1);
     EXPECT_NE(again.Err.find("Write ISO image failed.\nError: "), std::string::npos) << again.Err;
-    EXPECT_EQ(again.Err.find("scsi: 2a"), std::string::npos);
+    EXPECT_EQ(again.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
 }
 
 TEST_F(CliBurn, TestWriteLeavesTheDiscBlank) {
@@ -90,7 +90,7 @@ TEST_F(CliBurn, ImageLargerThanTheDiscIsRefusedBeforeAnyWrite) {
     EXPECT_NE(r.Err.find("Error: The image does not fit: it needs 409600 sectors"),
               std::string::npos)
         << r.Err;
-    EXPECT_EQ(r.Err.find("scsi: 2a"), std::string::npos);
+    EXPECT_EQ(r.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
     EXPECT_FALSE(fs::exists(Dir / "disc.img"));
 }
 
@@ -124,7 +124,8 @@ TEST_F(CliBurn, ASecondBurnFindsTheDriveInUseWhileTheFirstWrites) {
     first.Wait();
     EXPECT_EQ(second.Exit, 1);
     EXPECT_NE(second.Err.find("Error: The drive is in use"), std::string::npos) << second.Err;
-    EXPECT_EQ(second.Err.find("scsi: 2a"), std::string::npos) << "the second wrote nothing";
+    EXPECT_EQ(second.Err.find("scsi: WRITE(10) 2a"), std::string::npos)
+        << "the second wrote nothing";
 }
 
 TEST_F(CliBurn, AStateThatCannotBeSavedFailsTheBurn) {
@@ -163,7 +164,7 @@ TEST_F(CliBurn, ACdImageIsRefusedWhenClosingWouldEndPastTheDisc) {
     EXPECT_NE(tooBig.Err.find("it needs 999 sectors and the CD-R disc has 998 free."),
               std::string::npos)
         << tooBig.Err;
-    EXPECT_EQ(tooBig.Err.find("scsi: 2a"), std::string::npos);
+    EXPECT_EQ(tooBig.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
 
     auto fits = RunCli(
         "--drive " + Quote(Disc("cd-r")) + " burn " + Quote(MakeImage(998 * 2048).string()), Dir);
@@ -184,7 +185,8 @@ TEST_F(CliBurn, SpeedsListTheStepsTheDriveTakes) {
 TEST_F(CliBurn, EjectSynchronizesThenEjects) {
     auto r = RunCli("--trace --drive " + Quote(Disc("dvd+rw")) + " eject", Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    size_t sync = r.Err.find("scsi: 35 02"), eject = r.Err.find("scsi: 1b 01 00 00 02 00");
+    size_t sync = r.Err.find("scsi: SYNCHRONIZE CACHE(10) 35 02"),
+           eject = r.Err.find("scsi: START STOP UNIT 1b 01 00 00 02 00");
     ASSERT_NE(sync, std::string::npos) << r.Err;
     ASSERT_NE(eject, std::string::npos) << r.Err;
     EXPECT_LT(sync, eject);

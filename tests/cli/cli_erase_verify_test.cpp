@@ -76,7 +76,7 @@ TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
                              "to compare the disc with).\n"),
                   std::string::npos)
             << r.Err;
-        EXPECT_EQ(r.Err.find("scsi: 28 "), std::string::npos) << "no READ: " << r.Err;
+        EXPECT_EQ(r.Err.find("scsi: READ(10) 28 "), std::string::npos) << "no READ: " << r.Err;
         EXPECT_EQ(r.Out.find("all files okay"), std::string::npos) << r.Out;
     }
     auto nothing = Run("dvd+rw", "verify");
@@ -114,7 +114,7 @@ TEST_F(CliEraseVerify, VerifyWithoutAnImageReadsTheFilesOfTheLastSession) {
     auto r = Run("dvd+rw", "--trace verify");
     ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("Verifying done, all files okay.\n"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Err.find("scsi: 28 "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("scsi: READ(10) 28 "), std::string::npos) << r.Err;
 }
 
 TEST_F(CliEraseVerify, QuickEraseLeavesAWrittenCdRwBlank) {
@@ -124,7 +124,7 @@ TEST_F(CliEraseVerify, QuickEraseLeavesAWrittenCdRwBlank) {
     ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("Erasing disc ...\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("Erase done.\n"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Err.find("scsi: a1 11 "), std::string::npos) << r.Err; // BLANK, minimal
+    EXPECT_NE(r.Err.find("scsi: BLANK a1 11 "), std::string::npos) << r.Err; // BLANK, minimal
     EXPECT_NE(Run("cd-rw", "info").Out.find("\nsessions: 0\n"), std::string::npos);
 }
 
@@ -133,7 +133,7 @@ TEST_F(CliEraseVerify, EraseRefusesADiscThatIsNotRewritable) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Err.find("the CD-R disc cannot be erased: it is not rewritable"), std::string::npos)
         << r.Err;
-    EXPECT_EQ(r.Err.find("scsi: a1"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("scsi: BLANK a1"), std::string::npos) << r.Err;
 }
 
 // The disc file cannot be emptied: the erase fails saying why, and the disc keeps its session.

@@ -95,7 +95,7 @@ TEST_F(CliInfo, TraceShowsEveryCommandOnStderr) {
     auto r = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " info", Dir);
     ASSERT_EQ(r.Exit, 0) << r.Err;
     std::regex line(
-        R"(scsi: ([0-9a-f]{2} )+(in|out|none) \d+ -> (good|check [0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{2}|failed))");
+        R"(scsi: [A-Z][A-Z0-9()/ ]* ([0-9a-f]{2} )+(in|out|none) \d+ -> (good|check [0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{2}|failed))");
     std::istringstream err(r.Err);
     std::string l;
     int count = 0;
@@ -104,8 +104,8 @@ TEST_F(CliInfo, TraceShowsEveryCommandOnStderr) {
         ++count;
     }
     EXPECT_GT(count, 5);
-    EXPECT_NE(r.Err.find("scsi: 12 00 00 00 40 00 in 64 -> good\n"), std::string::npos);
-    EXPECT_NE(r.Err.find("scsi: 46 02 00 00 00 00 00 00 72 00 in 114 -> good\n"),
+    EXPECT_NE(r.Err.find("scsi: INQUIRY 12 00 00 00 40 00 in 64 -> good\n"), std::string::npos);
+    EXPECT_NE(r.Err.find("scsi: GET CONFIGURATION 46 02 00 00 00 00 00 00 72 00 in 114 -> good\n"),
               std::string::npos);
     EXPECT_EQ(r.Out.find("scsi:"), std::string::npos);
 }

@@ -43,7 +43,8 @@ TEST_P(CliAbortSignals, AbortTheBurnAndCloseTheDisc) {
     auto r = cli.Wait();
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
     EXPECT_NE(r.Err.find("Write done with error (Aborted by user)."), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("scsi: 5b 00 02 "), std::string::npos) << r.Err; // CLOSE SESSION
+    EXPECT_NE(r.Err.find("scsi: CLOSE TRACK/SESSION 5b 00 02 "), std::string::npos)
+        << r.Err; // CLOSE SESSION
     EXPECT_NE(State().find("session closed"), std::string::npos) << State();
     for (const char *phase : {"ABORTING", "CLOSING"})
         for (const std::string &line : PhaseLines(r.Out, phase)) {

@@ -29,20 +29,8 @@ std::string Hex(uint8_t b) {
 }
 
 std::string Name(uint8_t opcode) {
-    switch (opcode) {
-    case op::GetConfiguration: return "GET CONFIGURATION";
-    case op::SetCdSpeed: return "SET CD SPEED";
-    case op::ModeSense10: return "MODE SENSE";
-    case op::ModeSelect10: return "MODE SELECT";
-    case op::Blank: return "BLANK";
-    case op::FormatUnit: return "FORMAT UNIT";
-    case op::ReadDiscInformation: return "READ DISC INFORMATION";
-    case op::TestUnitReady: return "TEST UNIT READY";
-    case op::Write10: return "WRITE";
-    case op::SynchronizeCache: return "SYNCHRONIZE CACHE";
-    case op::CloseTrackSession: return "CLOSE";
-    default: return "opcode " + Hex(opcode);
-    }
+    const char *name = OpcodeInfo(opcode).Name;
+    return name ? name : "opcode " + Hex(opcode);
 }
 
 // One command as a step: its name, the CDB byte that tells its form, and how it was answered.
@@ -165,8 +153,8 @@ struct TEraseCase {
     bool HasBlankState; // blanked rather than overwritten: the disc reads as blank after
 };
 
-const std::vector<std::string> SetUpSteps = {"GET CONFIGURATION", "SET CD SPEED", "MODE SENSE",
-                                             "MODE SELECT"};
+const std::vector<std::string> SetUpSteps = {"GET CONFIGURATION", "SET CD SPEED", "MODE SENSE(10)",
+                                             "MODE SELECT(10)"};
 
 const TEraseCase Paths[] = {
     {"cd-rw",
@@ -208,7 +196,7 @@ const TEraseCase Paths[] = {
      true,
      op::ReadDiscInformation,
      {"FORMAT UNIT 11", "READ DISC INFORMATION - not ready x2", "READ DISC INFORMATION",
-      "WRITE x16", "SYNCHRONIZE CACHE", "CLOSE 3"},
+      "WRITE(10) x16", "SYNCHRONIZE CACHE(10)", "CLOSE TRACK/SESSION 3"},
      DVDPlusRWList,
      16,
      false},
@@ -216,7 +204,7 @@ const TEraseCase Paths[] = {
      false,
      op::ReadDiscInformation,
      {"FORMAT UNIT 11", "READ DISC INFORMATION - not ready x2", "READ DISC INFORMATION",
-      "WRITE x2048", "SYNCHRONIZE CACHE"},
+      "WRITE(10) x2048", "SYNCHRONIZE CACHE(10)"},
      DVDPlusRWList,
      2048,
      false},
@@ -225,7 +213,7 @@ const TEraseCase Paths[] = {
      true,
      op::ReadDiscInformation,
      {"FORMAT UNIT 11", "READ DISC INFORMATION - not ready x2", "READ DISC INFORMATION",
-      "WRITE x16", "SYNCHRONIZE CACHE", "CLOSE 3 - failed"},
+      "WRITE(10) x16", "SYNCHRONIZE CACHE(10)", "CLOSE TRACK/SESSION 3 - failed"},
      BDREList,
      16,
      false},
@@ -234,11 +222,11 @@ const TEraseCase Paths[] = {
      false,
      op::ReadDiscInformation,
      {"FORMAT UNIT 11", "READ DISC INFORMATION - not ready x2", "READ DISC INFORMATION",
-      "WRITE x16", "SYNCHRONIZE CACHE", "CLOSE 3 - failed"},
+      "WRITE(10) x16", "SYNCHRONIZE CACHE(10)", "CLOSE TRACK/SESSION 3 - failed"},
      BDREList,
      16,
      false},
-    {"dvd-ram", true, -1, {"WRITE x128", "SYNCHRONIZE CACHE"}, {}, 128, false},
+    {"dvd-ram", true, -1, {"WRITE(10) x128", "SYNCHRONIZE CACHE(10)"}, {}, 128, false},
     {"dvd-ram",
      false,
      op::TestUnitReady,
@@ -341,31 +329,32 @@ const TFailureCase Failures[] = {
      true,
      FormatRefused(),
      0,
-     {"FORMAT UNIT 11 - failed", "WRITE x16", "SYNCHRONIZE CACHE", "CLOSE 3"}},
+     {"FORMAT UNIT 11 - failed", "WRITE(10) x16", "SYNCHRONIZE CACHE(10)",
+      "CLOSE TRACK/SESSION 3"}},
     {"dvd_ram_quick_fifth_write",
      "dvd-ram",
      true,
      FailedWrite(128),
      1,
-     {"WRITE - failed", "SYNCHRONIZE CACHE"}},
+     {"WRITE(10) - failed", "SYNCHRONIZE CACHE(10)"}},
     {"dvd_plus_rw_quick_third_write",
      "dvd+rw",
      true,
      FailedWrite(64),
      1,
-     {"WRITE - failed", "SYNCHRONIZE CACHE", "CLOSE 3"}},
+     {"WRITE(10) - failed", "SYNCHRONIZE CACHE(10)", "CLOSE TRACK/SESSION 3"}},
     {"dvd_plus_rw_full_overwrite",
      "dvd+rw",
      false,
      FailedWrite(32 * 1000),
      1,
-     {"WRITE - failed", "SYNCHRONIZE CACHE"}},
+     {"WRITE(10) - failed", "SYNCHRONIZE CACHE(10)"}},
     {"bd_re_full_write",
      "bd-re",
      false,
      FailedWrite(0),
      1,
-     {"WRITE - failed", "SYNCHRONIZE CACHE", "CLOSE 3 - failed"}},
+     {"WRITE(10) - failed", "SYNCHRONIZE CACHE(10)", "CLOSE TRACK/SESSION 3 - failed"}},
 };
 
 class EraseFailure : public EraseTest, public ::testing::WithParamInterface<TFailureCase> {};

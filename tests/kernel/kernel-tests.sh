@@ -127,7 +127,7 @@ for bus in virtio-scsi ide; do
         check "$bus cd: info reports disc type 1 (CD-ROM)" "$out" info 0 -x "disc type: 1 (CD-ROM)"
         check "$bus cd: info reports not erasable" "$out" info 0 -x "erasable: no"
         check "$bus cd: --trace shows GET CONFIGURATION answered good" \
-            "$out" trace 0 -E '^scsi: 46 ([0-9a-f]{2} ){9}in [0-9]+ -> good$'
+            "$out" trace 0 -E '^scsi: GET CONFIGURATION 46 ([0-9a-f]{2} ){9}in [0-9]+ -> good$'
         check "$bus cd: an absent device is an error that names the reason" \
             "$out" missing 1 -i "no such"
         check "$bus cd: a burn to the read-only disc is refused before it writes" \

@@ -6,7 +6,9 @@
 #include "virtual_drive_fixture.h"
 #include "wire/opcodes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 bool AllZero(const uint8_t *p, size_t n) {
@@ -147,9 +149,11 @@ TEST_F(TransportTest, TraceShowsEveryCommandWithItsOutcome) {
     TestUnitReady(*Dev);
 
     ASSERT_EQ(TraceLines.size(), 3u);
-    EXPECT_EQ(TraceLines[0], "scsi: 46 02 00 00 00 00 00 00 72 00 in 114 -> good");
-    EXPECT_EQ(TraceLines[1], "scsi: 2a 00 00 00 00 64 00 00 01 00 out 2048 -> check 05/21/02");
-    EXPECT_EQ(TraceLines[2], "scsi: 00 00 00 00 00 00 none 0 -> failed");
+    EXPECT_EQ(TraceLines[0],
+              "scsi: GET CONFIGURATION 46 02 00 00 00 00 00 00 72 00 in 114 -> good");
+    EXPECT_EQ(TraceLines[1],
+              "scsi: WRITE(10) 2a 00 00 00 00 64 00 00 01 00 out 2048 -> check 05/21/02");
+    EXPECT_EQ(TraceLines[2], "scsi: TEST UNIT READY 00 00 00 00 00 00 none 0 -> failed");
 }
 
 TEST(CommandTrace, FormatsDescriptorSenseAndUndeliveredCommands) {
@@ -160,8 +164,55 @@ TEST(CommandTrace, FormatsDescriptorSenseAndUndeliveredCommands) {
     req.TargStat = StatusCheckCondition;
     const uint8_t descriptor[] = {0x72, 0x02, 0x3A, 0x00};
     std::memcpy(req.SenseArea, descriptor, sizeof descriptor);
-    EXPECT_EQ(FormatCommandTrace(req, true), "scsi: 00 00 00 00 00 00 none 0 -> check 02/3a/00");
-    EXPECT_EQ(FormatCommandTrace(req, false), "scsi: 00 00 00 00 00 00 none 0 -> failed");
+    EXPECT_EQ(FormatCommandTrace(req, true),
+              "scsi: TEST UNIT READY 00 00 00 00 00 00 none 0 -> check 02/3a/00");
+    EXPECT_EQ(FormatCommandTrace(req, false),
+              "scsi: TEST UNIT READY 00 00 00 00 00 00 none 0 -> failed");
+}
+
+// The name comes from the operation code; a code the table does not know shows its bytes alone.
+TEST(CommandTrace, NamesTheCommandItKnows) {
+    struct TCase {
+        std::vector<uint8_t> Cdb;
+        uint8_t Flags;
+        uint32_t Length;
+        const char *Line;
+    };
+    const TCase cases[] = {
+        {{0x12, 0, 0, 0, 0x24, 0},
+         FlagsDataIn,
+         36,
+         "scsi: INQUIRY 12 00 00 00 24 00 in 36 -> good"},
+        {{0x5b, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0},
+         FlagsNoData,
+         0,
+         "scsi: CLOSE TRACK/SESSION 5b 01 02 00 00 00 00 00 00 00 none 0 -> good"},
+        {{0xbf, 0, 0, 0, 0, 0, 0, 0x0f, 0, 0x16, 0, 0},
+         FlagsDataOut,
+         22,
+         "scsi: SEND DVD STRUCTURE bf 00 00 00 00 00 00 0f 00 16 00 00 out 22 -> good"},
+        {{0xa3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         FlagsDataOut,
+         12,
+         "scsi: SEND KEY a3 00 00 00 00 00 00 00 00 00 00 00 out 12 -> good"},
+        {{0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+         FlagsDataIn,
+         2048,
+         "scsi: 88 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 in 2048 -> good"},
+        {{0xff, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
+         FlagsNoData,
+         0,
+         "scsi: ff 01 00 00 00 00 00 00 00 00 none 0 -> good"},
+    };
+    for (const TCase &c : cases) {
+        TSCSIRequest req{};
+        req.CDBLen = uint8_t(std::min<size_t>(c.Cdb.size(), 16));
+        std::memcpy(req.CDB, c.Cdb.data(), req.CDBLen);
+        req.Flags = c.Flags;
+        req.BufLen = c.Length;
+        req.Status = SS_COMP;
+        EXPECT_EQ(FormatCommandTrace(req, true), c.Line);
+    }
 }
 
 // The hook path is a test's stand-in drive: without a hook it opens no device.

@@ -397,6 +397,30 @@ TEST(Commands, UnknownOnesAndGetConfigurationWhenAbsent) {
     EXPECT_SENSE(dvd.ModeSense(0x0E), sense::InvalidFieldInCdb);
 }
 
+// A CDB shorter than its command's is refused before the command runs; the full CDB is taken
+// (whatever its zeroed fields then make of it).
+TEST(Commands, ShortCdbIsAnInvalidField) {
+    TDrive d("cd-rw", MakeTestDir() / "disc.img");
+    const uint8_t codes[] = {op::TestUnitReady, op::Inquiry,        op::RequestSense,
+                             op::Read10,        op::ModeSense10,    op::ReadDiscInformation,
+                             op::ReadCapacity,  op::GetPerformance, op::ReadDiscStructure,
+                             op::SetCdSpeed,    op::SetStreaming};
+    for (uint8_t code : codes) {
+        SCOPED_TRACE(OpcodeInfo(code).Name);
+        const uint8_t length = OpcodeInfo(code).CdbLength;
+        std::vector<uint8_t> cdb(length, 0);
+        cdb[0] = code;
+        std::vector<uint8_t> shorter(cdb.begin(), cdb.end() - 1);
+        EXPECT_SENSE(d.None(shorter), sense::InvalidFieldInCdb);
+        auto full = d.None(cdb);
+        ASSERT_TRUE(full.Delivered);
+        EXPECT_FALSE(full.Status == StatusCheckCondition &&
+                     (full.Sense == sense::InvalidOpcode ||
+                      (length == 6 && full.Sense == sense::InvalidFieldInCdb)))
+            << "the recorder answers it, and a zeroed 6-byte CDB of these is valid";
+    }
+}
+
 // READ DISC STRUCTURE format 00h: a DVD's physical format (book type, layers, the data area
 // from sector 30000h over the capacity); other media and formats are refused.
 TEST(Commands, ReadDiscStructureGivesTheDvdPhysicalFormat) {

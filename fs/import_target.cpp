@@ -1,0 +1,11 @@
+// The list of what an import passed over.
+#include "fs/import_target.h"
+
+void TPassedOver::Note(const std::u16string &path) {
+    // A directory that fails in several ways, or in several sectors, counts once.
+    if (!Seen.insert(path).second)
+        return;
+    ++Count;
+    if (Paths.size() < NamedAtMost)
+        Paths.push_back(path);
+}
