@@ -2,7 +2,7 @@
 // burn context and the device record, forwards the drive queries, starts and stops jobs,
 // and turns the jobs' completion messages into events on its owner's thread.
 #pragma once
-#include "component/front_end.h"
+#include "component/front_end_types.h"
 #include "engine/burn_figures.h"
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
