@@ -42,8 +42,7 @@ TPiece ReadPiece(std::FILE *file, int64_t bytes) {
     return piece;
 }
 
-// A busy drive, one not ready or still becoming ready (a disc just loaded or closed) and a
-// unit attention (a disc change, a reset) pass: the same read may succeed later.
+// The answers after which the same read may yet succeed (see TVerifyDiscThread::Read).
 bool PassingAnswer(TOutcome outcome) {
     switch (outcome) {
     case TOutcome::Busy:
