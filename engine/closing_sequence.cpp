@@ -5,7 +5,11 @@
 #include "job_timing.h"
 
 namespace {
-bool NotReady(const TSCSIDevice &dev) { return IsNotReady(LastSense(dev)); }
+// Only "not ready" (ASC 04h) is waited out; any other answer, a busy status included, ends
+// the wait, and a drive that vanished answers nothing more.
+bool StillNotReady(TOutcome outcome) {
+    return outcome == TOutcome::NotReady || outcome == TOutcome::BecomingReady;
+}
 
 // Sends the probe until the drive answers other than "not ready"; the limit counts the
 // sleeps as the product takes them, so that scaled tests reach it as quickly.
@@ -17,9 +21,10 @@ TDriveWait PollWhileNotReady(TSCSIDevice &dev, bool sleepFirst, int limitMs, TPr
             slept += waits::NotReadyMs;
         }
         probe();
-        if (dev.TransportFailed)
+        TOutcome outcome = LastOutcome(dev);
+        if (outcome == TOutcome::ReachedNothing)
             return TDriveWait::Gone;
-        if (!NotReady(dev))
+        if (!StillNotReady(outcome))
             return TDriveWait::Ready;
         if (!sleepFirst) {
             JobSleep(waits::NotReadyMs);
@@ -32,7 +37,7 @@ TDriveWait PollWhileNotReady(TSCSIDevice &dev, bool sleepFirst, int limitMs, TPr
 
 // Whether the last command reached the drive: one that vanished answers nothing more.
 TDriveWait Reached(const TSCSIDevice &dev) {
-    return dev.TransportFailed ? TDriveWait::Gone : TDriveWait::Ready;
+    return LastOutcome(dev) == TOutcome::ReachedNothing ? TDriveWait::Gone : TDriveWait::Ready;
 }
 
 // CLOSE TRACK/SESSION with close function f and track number k in CDB bytes 4 and 5.

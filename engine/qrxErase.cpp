@@ -38,7 +38,7 @@ void PostEraseDone(TSCSIDevice &dev, TEraseResult result) {
 // unless an earlier error (an abort) is still pending.
 void NoteDriveLost(TBurnContext &ctx, const TSCSIDevice &dev) {
     int32_t none = beNone;
-    if (dev.TransportFailed)
+    if (LastOutcome(dev) == TOutcome::ReachedNothing)
         ctx.ErrorCode.compare_exchange_strong(none, beDriveLost);
 }
 

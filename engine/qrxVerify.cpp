@@ -42,20 +42,25 @@ TPiece ReadPiece(std::FILE *file, int64_t bytes) {
     return piece;
 }
 
+// The answers after which the same read may yet succeed (see TVerifyDiscThread::Read).
+bool PassingAnswer(TOutcome outcome) {
+    switch (outcome) {
+    case TOutcome::Busy:
+    case TOutcome::NotReady:
+    case TOutcome::BecomingReady:
+    case TOutcome::UnitAttention: return true;
+    default: return false;
+    }
+}
+
 std::string UnreadableText(const TSCSIDevice &dev, uint32_t lba) {
-    char line[200];
+    std::string line = "Sector " + std::to_string(lba) + " could not be read";
+    if (LastOutcome(dev) == TOutcome::Busy)
+        return line + ": the drive stayed busy.";
     TSenseCode s = LastSense(dev);
-    const char *what = AdditionalSenseText(s.Asc, s.Ascq);
-    if (dev.TargetBusy)
-        std::snprintf(line, sizeof line, "Sector %u could not be read: the drive stayed busy.",
-                      lba);
-    else if (what)
-        std::snprintf(line, sizeof line, "Sector %u could not be read: %s (sense %02x/%02x/%02x).",
-                      lba, what, s.Key, s.Asc, s.Ascq);
-    else
-        std::snprintf(line, sizeof line, "Sector %u could not be read (sense %02x/%02x/%02x).", lba,
-                      s.Key, s.Asc, s.Ascq);
-    return line;
+    if (const char *what = AdditionalSenseText(s.Asc, s.Ascq))
+        line += std::string(": ") + what;
+    return line + " " + SenseCodeText(s) + ".";
 }
 
 class TVerifyDiscThread {
@@ -171,10 +176,10 @@ class TVerifyDiscThread {
         for (int slept = 0;; slept += waits::PollMs) {
             if (Read10(Device, lba, uint16_t(n), Buffer.data()))
                 return TRead::Done;
-            if (Device.TransportFailed)
+            TOutcome outcome = LastOutcome(Device);
+            if (outcome == TOutcome::ReachedNothing)
                 return TRead::Lost;
-            TSenseCode s = LastSense(Device);
-            if (!Device.TargetBusy && !IsNotReady(s) && s.Key != 0x6)
+            if (!PassingAnswer(outcome))
                 return TRead::Refused;
             if (slept >= waits::ReadReadyLimitMs)
                 return TRead::NeverReady;

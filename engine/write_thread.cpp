@@ -16,10 +16,16 @@
 
 namespace {
 // Busy, not ready (a long write in progress, for instance) and "no sense" are passing
-// conditions: the same block is sent again.
+// conditions: the same block is sent again. A failure the drive names no cause for (ASC 00h)
+// is one, whatever its key; a command that never reached the drive has nothing to wait for.
 bool WorthRetrying(const TSCSIDevice &dev) {
-    TSenseCode s = LastSense(dev);
-    return dev.TargetBusy || IsNotReady(s) || HasNoAdditionalSense(s);
+    switch (LastOutcome(dev)) {
+    case TOutcome::ReachedNothing: return false;
+    case TOutcome::Busy:
+    case TOutcome::NotReady:
+    case TOutcome::BecomingReady: return true;
+    default: return HasNoAdditionalSense(LastSense(dev));
+    }
 }
 
 constexpr int BufferFullPercent = 90;
@@ -195,9 +201,7 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     for (int attempt = 0;; ++attempt) {
         if (Write10(Device, Lba, blocks, Block, bytes))
             break;
-        // A command that never reached the drive has nothing to wait for.
-        if (Device.TransportFailed || !WorthRetrying(Device) ||
-            attempt + 1 >= waits::WriteRetries) {
+        if (!WorthRetrying(Device) || attempt + 1 >= waits::WriteRetries) {
             Fail();
             return TBlockResult::Fatal;
         }
@@ -227,7 +231,8 @@ void TWriteThread::Fail() {
 // The job keeps the drive's answer to the command that failed it as its error, so that what
 // the drive answers to the commands after it (closing, REZERO UNIT) does not take its place.
 void TWriteThread::KeepDriveError() {
-    if (Device.TransportFailed) {
+    TOutcome outcome = LastOutcome(Device);
+    if (outcome == TOutcome::ReachedNothing) {
         Context.FailedSense = {};
         NoteDriveLost();
         return;
@@ -235,7 +240,7 @@ void TWriteThread::KeepDriveError() {
     Context.FailedSense = LastSense(Device);
     // A busy status comes without sense: the text would otherwise say there was no error.
     int32_t code = SenseErrorCode(Context.FailedSense);
-    KeepFirstError(Context, code == beNone && Device.TargetBusy ? beStayedBusy : code);
+    KeepFirstError(Context, code == beNone && outcome == TOutcome::Busy ? beStayedBusy : code);
 }
 
 // A command that never reached the drive leaves no sense: the system's reason instead.

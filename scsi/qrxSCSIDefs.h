@@ -160,6 +160,8 @@ struct TSCSIDevice {
     bool TransportFailed = false;
     bool ExclusiveUse = false; // a writing job holds the device: opened exclusively
     int TransportError = 0;    // errno / GetLastError of that failure
+    // The last command ended with status 1 (completed); with the fields above, LastOutcome.
+    bool CommandCompleted = false;
     // The errno of the last failure of the virtual recorder's own files (its disc file on
     // the host), kept until the next job starts: such a failure is the host's, not the disc's.
     TAtomicField<int> HostError{0};

@@ -70,6 +70,7 @@ uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req) {
 
 uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req) {
     if (!dev.Initialized || dev.HostAdapter == 255 || dev.Target == 255) {
+        dev.CommandCompleted = false;
         req.Status = SS_ERR;
         return SS_ERR;
     }
@@ -88,6 +89,7 @@ uint8_t ExecuteCommand(TSCSIDevice &dev, TSCSIRequest &req) {
         TraceCommand(req, true);
     }
     dev.TargetBusy = result != SS_PENDING && result != SS_COMP && req.TargStat == StatusBusy;
+    dev.CommandCompleted = req.Status == SS_COMP;
     std::memcpy(dev.Sense, req.SenseArea, sizeof dev.Sense);
     if (TSenseCode sense = LastSense(dev); sense.Asc != 0)
         dev.LastSenseCode = uint16_t(sense.Asc << 8 | sense.Ascq);
@@ -108,6 +110,15 @@ bool IsDeviceInUse(TSCSIDevice &dev, int *osError) {
 }
 
 TSenseCode LastSense(const TSCSIDevice &dev) { return DecodeSense(dev.Sense, sizeof dev.Sense); }
+
+// The record keeps whether the target said BUSY, not its status byte: any other failure is
+// classed by its sense.
+TOutcome LastOutcome(const TSCSIDevice &dev) {
+    uint8_t status = dev.CommandCompleted ? StatusGood
+                     : dev.TargetBusy     ? StatusBusy
+                                          : StatusCheckCondition;
+    return ClassifyOutcome(!dev.TransportFailed, status, LastSense(dev));
+}
 
 void CloseDevice(TSCSIDevice &dev) {
     if (dev.Handle != InvalidDeviceHandle && dev.Handle != 0)

@@ -3,6 +3,7 @@
 #pragma once
 #include "qrxDeviceTypes.h"
 #include "qrxSCSIDefs.h"
+#include "wire/outcome.h"
 #include "wire/sense.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ uint8_t ExecutePassThrough(TSCSIDevice &dev, TSCSIRequest &req);
 void CloseDevice(TSCSIDevice &dev);
 // Key, ASC and ASCQ of the sense the last command left in the device record.
 TSenseCode LastSense(const TSCSIDevice &dev);
+// The class of the last command's outcome: whether it reached the drive, completed, found the
+// drive busy, and what its sense says.
+TOutcome LastOutcome(const TSCSIDevice &dev);
 // Whether the current drive is in use by the system (a mounted disc) or another program, so
 // that it cannot be opened for exclusive use; closes the record's handle first.
 bool IsDeviceInUse(TSCSIDevice &dev, int *osError);

@@ -127,13 +127,17 @@ const char *AdditionalSenseText(uint8_t asc, uint8_t ascq) {
     return nullptr;
 }
 
-std::string ExplainSense(uint8_t key, uint8_t asc, uint8_t ascq) {
+std::string SenseCodeText(TSenseCode s) {
     char code[32];
-    std::snprintf(code, sizeof code, "(sense %02x/%02x/%02x)", key, asc, ascq);
+    std::snprintf(code, sizeof code, "(sense %02x/%02x/%02x)", s.Key, s.Asc, s.Ascq);
+    return code;
+}
+
+std::string ExplainSense(uint8_t key, uint8_t asc, uint8_t ascq) {
     const char *text = AdditionalSenseText(asc, ascq);
     std::string line = SenseKeyName(key);
     line += ": ";
     line += text ? text : "vendor or unknown additional sense code";
     line += " ";
-    return line + code;
+    return line + SenseCodeText({key, asc, ascq});
 }

@@ -77,5 +77,7 @@ inline bool operator==(TSenseCode a, TSenseCode b) {
 const char *SenseKeyName(uint8_t key);
 // The T10 text of an ASC/ASCQ pair, or nullptr when the table does not know it.
 const char *AdditionalSenseText(uint8_t asc, uint8_t ascq);
+// "(sense 02/3a/00)": the three codes as every text about a sense shows them.
+std::string SenseCodeText(TSenseCode s);
 // One line for a person: "NOT READY: medium not present (sense 02/3a/00)".
 std::string ExplainSense(uint8_t key, uint8_t asc, uint8_t ascq);

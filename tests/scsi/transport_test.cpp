@@ -1,5 +1,6 @@
 // The transport: commands before a scan or after a bad selection, the sense it keeps from a
-// failed command, the handle it keeps open or closes, the command trace, and the test hook.
+// failed command and the class of its outcome, the handle it keeps open or closes, the
+// command trace, and the test hook.
 #include "scsi/command_trace.h"
 #include "scsi/transport.h"
 #include "sense_text.h"
@@ -98,6 +99,57 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    SenseWord(sense::MediumNotPresent)}),
     [](const auto &p) { return std::string(p.param.Name); });
+
+struct TOutcomeCase {
+    const char *Name;
+    vdrive::TFault Fault;
+    TOutcome Expected;
+};
+
+class LastOutcomeRules : public VirtualDriveTest,
+                         public ::testing::WithParamInterface<TOutcomeCase> {};
+
+// The class is told from the device record alone, and the next completed command clears it.
+TEST_P(LastOutcomeRules, ClassesTheAnswerOfTheLastCommand) {
+    Load("cd-r");
+    vdrive::TFault fault = GetParam().Fault;
+    fault.Opcode = op::TestUnitReady;
+    Rec->InjectFault(fault);
+    EXPECT_FALSE(TestUnitReady(*Dev));
+    EXPECT_EQ(int(LastOutcome(*Dev)), int(GetParam().Expected));
+    EXPECT_TRUE(TestUnitReady(*Dev));
+    EXPECT_EQ(int(LastOutcome(*Dev)), int(TOutcome::Good));
+}
+
+vdrive::TFault Answer(TSenseCode s, uint8_t status = StatusCheckCondition) {
+    return {-1, -1, 1, status, s};
+}
+
+vdrive::TFault Vanished() {
+    vdrive::TFault f;
+    f.Unreachable = true;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, LastOutcomeRules,
+    ::testing::Values(
+        TOutcomeCase{"Unreachable", Vanished(), TOutcome::ReachedNothing},
+        TOutcomeCase{"Busy", Answer({}, StatusBusy), TOutcome::Busy},
+        TOutcomeCase{"LongWrite", Answer(sense::LongWriteInProgress), TOutcome::NotReady},
+        TOutcomeCase{"BecomingReady", Answer(sense::BecomingReady), TOutcome::BecomingReady},
+        TOutcomeCase{"Reset", Answer(sense::PowerOnReset), TOutcome::UnitAttention},
+        TOutcomeCase{"WriteError", Answer(sense::WriteError), TOutcome::MediumError},
+        TOutcomeCase{"InvalidField", Answer(sense::InvalidFieldInCdb), TOutcome::Refused},
+        TOutcomeCase{"NoSense", Answer(sense::NoSense), TOutcome::Other}),
+    [](const auto &p) { return std::string(p.param.Name); });
+
+TEST(LastOutcome, CommandRefusedBeforeAnyScanDidNotComplete) {
+    auto dev = std::make_unique<TSCSIDevice>();
+    dev->CommandCompleted = true;
+    EXPECT_FALSE(TestUnitReady(*dev));
+    EXPECT_NE(int(LastOutcome(*dev)), int(TOutcome::Good));
+}
 
 TEST_F(TransportTest, HandleStaysOpenOnlyWhenCloseAfterCommandIsOff) {
     Load("dvd+rw");

@@ -94,4 +94,35 @@ TEST(EncodeFixedSense, DecodesBackWithProgressOnlyWhenGiven) {
     EXPECT_EQ(bytes[16], 0);
 }
 
+struct TExplainCase {
+    const char *Name;
+    TSenseCode Sense;
+    const char *Line;
+};
+
+class ExplainSenseTest : public ::testing::TestWithParam<TExplainCase> {};
+
+TEST_P(ExplainSenseTest, NamesKeyTextAndCodes) {
+    const TExplainCase &c = GetParam();
+    EXPECT_EQ(ExplainSense(c.Sense.Key, c.Sense.Asc, c.Sense.Ascq), c.Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExplainSenseTest,
+    ::testing::Values(
+        TExplainCase{"known", sense::MediumNotPresent,
+                     "NOT READY: medium not present (sense 02/3a/00)"},
+        TExplainCase{"unknown_code",
+                     {0x3, 0x57, 0x7E},
+                     "MEDIUM ERROR: vendor or unknown additional sense code (sense 03/57/7e)"},
+        TExplainCase{"key_past_the_table",
+                     {0x1F, 0x00, 0x00},
+                     "UNKNOWN SENSE KEY: no additional sense information (sense 1f/00/00)"}),
+    [](const auto &param) { return std::string(param.param.Name); });
+
+TEST(SenseCodeText, ShowsTheThreeCodesInLowerCaseHex) {
+    EXPECT_EQ(SenseCodeText(sense::CannotWriteIncompatibleFormat), "(sense 05/30/05)");
+    EXPECT_EQ(SenseCodeText({0xF, 0xAB, 0xCD}), "(sense 0f/ab/cd)");
+}
+
 } // namespace
