@@ -5,27 +5,27 @@
 namespace vdrive {
 namespace {
 
-bool Any(Medium m, std::initializer_list<Medium> list) {
-    for (Medium x : list)
+bool Any(TMedium m, std::initializer_list<TMedium> list) {
+    for (TMedium x : list)
         if (x == m)
             return true;
     return false;
 }
 
 // Which FORMAT UNIT format types (MMC-5 6.5.4.2) each medium takes.
-bool FormatTypeAllowed(Medium m, uint8_t type) {
+bool FormatTypeAllowed(TMedium m, uint8_t type) {
     switch (m) {
-    case Medium::DVDPlusRW: return type == 0x26;
-    case Medium::DVDRW: return type == 0x00 || type == 0x10 || type == 0x15;
-    case Medium::DVDRWRO: return type == 0x00 || type == 0x10 || type == 0x13 || type == 0x15;
-    case Medium::DVDRAM: return type == 0x00 || type == 0x01;
-    case Medium::BDRE: return type == 0x00 || type == 0x30 || type == 0x31;
-    case Medium::BDR: return type == 0x00 || type == 0x32;
+    case TMedium::DVDPlusRW: return type == 0x26;
+    case TMedium::DVDRW: return type == 0x00 || type == 0x10 || type == 0x15;
+    case TMedium::DVDRWRO: return type == 0x00 || type == 0x10 || type == 0x13 || type == 0x15;
+    case TMedium::DVDRAM: return type == 0x00 || type == 0x01;
+    case TMedium::BDRE: return type == 0x00 || type == 0x30 || type == 0x31;
+    case TMedium::BDR: return type == 0x00 || type == 0x32;
     default: return false;
     }
 }
 
-void ChangeMedium(TDrive &d, Medium m) {
+void ChangeMedium(TDrive &d, TMedium m) {
     if (d.Disc.Kind == m)
         return;
     d.Disc.Kind = m;
@@ -33,27 +33,27 @@ void ChangeMedium(TDrive &d, Medium m) {
 }
 
 // Overwritable media have no tracks to close; finalizing and stopping a format are no-ops.
-TSenseCode CloseOverwritable(Medium m, uint8_t function) {
-    if (m == Medium::DVDPlusRW && function <= 3)
+TSenseCode CloseOverwritable(TMedium m, uint8_t function) {
+    if (m == TMedium::DVDPlusRW && function <= 3)
         return sense::NoSense;
-    if (m == Medium::DVDRWRO && function >= 1 && function <= 3)
+    if (m == TMedium::DVDRWRO && function >= 1 && function <= 3)
         return sense::NoSense;
     return sense::InvalidFieldInCdb;
 }
 
 TSenseCode CloseSequential(TDrive &d, TDisc &disc, uint8_t function, uint32_t track) {
-    Medium m = disc.Kind;
-    bool plusR = m == Medium::DVDPlusR || m == Medium::DVDPlusRDL;
+    TMedium m = disc.Kind;
+    bool plusR = m == TMedium::DVDPlusR || m == TMedium::DVDPlusRDL;
     // On CD, DVD-R and DVD-RW the Multi-session field of page 05h decides whether 010b
     // leaves the disc open (11b) or finalizes it. On DVD+R, DVD+R DL and BD-R 010b only
     // closes the session: 101b and 110b finalize.
-    bool keepOpen = (d.WritePage[3] >> 6) == 3 || plusR || m == Medium::BDR;
+    bool keepOpen = (d.WritePage[3] >> 6) == 3 || plusR || m == TMedium::BDR;
     switch (function) {
     case 1: return CloseTrack(disc, track);
     case 2: return CloseSession(disc, keepOpen);
-    case 4: return m == Medium::DVDPlusRDL ? CloseSession(disc, true) : sense::InvalidFieldInCdb;
+    case 4: return m == TMedium::DVDPlusRDL ? CloseSession(disc, true) : sense::InvalidFieldInCdb;
     case 5: return plusR ? Finalize(disc) : sense::InvalidFieldInCdb;
-    case 6: return plusR || m == Medium::BDR ? Finalize(disc) : sense::InvalidFieldInCdb;
+    case 6: return plusR || m == TMedium::BDR ? Finalize(disc) : sense::InvalidFieldInCdb;
     default: return sense::InvalidFieldInCdb;
     }
 }
@@ -116,8 +116,8 @@ void ReserveTrack(TDrive &d, TCommand &c) {
 // OPERATION IN PROGRESS, for the configured time.
 void Blank(TDrive &d, TCommand &c) {
     uint8_t type = c.Cdb[1] & 0x07;
-    Medium m = d.Disc.Kind;
-    if (!Any(m, {Medium::CDRW, Medium::DVDRW, Medium::DVDRWRO})) {
+    TMedium m = d.Disc.Kind;
+    if (!Any(m, {TMedium::CDRW, TMedium::DVDRW, TMedium::DVDRWRO})) {
         Fail(c, IsReadOnly(m) ? sense::CannotWriteIncompatibleFormat : sense::IncompatibleMedium);
         return;
     }
@@ -128,7 +128,7 @@ void Blank(TDrive &d, TCommand &c) {
     if (!EmptyDiscFile(d, c))
         return;
     BlankDisc(d.Disc);
-    ChangeMedium(d, m == Medium::DVDRWRO ? Medium::DVDRW : m);
+    ChangeMedium(d, m == TMedium::DVDRWRO ? TMedium::DVDRW : m);
     d.Simulated.reset();
     d.Changed(true);
     d.StartLongOperation(sense::OperationInProgress);
@@ -139,13 +139,13 @@ void Blank(TDrive &d, TCommand &c) {
 // FORMAT UNIT with FmtData and format code 001b: a 4-byte header (byte 1 bit 1 Immed,
 // descriptor length 8) and one format descriptor (number of blocks, type << 2 | sub-type).
 void FormatUnit(TDrive &d, TCommand &c) {
-    Medium m = d.Disc.Kind;
+    TMedium m = d.Disc.Kind;
     if ((c.Cdb[1] & 0x17) != 0x11) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
-    if (!Any(m, {Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM, Medium::BDRE,
-                 Medium::BDR})) {
+    if (!Any(m, {TMedium::DVDPlusRW, TMedium::DVDRW, TMedium::DVDRWRO, TMedium::DVDRAM,
+                 TMedium::BDRE, TMedium::BDR})) {
         Fail(c, sense::CannotFormatIncompatibleMedium);
         return;
     }
@@ -159,7 +159,7 @@ void FormatUnit(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInParameterList);
         return;
     }
-    if (m == Medium::BDR) {
+    if (m == TMedium::BDR) {
         if (!d.Disc.Sessions.empty()) {
             Fail(c, sense::CannotFormatIncompatibleMedium); // only a blank BD-R
             return;
@@ -169,7 +169,7 @@ void FormatUnit(TDrive &d, TCommand &c) {
         if (!EmptyDiscFile(d, c))
             return;
         BlankDisc(d.Disc);
-        ChangeMedium(d, m == Medium::DVDRW ? Medium::DVDRWRO : m);
+        ChangeMedium(d, m == TMedium::DVDRW ? TMedium::DVDRWRO : m);
     }
     d.Simulated.reset();
     d.Changed(true);
@@ -182,8 +182,8 @@ void FormatUnit(TDrive &d, TCommand &c) {
 void SendDvdStructure(TDrive &d, TCommand &c) {
     uint8_t format = c.Cdb[7];
     uint32_t length = GetBE16(c.Cdb + 8);
-    Medium m = d.Disc.Kind;
-    if (d.Info().Fam != Family::DVD) {
+    TMedium m = d.Disc.Kind;
+    if (d.Info().Fam != TFamily::DVD) {
         Fail(c, sense::IncompatibleMedium);
         return;
     }
@@ -191,24 +191,24 @@ void SendDvdStructure(TDrive &d, TCommand &c) {
         Fail(c, sense::ParameterListLengthError);
         return;
     }
-    bool ok = (format == 0x0F && Any(m, {Medium::DVDR, Medium::DVDRW, Medium::DVDRWRO})) ||
-              (format == 0x20 && m == Medium::DVDPlusRDL);
+    bool ok = (format == 0x0F && Any(m, {TMedium::DVDR, TMedium::DVDRW, TMedium::DVDRWRO})) ||
+              (format == 0x20 && m == TMedium::DVDPlusRDL);
     if (!ok)
         Fail(c, sense::InvalidFieldInCdb);
 }
 
 // The type-dependent parameter each format is offered with (a drive's defaults: the block
 // length, or the DVD-RW packet size in ECC blocks).
-uint32_t FormatParameter(Medium m, uint8_t type) {
+uint32_t FormatParameter(TMedium m, uint8_t type) {
     if (type == 0x10 || type == 0x13 || type == 0x15)
         return 16;
-    if (type == 0x00 && (m == Medium::DVDRW || m == Medium::DVDRWRO || m == Medium::DVDRAM))
+    if (type == 0x00 && (m == TMedium::DVDRW || m == TMedium::DVDRWRO || m == TMedium::DVDRAM))
         return 2048;
     return 0;
 }
 
 void ReadFormatCapacities(TDrive &d, TCommand &c) {
-    Medium m = d.Disc.Kind;
+    TMedium m = d.Disc.Kind;
     std::vector<uint8_t> formats;
     constexpr uint8_t Types[] = {0x00, 0x01, 0x10, 0x13, 0x15, 0x26, 0x30, 0x31, 0x32};
     for (uint8_t type : Types)
@@ -216,7 +216,7 @@ void ReadFormatCapacities(TDrive &d, TCommand &c) {
             formats.push_back(type);
     // The current descriptor: formatted (10b) on a disc that formats, else the capacity of a
     // disc of unknown format (11b), as such a disc has no formatted size to report.
-    bool formatted = !formats.empty() && (m != Medium::BDR || d.Disc.Formatted);
+    bool formatted = !formats.empty() && (m != TMedium::BDR || d.Disc.Formatted);
     uint8_t descriptor = formats.empty() ? 0x03 : formatted ? 0x02 : 0x01;
     c.Reply.assign(12 + 8 * formats.size(), 0);
     c.Reply[3] = uint8_t(8 * (1 + formats.size()));

@@ -30,7 +30,7 @@ constexpr uint16_t Profiles[] = {profile::BDRE,
                                  profile::CDR,
                                  profile::CDROM};
 
-TFeature ProfileList(Medium m) {
+TFeature ProfileList(TMedium m) {
     TFeature f{feature::ProfileList, 0, true, true, {}};
     for (uint16_t p : Profiles) {
         bool current = p == ProfileOf(m);
@@ -65,15 +65,15 @@ std::vector<uint8_t> Be32(uint32_t v) {
 }
 
 std::vector<TFeature> Features(const TDrive &d) {
-    Medium m = d.Disc.Kind;
-    Family fam = d.Info().Fam;
-    auto is = [m](std::initializer_list<Medium> list) {
-        for (Medium x : list)
+    TMedium m = d.Disc.Kind;
+    TFamily fam = d.Info().Fam;
+    auto is = [m](std::initializer_list<TMedium> list) {
+        for (TMedium x : list)
             if (x == m)
                 return true;
         return false;
     };
-    bool cd = fam == Family::CD, dvd = fam == Family::DVD, bd = fam == Family::BD;
+    bool cd = fam == TFamily::CD, dvd = fam == TFamily::DVD, bd = fam == TFamily::BD;
     uint8_t blocking = dvd ? 16 : bd ? 32 : 1;
     uint8_t link = cd ? 7 : 16;
     std::vector<uint8_t> randomWritable = Be32(d.Disc.Capacity ? d.Disc.Capacity - 1 : 0);
@@ -90,36 +90,44 @@ std::vector<TFeature> Features(const TDrive &d) {
         {feature::MultiRead, 0, false, cd, {}},
         {feature::CDRead, 2, false, cd, {0, 0, 0, 0}},
         {feature::DVDRead, 1, false, dvd, {0, 0, 0, 0}},
-        {feature::RandomWritable, 0, false, is({Medium::DVDRAM, Medium::BDRE}), randomWritable},
+        {feature::RandomWritable, 0, false, is({TMedium::DVDRAM, TMedium::BDRE}), randomWritable},
         {feature::IncrementalStreamingWritable,
          1,
          false,
-         is({Medium::CDR, Medium::CDRW, Medium::DVDR, Medium::DVDRW}),
+         is({TMedium::CDR, TMedium::CDRW, TMedium::DVDR, TMedium::DVDRW}),
          {0x01, 0x00, 0x01, 1, link, 0, 0, 0}},
         {feature::Formattable,
          0,
          false,
-         is({Medium::DVDPlusRW, Medium::DVDRW, Medium::DVDRWRO, Medium::DVDRAM, Medium::BDRE,
-             Medium::BDR}),
+         is({TMedium::DVDPlusRW, TMedium::DVDRW, TMedium::DVDRWRO, TMedium::DVDRAM, TMedium::BDRE,
+             TMedium::BDR}),
          {0, 0, 0, 0, 0, 0, 0, 0}},
         {feature::HardwareDefectManagement,
          0,
          false,
-         is({Medium::DVDRAM, Medium::BDRE}),
+         is({TMedium::DVDRAM, TMedium::BDRE}),
          {0x80, 0, 0, 0}},
-        {feature::RestrictedOverwrite, 0, false, m == Medium::DVDRWRO, {}},
-        {feature::DVDPlusRW, 1, false, m == Medium::DVDPlusRW, {0x01, 0, 0, 0}},
-        {feature::DVDPlusR, 0, false, m == Medium::DVDPlusR, {0x01, 0, 0, 0}},
-        {feature::RigidRestrictedOverwrite, 1, false, m == Medium::DVDRWRO, {0x0D, 0, 0, 0}},
-        {feature::CDTrackAtOnce, 2, false, is({Medium::CDR, Medium::CDRW}), {0x46, 0, 0x00, 0x01}},
-        {feature::CDMastering, 1, false, is({Medium::CDR, Medium::CDRW}), {0x6E, 0x00, 0xFF, 0xFF}},
-        {feature::DVDMinusRWrite, 1, false, is({Medium::DVDR, Medium::DVDRW}), {0x46, 0, 0, 0}},
-        {feature::DVDPlusRDualLayer, 0, false, m == Medium::DVDPlusRDL, {0x01, 0, 0, 0}},
+        {feature::RestrictedOverwrite, 0, false, m == TMedium::DVDRWRO, {}},
+        {feature::DVDPlusRW, 1, false, m == TMedium::DVDPlusRW, {0x01, 0, 0, 0}},
+        {feature::DVDPlusR, 0, false, m == TMedium::DVDPlusR, {0x01, 0, 0, 0}},
+        {feature::RigidRestrictedOverwrite, 1, false, m == TMedium::DVDRWRO, {0x0D, 0, 0, 0}},
+        {feature::CDTrackAtOnce,
+         2,
+         false,
+         is({TMedium::CDR, TMedium::CDRW}),
+         {0x46, 0, 0x00, 0x01}},
+        {feature::CDMastering,
+         1,
+         false,
+         is({TMedium::CDR, TMedium::CDRW}),
+         {0x6E, 0x00, 0xFF, 0xFF}},
+        {feature::DVDMinusRWrite, 1, false, is({TMedium::DVDR, TMedium::DVDRW}), {0x46, 0, 0, 0}},
+        {feature::DVDPlusRDualLayer, 0, false, m == TMedium::DVDPlusRDL, {0x01, 0, 0, 0}},
         {feature::BDRead, 0, false, bd, {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2,
                                          0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}},
-        {feature::BDWrite, 1, false, is({Medium::BDR, Medium::BDRE}), {0, 0, 0, 0, 0, 4, 0,
-                                                                       0, 0, 0, 0, 0, 0, 2,
-                                                                       0, 0, 0, 0, 0, 0}},
+        {feature::BDWrite, 1, false, is({TMedium::BDR, TMedium::BDRE}), {0, 0, 0, 0, 0, 4, 0,
+                                                                         0, 0, 0, 0, 0, 0, 2,
+                                                                         0, 0, 0, 0, 0, 0}},
         {feature::RealTimeStreaming, 3, false, true, {0x1F, 0, 0, 0}}, // Real Time Streaming
     };
     if (!d.Options.Writer)

@@ -43,7 +43,7 @@ bool ReadCue(const uint8_t *p, size_t length, TCue *cue) {
 
 void SendCueSheet(TDrive &d, TCommand &c) {
     uint32_t length = GetBE24(c.Cdb + 6);
-    bool cd = d.Disc.Kind == Medium::CDR || d.Disc.Kind == Medium::CDRW;
+    bool cd = d.Disc.Kind == TMedium::CDR || d.Disc.Kind == TMedium::CDRW;
     if (!cd || !SessionAtOnce(d)) {
         Fail(c, cd ? sense::CommandSequenceError : sense::IncompatibleMedium);
         return;

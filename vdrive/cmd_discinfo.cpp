@@ -94,8 +94,8 @@ void PutTrackPoint(std::vector<uint8_t> &r, uint32_t session, uint8_t point, uin
 void FullToc(TDrive &d, TCommand &c) {
     uint32_t leadOut = 0;
     auto toc = TocTracks(d.Disc, &leadOut);
-    bool cd =
-        d.Disc.Kind == Medium::CDR || d.Disc.Kind == Medium::CDRW || d.Disc.Kind == Medium::CDROM;
+    bool cd = d.Disc.Kind == TMedium::CDR || d.Disc.Kind == TMedium::CDRW ||
+              d.Disc.Kind == TMedium::CDROM;
     if (!cd || toc.empty()) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
@@ -120,8 +120,8 @@ void FullToc(TDrive &d, TCommand &c) {
 
 // MMC-1 table 77 as MMC-3 keeps it: byte 6 bit 7 always set, bit 6 set for CD-RW.
 void Atip(TDrive &d, TCommand &c) {
-    bool rw = d.Disc.Kind == Medium::CDRW;
-    if (d.Disc.Kind != Medium::CDR && !rw) {
+    bool rw = d.Disc.Kind == TMedium::CDRW;
+    if (d.Disc.Kind != TMedium::CDR && !rw) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
@@ -156,14 +156,14 @@ void ReadDiscInformation(TDrive &d, TCommand &c) {
     r[5] = uint8_t(v.FirstTrackOfLast);
     r[6] = uint8_t(v.LastTrackOfLast);
     r[7] = uint8_t(disc_info::UnrestrictedUseBit |
-                   (d.Disc.Kind == Medium::DVDPlusRW ? disc_info::BackgroundFormatComplete : 0));
+                   (d.Disc.Kind == TMedium::DVDPlusRW ? disc_info::BackgroundFormatComplete : 0));
     r[9] = uint8_t(v.Sessions >> 8);
     r[10] = uint8_t(v.FirstTrackOfLast >> 8);
     r[11] = uint8_t(v.LastTrackOfLast >> 8);
     if (v.Status == disc_info::Complete && d.Info().Sequential) {
         PutBE32(r + 16, 0xFFFFFFFF);
         PutBE32(r + 20, 0xFFFFFFFF);
-    } else if (d.Info().Fam == Family::CD) {
+    } else if (d.Info().Fam == TFamily::CD) {
         int64_t next = Tracks(d.Disc).back().Start;
         PutMsf(r + 16, v.Status == disc_info::Blank ? CdLeadInStart : next - CdLeadInLength);
         PutMsf(r + 20, d.Disc.Capacity);
@@ -192,7 +192,7 @@ void ReadTrackInformation(TDrive &d, TCommand &c) {
         Fail(c, type == 0 ? sense::LbaOutOfRange : sense::InvalidFieldInCdb);
         return;
     }
-    bool cd = d.Info().Fam == Family::CD, seq = d.Info().Sequential;
+    bool cd = d.Info().Fam == TFamily::CD, seq = d.Info().Sequential;
     c.Reply.assign(48, 0);
     uint8_t *r = c.Reply.data();
     PutBE16(r, 46);
@@ -229,15 +229,15 @@ void ReadTocPmaAtip(TDrive &d, TCommand &c) {
 namespace {
 // Book type of the physical format information: DVD-ROM 0h, DVD-RAM 1h, DVD-R 2h, DVD-RW 3h,
 // DVD+RW 9h, DVD+R Ah, DVD+R DL Eh.
-uint8_t BookType(Medium m) {
+uint8_t BookType(TMedium m) {
     switch (m) {
-    case Medium::DVDRAM: return 0x1;
-    case Medium::DVDR: return 0x2;
-    case Medium::DVDRW:
-    case Medium::DVDRWRO: return 0x3;
-    case Medium::DVDPlusRW: return 0x9;
-    case Medium::DVDPlusR: return 0xA;
-    case Medium::DVDPlusRDL: return 0xE;
+    case TMedium::DVDRAM: return 0x1;
+    case TMedium::DVDR: return 0x2;
+    case TMedium::DVDRW:
+    case TMedium::DVDRWRO: return 0x3;
+    case TMedium::DVDPlusRW: return 0x9;
+    case TMedium::DVDPlusR: return 0xA;
+    case TMedium::DVDPlusRDL: return 0xE;
     default: return 0x0;
     }
 }
@@ -252,15 +252,15 @@ void ReadDiscStructure(TDrive &d, TCommand &c) {
         Fail(c, sense::InvalidFieldInCdb);
         return;
     }
-    if (d.Info().Fam != Family::DVD) {
+    if (d.Info().Fam != TFamily::DVD) {
         Fail(c, sense::IncompatibleMedium);
         return;
     }
-    Medium m = d.Disc.Kind;
-    bool dual = m == Medium::DVDPlusRDL;
-    uint8_t layer = m == Medium::DVDROM ? 0x01
-                    : m == Medium::DVDPlusRW || m == Medium::DVDRW || m == Medium::DVDRWRO ||
-                            m == Medium::DVDRAM
+    TMedium m = d.Disc.Kind;
+    bool dual = m == TMedium::DVDPlusRDL;
+    uint8_t layer = m == TMedium::DVDROM ? 0x01
+                    : m == TMedium::DVDPlusRW || m == TMedium::DVDRW || m == TMedium::DVDRWRO ||
+                            m == TMedium::DVDRAM
                         ? 0x04
                         : 0x02; // embossed, rewritable, recordable
     c.Reply.assign(4 + 2048, 0);

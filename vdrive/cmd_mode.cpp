@@ -72,10 +72,10 @@ TSenseCode CheckWritePage(const TDrive &d, const uint8_t *p, uint8_t length) {
         return sense::InvalidFieldInParameterList;
     if (wp::MultiSessionOf(p) == 2)
         return sense::InvalidFieldInParameterList;
-    if (d.Info().Fam == Family::CD &&
+    if (d.Info().Fam == TFamily::CD &&
         (type > wp::Raw || !ValidDataBlockType(wp::DataBlockTypeOf(p))))
         return sense::InvalidFieldInParameterList;
-    bool dvdMinus = d.Disc.Kind == Medium::DVDR || d.Disc.Kind == Medium::DVDRW;
+    bool dvdMinus = d.Disc.Kind == TMedium::DVDR || d.Disc.Kind == TMedium::DVDRW;
     if (dvdMinus && type != wp::Packet && type != wp::SessionAtOnce)
         return sense::InvalidFieldInParameterList;
     return sense::NoSense;
@@ -83,16 +83,16 @@ TSenseCode CheckWritePage(const TDrive &d, const uint8_t *p, uint8_t length) {
 
 } // namespace
 
-std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m) {
+std::array<uint8_t, WritePageSize> DefaultWritePage(TMedium m) {
     std::array<uint8_t, WritePageSize> p{};
     p[0] = WriteParamsPage;
     p[1] = WritePageSize - 2;
     p[wp::DataBlockTypeByte] = wp::DataBlockMode1;
     PutBE16(&p[wp::AudioPauseOffset], 150);
-    if (InfoOf(m).Fam == Family::CD) {
+    if (InfoOf(m).Fam == TFamily::CD) {
         p[2] = wp::TrackAtOnce;
         p[3] = 0x04;
-    } else if (m == Medium::DVDR || m == Medium::DVDRW) {
+    } else if (m == TMedium::DVDR || m == TMedium::DVDRW) {
         p[2] = wp::LinkSizeValidBit | wp::Packet; // incremental
         p[3] = 0xE5; // next session allowed, fixed packets, track mode 5
         p[wp::LinkSizeByte] = 16;

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t CdPregap = 150, CdMinTrack = 300, CdRunOut = 2;
 constexpr uint32_t CdFirstSessionGap = 11400, CdLaterSessionGap = 6900;
 
-bool IsCd(const TDisc &d) { return InfoOf(d.Kind).Fam == Family::CD; }
+bool IsCd(const TDisc &d) { return InfoOf(d.Kind).Fam == TFamily::CD; }
 bool Sequential(const TDisc &d) { return InfoOf(d.Kind).Sequential; }
 
 uint64_t AlignUp(const TDisc &d, uint64_t v) {
@@ -110,7 +110,7 @@ void CloseOne(const TDisc &d, TTrack &t) {
 }
 
 bool StrictSessionClose(const TDisc &d) {
-    return IsCd(d) || d.Kind == Medium::DVDR || d.Kind == Medium::DVDRW;
+    return IsCd(d) || d.Kind == TMedium::DVDR || d.Kind == TMedium::DVDRW;
 }
 
 } // namespace
@@ -123,7 +123,7 @@ uint64_t ClosedEnd(const TDisc &d, const TTrack &t) {
     return t.Start + AlignUp(d, t.Written);
 }
 
-TDisc NewDisc(Medium m, uint32_t capacity) {
+TDisc NewDisc(TMedium m, uint32_t capacity) {
     TDisc d;
     d.Kind = m;
     d.Capacity = capacity;
@@ -136,12 +136,12 @@ TDisc NewDisc(Medium m, uint32_t capacity) {
     return d;
 }
 
-uint32_t CapacityLimit(Medium m) {
+uint32_t CapacityLimit(TMedium m) {
     constexpr uint32_t CdLastFrame = 100 * 60 * 75 - 1, CdPregapFrames = 150;
-    return InfoOf(m).Fam == Family::CD ? CdLastFrame - CdPregapFrames : UINT32_MAX;
+    return InfoOf(m).Fam == TFamily::CD ? CdLastFrame - CdPregapFrames : UINT32_MAX;
 }
 
-uint32_t TrackLimit(Medium m) { return InfoOf(m).Fam == Family::CD ? 99 : 255; }
+uint32_t TrackLimit(TMedium m) { return InfoOf(m).Fam == TFamily::CD ? 99 : 255; }
 
 std::vector<TTrackView> Tracks(const TDisc &d) {
     std::vector<TTrackView> out;

@@ -27,7 +27,7 @@ struct TSession {
 };
 
 struct TDisc {
-    Medium Kind = Medium::DVDPlusRW;
+    TMedium Kind = TMedium::DVDPlusRW;
     uint32_t Capacity = 0;
     bool Formatted = true;          // BD-R: formatted with spare areas
     bool Finalized = false;         // no further session can be added
@@ -50,13 +50,13 @@ struct TDiscView {
 };
 
 // A new blank disc (or, for read-only media, a pressed one of the given size).
-TDisc NewDisc(Medium m, uint32_t capacity);
+TDisc NewDisc(TMedium m, uint32_t capacity);
 
 // The largest capacity the model can address on a medium: a CD's as minutes, seconds and
 // frames below 100 minutes, other media's as 32-bit block addresses.
-uint32_t CapacityLimit(Medium m);
+uint32_t CapacityLimit(TMedium m);
 // How many tracks a disc can hold: 99 on CD, 255 elsewhere (the TOC's one-byte numbers).
-uint32_t TrackLimit(Medium m);
+uint32_t TrackLimit(TMedium m);
 
 // Where a track ends once closed: a CD track padded to its least size and given its run-out,
 // a DVD or BD track rounded up to whole write units.

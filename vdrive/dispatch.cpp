@@ -74,7 +74,7 @@ constexpr uint32_t TraceDataLimit = 256; // longer data out is sectors, not a pa
 
 } // namespace
 
-void TRecorder::Execute(TTransportCall &call) {
+void TEmulatedRecorder::Execute(TTransportCall &call) {
     TCommand c;
     c.Cdb = call.Cdb;
     c.CdbLength = call.Cdb ? call.CdbLength : 0;
@@ -106,7 +106,7 @@ void TRecorder::Execute(TTransportCall &call) {
         std::this_thread::sleep_until(returnAt);
 }
 
-void TRecorder::Run(TCommand &c, Clock::time_point now) {
+void TEmulatedRecorder::Run(TCommand &c, Clock::time_point now) {
     c.Arrived = now;
     if (c.CdbLength == 0) {
         Fail(c, sense::InvalidOpcode);
@@ -132,7 +132,7 @@ void TRecorder::Run(TCommand &c, Clock::time_point now) {
 
 // The disc as another recorder may have left it; a change made holding it, and the save it
 // needs reported as the command's own failure.
-void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
+void TEmulatedRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
     Drive.Refresh(false);
     bool heldForThis = false;
     if (changesFiles && !Drive.Holding) {
@@ -156,7 +156,7 @@ void TRecorder::Apply(THandler handler, bool changesFiles, TCommand &c) {
     }
 }
 
-bool TRecorder::TakeFault(TCommand &c) {
+bool TEmulatedRecorder::TakeFault(TCommand &c) {
     uint8_t opcode = c.Cdb[0];
     for (auto it = Faults.begin(); it != Faults.end(); ++it) {
         if (it->Opcode >= 0 && it->Opcode != opcode)
@@ -180,7 +180,7 @@ bool TRecorder::TakeFault(TCommand &c) {
     return false;
 }
 
-void TRecorder::Finish(TTransportCall &call, TCommand &c) {
+void TEmulatedRecorder::Finish(TTransportCall &call, TCommand &c) {
     call.Delivered = true;
     call.OsError = 0;
     call.ScsiStatus = c.Status;
@@ -213,7 +213,7 @@ void TRecorder::Finish(TTransportCall &call, TCommand &c) {
     Log.push_back(std::move(entry));
 }
 
-TRecorder::~TRecorder() {
+TEmulatedRecorder::~TEmulatedRecorder() {
     {
         std::lock_guard<std::mutex> hold(Lock);
         StopSaver = true;
@@ -224,19 +224,19 @@ TRecorder::~TRecorder() {
     Flush();
 }
 
-void TRecorder::Flush() {
+void TEmulatedRecorder::Flush() {
     std::lock_guard<std::mutex> hold(Lock);
     Drive.Save();
 }
 
 // Under Lock.
-void TRecorder::WakeSaver() {
+void TEmulatedRecorder::WakeSaver() {
     if (!Saver.joinable())
         Saver = std::thread([this] { SaveInBackground(); });
     SaverWake.notify_all();
 }
 
-void TRecorder::SaveInBackground() {
+void TEmulatedRecorder::SaveInBackground() {
     std::unique_lock<std::mutex> lock(Lock);
     for (;;) {
         SaverWake.wait(lock, [this] { return StopSaver || Drive.SaveWanted; });
@@ -264,7 +264,7 @@ void TRecorder::SaveInBackground() {
     }
 }
 
-bool TRecorder::Hold() {
+bool TEmulatedRecorder::Hold() {
     std::lock_guard<std::mutex> hold(Lock);
     std::error_code ec;
     if (Holders > 0 || (std::filesystem::exists(Drive.File, ec) && !Drive.HoldDisc()))
@@ -273,13 +273,13 @@ bool TRecorder::Hold() {
     return true;
 }
 
-void TRecorder::Unhold() {
+void TEmulatedRecorder::Unhold() {
     std::lock_guard<std::mutex> hold(Lock);
     if (Holders > 0 && --Holders == 0)
         Drive.ReleaseDisc();
 }
 
-void TRecorder::Reconfigure(const TOptions &options) {
+void TEmulatedRecorder::Reconfigure(const TOptions &options) {
     std::lock_guard<std::mutex> hold(Lock);
     bool speeds = options.MaxWriteSpeedKBs != Drive.Options.MaxWriteSpeedKBs;
     Drive.Options = options;
@@ -289,43 +289,43 @@ void TRecorder::Reconfigure(const TOptions &options) {
         Drive.ResetSpeeds();
 }
 
-TOptions TRecorder::Options() const {
+TOptions TEmulatedRecorder::Options() const {
     std::lock_guard<std::mutex> hold(Lock);
     return Drive.Options;
 }
 
-void TRecorder::InjectFault(const TFault &fault) {
+void TEmulatedRecorder::InjectFault(const TFault &fault) {
     std::lock_guard<std::mutex> hold(Lock);
     if (fault.Count > 0)
         Faults.push_back(fault);
 }
 
-void TRecorder::ClearFaults() {
+void TEmulatedRecorder::ClearFaults() {
     std::lock_guard<std::mutex> hold(Lock);
     Faults.clear();
 }
 
-std::vector<TTraceEntry> TRecorder::Trace() const {
+std::vector<TTraceEntry> TEmulatedRecorder::Trace() const {
     std::lock_guard<std::mutex> hold(Lock);
     return Log;
 }
 
-void TRecorder::ClearTrace() {
+void TEmulatedRecorder::ClearTrace() {
     std::lock_guard<std::mutex> hold(Lock);
     Log.clear();
 }
 
-Medium TRecorder::GetMedium() const {
+TMedium TEmulatedRecorder::GetMedium() const {
     std::lock_guard<std::mutex> hold(Lock);
     return Drive.Disc.Kind;
 }
 
-std::string TRecorder::DiscFile() const {
+std::string TEmulatedRecorder::DiscFile() const {
     std::lock_guard<std::mutex> hold(Lock);
     return Drive.File;
 }
 
-TWriteStats TRecorder::WriteStats() const {
+TWriteStats TEmulatedRecorder::WriteStats() const {
     std::lock_guard<std::mutex> hold(Lock);
     return Drive.WriteStats();
 }

@@ -54,7 +54,7 @@ struct TCue {
 class TDrive {
   public:
     TDrive(const std::string &file, const TOptions &options);
-    bool Load(Medium m, std::string *error);
+    bool Load(TMedium m, std::string *error);
 
     TOptions Options;
     std::string File;
@@ -141,7 +141,7 @@ class TDrive {
         int MinFill = -1;
         bool Filled = false;
     } Written;
-    Medium Named = Medium::DVDPlusRW; // the medium of the drive address
+    TMedium Named = TMedium::DVDPlusRW; // the medium of the drive address
     TDiscLock DiscLock;
     TStateStamp Stamp; // the state file as this recorder last read or wrote it
     std::string StateText;
@@ -170,7 +170,7 @@ void ReadCapacity(TDrive &, TCommand &);
 // Mode pages 05h and 2Ah (cmd_mode.cpp).
 void ModeSense10(TDrive &, TCommand &);
 void ModeSelect10(TDrive &, TCommand &);
-std::array<uint8_t, WritePageSize> DefaultWritePage(Medium m);
+std::array<uint8_t, WritePageSize> DefaultWritePage(TMedium m);
 // Disc, track and TOC information (cmd_discinfo.cpp).
 void ReadDiscInformation(TDrive &, TCommand &);
 void ReadTrackInformation(TDrive &, TCommand &);

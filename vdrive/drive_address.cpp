@@ -16,7 +16,7 @@ constexpr const char *MediumList = "cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r
 
 std::filesystem::path DefaultDiscFolder() { return UserStateDirectory() / "plivanto"; }
 
-bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::string *error) {
+bool ParseSpec(const std::string &spec, TMedium *medium, std::string *file, std::string *error) {
     const std::string prefix = VirtualPathPrefix;
     size_t colon = spec.find(':', prefix.size());
     if (spec.rfind(prefix, 0) != 0 || colon == std::string::npos || colon + 1 >= spec.size()) {

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace vdrive {
 
-bool TDrive::Load(Medium m, std::string *error) {
+bool TDrive::Load(TMedium m, std::string *error) {
     Named = m;
     std::error_code ec;
     auto status = fs::status(File, ec);
@@ -76,7 +76,7 @@ void TDrive::Refresh(bool always) {
         Stamp = stamp;
         return;
     }
-    Medium kind = Disc.Kind;
+    TMedium kind = Disc.Kind;
     if (!ReadDisc(&error)) {
         LastError = error; // the disc stays as this recorder last knew it
         return;

@@ -23,48 +23,48 @@ const std::vector<uint16_t> None{};
 constexpr uint16_t CdRead = 8467, DvdRead = 22160, BdRead = 35960;
 
 const std::array<TMediumInfo, 14> Table{{
-    {Medium::CDR, "cd-r", "VIRTUAL CD-R", profile::CDR, Family::CD, 359849, false, true, false,
+    {TMedium::CDR, "cd-r", "VIRTUAL CD-R", profile::CDR, TFamily::CD, 359849, false, true, false,
      true, 1, CdRead, CdrSteps},
-    {Medium::CDRW, "cd-rw", "VIRTUAL CD-RW", profile::CDRW, Family::CD, 359849, false, true, true,
+    {TMedium::CDRW, "cd-rw", "VIRTUAL CD-RW", profile::CDRW, TFamily::CD, 359849, false, true, true,
      true, 1, CdRead, CdrwSteps},
-    {Medium::DVDR, "dvd-r", "VIRTUAL DVD-R", profile::DVDRSequential, Family::DVD, 2295104, false,
+    {TMedium::DVDR, "dvd-r", "VIRTUAL DVD-R", profile::DVDRSequential, TFamily::DVD, 2295104, false,
      true, false, true, 16, DvdRead, DvdrSteps},
-    {Medium::DVDRW, "dvd-rw", "VIRTUAL DVD-RW", profile::DVDRWSequential, Family::DVD, 2295104,
+    {TMedium::DVDRW, "dvd-rw", "VIRTUAL DVD-RW", profile::DVDRWSequential, TFamily::DVD, 2295104,
      false, true, true, true, 16, DvdRead, DvdrwSteps},
-    {Medium::DVDRWRO, "dvd-rw-ro", "VIRTUAL DVD-RW", profile::DVDRWRestrictedOverwrite, Family::DVD,
-     2295104, false, false, true, false, 16, DvdRead, DvdrwSteps},
-    {Medium::DVDPlusR, "dvd+r", "VIRTUAL DVD+R", profile::DVDPlusR, Family::DVD, 2295104, false,
+    {TMedium::DVDRWRO, "dvd-rw-ro", "VIRTUAL DVD-RW", profile::DVDRWRestrictedOverwrite,
+     TFamily::DVD, 2295104, false, false, true, false, 16, DvdRead, DvdrwSteps},
+    {TMedium::DVDPlusR, "dvd+r", "VIRTUAL DVD+R", profile::DVDPlusR, TFamily::DVD, 2295104, false,
      true, false, false, 16, DvdRead, DvdrSteps},
-    {Medium::DVDPlusRDL, "dvd+r-dl", "VIRTUAL DVD+R DL", profile::DVDPlusRDL, Family::DVD, 4173824,
-     false, true, false, false, 16, DvdRead, DvdDlSteps},
-    {Medium::DVDPlusRW, "dvd+rw", "VIRTUAL DVD+RW", profile::DVDPlusRW, Family::DVD, 2295104, false,
-     false, true, false, 1, DvdRead, DvdPlusRwSteps},
-    {Medium::DVDRAM, "dvd-ram", "VIRTUAL DVD-RAM", profile::DVDRAM, Family::DVD, 2236704, false,
+    {TMedium::DVDPlusRDL, "dvd+r-dl", "VIRTUAL DVD+R DL", profile::DVDPlusRDL, TFamily::DVD,
+     4173824, false, true, false, false, 16, DvdRead, DvdDlSteps},
+    {TMedium::DVDPlusRW, "dvd+rw", "VIRTUAL DVD+RW", profile::DVDPlusRW, TFamily::DVD, 2295104,
+     false, false, true, false, 1, DvdRead, DvdPlusRwSteps},
+    {TMedium::DVDRAM, "dvd-ram", "VIRTUAL DVD-RAM", profile::DVDRAM, TFamily::DVD, 2236704, false,
      false, true, false, 1, DvdRead, DvdRamSteps},
-    {Medium::BDR, "bd-r", "VIRTUAL BD-R", profile::BDRSequential, Family::BD, 12219392, false, true,
-     false, false, 32, BdRead, BdrSteps},
-    {Medium::BDRE, "bd-re", "VIRTUAL BD-RE", profile::BDRE, Family::BD, 12219392, false, false,
+    {TMedium::BDR, "bd-r", "VIRTUAL BD-R", profile::BDRSequential, TFamily::BD, 12219392, false,
+     true, false, false, 32, BdRead, BdrSteps},
+    {TMedium::BDRE, "bd-re", "VIRTUAL BD-RE", profile::BDRE, TFamily::BD, 12219392, false, false,
      true, false, 1, BdRead, BdreSteps},
-    {Medium::CDROM, "cd-rom", "VIRTUAL CD-ROM", profile::CDROM, Family::CD, 0, true, false, false,
+    {TMedium::CDROM, "cd-rom", "VIRTUAL CD-ROM", profile::CDROM, TFamily::CD, 0, true, false, false,
      false, 1, CdRead, None},
-    {Medium::DVDROM, "dvd-rom", "VIRTUAL DVD-ROM", profile::DVDROM, Family::DVD, 0, true, false,
+    {TMedium::DVDROM, "dvd-rom", "VIRTUAL DVD-ROM", profile::DVDROM, TFamily::DVD, 0, true, false,
      false, false, 1, DvdRead, None},
-    {Medium::BDROM, "bd-rom", "VIRTUAL BD-ROM", profile::BDROM, Family::BD, 0, true, false, false,
+    {TMedium::BDROM, "bd-rom", "VIRTUAL BD-ROM", profile::BDROM, TFamily::BD, 0, true, false, false,
      false, 1, BdRead, None},
 }};
 
 } // namespace
 
-const TMediumInfo &InfoOf(Medium m) { return Table[static_cast<size_t>(m)]; }
+const TMediumInfo &InfoOf(TMedium m) { return Table[static_cast<size_t>(m)]; }
 
-bool SameFamily(Medium a, Medium b) {
-    auto rw = [](Medium m) { return m == Medium::DVDRW || m == Medium::DVDRWRO; };
+bool SameFamily(TMedium a, TMedium b) {
+    auto rw = [](TMedium m) { return m == TMedium::DVDRW || m == TMedium::DVDRWRO; };
     return a == b || (rw(a) && rw(b));
 }
 
-const char *MediumName(Medium m) { return InfoOf(m).Name; }
+const char *MediumName(TMedium m) { return InfoOf(m).Name; }
 
-bool ParseMedium(const std::string &name, Medium *m) {
+bool ParseMedium(const std::string &name, TMedium *m) {
     for (const auto &info : Table)
         if (name == info.Name) {
             *m = info.Kind;
@@ -73,8 +73,8 @@ bool ParseMedium(const std::string &name, Medium *m) {
     return false;
 }
 
-uint16_t ProfileOf(Medium m) { return InfoOf(m).Profile; }
+uint16_t ProfileOf(TMedium m) { return InfoOf(m).Profile; }
 
-bool IsReadOnly(Medium m) { return InfoOf(m).ReadOnly; }
+bool IsReadOnly(TMedium m) { return InfoOf(m).ReadOnly; }
 
 } // namespace vdrive

@@ -7,14 +7,14 @@
 
 namespace vdrive {
 
-enum class Family : uint8_t { CD, DVD, BD };
+enum class TFamily : uint8_t { CD, DVD, BD };
 
 struct TMediumInfo {
-    Medium Kind;
+    TMedium Kind;
     const char *Name;    // as the drive spec writes it
     const char *Product; // INQUIRY product identification, 16 characters at most
     uint16_t Profile;
-    Family Fam;
+    TFamily Fam;
     uint32_t Capacity; // 2048-byte sectors
     bool ReadOnly;
     bool Sequential; // write-once style: tracks, sessions, a next writable address
@@ -25,7 +25,7 @@ struct TMediumInfo {
     std::vector<uint16_t> WriteSteps; // kB/s, ascending; empty for read-only media
 };
 
-const TMediumInfo &InfoOf(Medium m);
-bool SameFamily(Medium a, Medium b); // DVD-RW sequential and restricted overwrite are one disc
+const TMediumInfo &InfoOf(TMedium m);
+bool SameFamily(TMedium a, TMedium b); // DVD-RW sequential and restricted overwrite are one disc
 
 } // namespace vdrive

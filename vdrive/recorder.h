@@ -9,11 +9,11 @@
 
 namespace vdrive {
 
-class TRecorder final : public Recorder {
+class TEmulatedRecorder final : public TRecorder {
   public:
-    TRecorder(const std::string &file, const TOptions &options) : Drive(file, options) {}
-    ~TRecorder() override;
-    bool Load(Medium m, std::string *error) { return Drive.Load(m, error); }
+    TEmulatedRecorder(const std::string &file, const TOptions &options) : Drive(file, options) {}
+    ~TEmulatedRecorder() override;
+    bool Load(TMedium m, std::string *error) { return Drive.Load(m, error); }
     // Writes what the state file does not hold yet.
     void Flush();
     // A handle opened for a writing job: the disc is held, if it exists, until Unhold. False
@@ -28,7 +28,7 @@ class TRecorder final : public Recorder {
     void ClearFaults() override;
     std::vector<TTraceEntry> Trace() const override;
     void ClearTrace() override;
-    Medium GetMedium() const override;
+    TMedium GetMedium() const override;
     std::string DiscFile() const override;
     TWriteStats WriteStats() const override;
 

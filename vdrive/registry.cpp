@@ -9,13 +9,13 @@ namespace vdrive {
 namespace {
 
 struct THandle {
-    std::shared_ptr<TRecorder> Recorder;
+    std::shared_ptr<TEmulatedRecorder> Recorder;
     bool Exclusive = false; // opened for a writing job, which holds the disc
 };
 
 struct TRegistry {
     std::mutex Lock;
-    std::map<std::string, std::shared_ptr<Recorder>> BySpec;
+    std::map<std::string, std::shared_ptr<TRecorder>> BySpec;
     std::map<TDeviceHandle, THandle> ByHandle;
     TDeviceHandle NextHandle = 1;
 };
@@ -27,10 +27,10 @@ TRegistry &Registry() {
 
 } // namespace
 
-std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error,
-                                 const TOptions &options) {
+std::shared_ptr<TRecorder> Attach(const std::string &spec, std::string *error,
+                                  const TOptions &options) {
     std::string reason, file;
-    Medium medium;
+    TMedium medium;
     if (!ParseSpec(spec, &medium, &file, &reason)) {
         if (error)
             *error = reason;
@@ -40,7 +40,7 @@ std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error,
     std::lock_guard<std::mutex> hold(r.Lock);
     if (auto it = r.BySpec.find(spec); it != r.BySpec.end())
         return it->second;
-    auto recorder = std::make_shared<TRecorder>(file, options);
+    auto recorder = std::make_shared<TEmulatedRecorder>(file, options);
     if (!recorder->Load(medium, &reason)) {
         if (error)
             *error = reason;
@@ -50,7 +50,7 @@ std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error,
     return recorder;
 }
 
-std::shared_ptr<Recorder> Find(const std::string &spec) {
+std::shared_ptr<TRecorder> Find(const std::string &spec) {
     TRegistry &r = Registry();
     std::lock_guard<std::mutex> hold(r.Lock);
     auto it = r.BySpec.find(spec);
@@ -58,7 +58,7 @@ std::shared_ptr<Recorder> Find(const std::string &spec) {
 }
 
 void Forget(const std::string &spec) {
-    std::shared_ptr<Recorder> dropped;
+    std::shared_ptr<TRecorder> dropped;
     {
         TRegistry &r = Registry();
         std::lock_guard<std::mutex> hold(r.Lock);
@@ -69,16 +69,16 @@ void Forget(const std::string &spec) {
         r.BySpec.erase(it);
     }
     // A handle may keep the old object alive: its disc must be on file before a new Attach.
-    static_cast<TRecorder &>(*dropped).Flush();
+    static_cast<TEmulatedRecorder &>(*dropped).Flush();
 }
 
 } // namespace vdrive
 
 bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError, bool exclusive) {
     std::string error, file;
-    vdrive::Medium medium;
+    vdrive::TMedium medium;
     bool wellFormed = spec && vdrive::ParseSpec(spec, &medium, &file, &error);
-    auto recorder = std::static_pointer_cast<vdrive::TRecorder>(
+    auto recorder = std::static_pointer_cast<vdrive::TEmulatedRecorder>(
         wellFormed ? vdrive::Attach(spec, &error) : nullptr);
     int refusal = !wellFormed                      ? int(std::errc::invalid_argument)
                   : !recorder                      ? int(std::errc::no_such_file_or_directory)
@@ -98,7 +98,7 @@ bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError, bool exc
 }
 
 void VirtualSend(TDeviceHandle handle, TTransportCall &call) {
-    std::shared_ptr<vdrive::Recorder> recorder;
+    std::shared_ptr<vdrive::TRecorder> recorder;
     {
         auto &r = vdrive::Registry();
         std::lock_guard<std::mutex> hold(r.Lock);
@@ -131,7 +131,7 @@ bool VirtualClose(TDeviceHandle handle) {
 }
 
 bool VirtualCheckAddress(const std::string &address, std::string *reason, bool *malformed) {
-    vdrive::Medium medium;
+    vdrive::TMedium medium;
     std::string file;
     *malformed = !vdrive::ParseSpec(address, &medium, &file, reason);
     return !*malformed && vdrive::Attach(address, reason);

@@ -18,7 +18,7 @@
 
 namespace vdrive {
 
-enum class Medium : uint8_t {
+enum class TMedium : uint8_t {
     CDR,
     CDRW,
     DVDR,
@@ -36,15 +36,15 @@ enum class Medium : uint8_t {
 };
 
 // "cd-r", "dvd+rw", ... as the drive spec writes them.
-const char *MediumName(Medium m);
-bool ParseMedium(const std::string &name, Medium *m);
+const char *MediumName(TMedium m);
+bool ParseMedium(const std::string &name, TMedium *m);
 // The MMC profile number of a medium (0009h for CD-R, ...).
-uint16_t ProfileOf(Medium m);
-bool IsReadOnly(Medium m);
+uint16_t ProfileOf(TMedium m);
+bool IsReadOnly(TMedium m);
 
 // Splits "virtual:MEDIUM:FILE"; False with a one-line reason when it is malformed
 // ("unknown medium 'xyz'", ...).
-bool ParseSpec(const std::string &spec, Medium *medium, std::string *file, std::string *error);
+bool ParseSpec(const std::string &spec, TMedium *medium, std::string *file, std::string *error);
 
 // The drive string of the scan's virtual recorder: PLIVANTO_VIRTUAL_DRIVE when set (empty string
 // for "none"), else a DVD+RW in a disc file under the user's state directory, or under a
@@ -97,20 +97,20 @@ struct TWriteStats {
     int MinFillPercent = -1; // lowest fill a write found once the buffer had filled
 };
 
-class Recorder;
+class TRecorder;
 
 // Creates the recorder of a spec, or returns the one that exists; options apply to a new
 // recorder only (use Reconfigure on an existing one). nullptr with a reason when the string
 // is malformed or a ROM medium's FILE is missing.
-std::shared_ptr<Recorder> Attach(const std::string &spec, std::string *error = nullptr,
-                                 const TOptions &options = {});
-std::shared_ptr<Recorder> Find(const std::string &spec);
+std::shared_ptr<TRecorder> Attach(const std::string &spec, std::string *error = nullptr,
+                                  const TOptions &options = {});
+std::shared_ptr<TRecorder> Find(const std::string &spec);
 // Drops a recorder so that the next Attach reads its files afresh (tests).
 void Forget(const std::string &spec);
 
-class Recorder {
+class TRecorder {
   public:
-    virtual ~Recorder() = default;
+    virtual ~TRecorder() = default;
     virtual void Execute(TTransportCall &call) = 0;
     virtual void Reconfigure(const TOptions &options) = 0;
     virtual TOptions Options() const = 0;
@@ -118,7 +118,7 @@ class Recorder {
     virtual void ClearFaults() = 0;
     virtual std::vector<TTraceEntry> Trace() const = 0;
     virtual void ClearTrace() = 0;
-    virtual Medium GetMedium() const = 0;
+    virtual TMedium GetMedium() const = 0;
     virtual std::string DiscFile() const = 0;
     virtual TWriteStats WriteStats() const = 0;
 };

@@ -58,7 +58,7 @@ class WindowTest : public ::testing::Test {
   protected:
     std::filesystem::path Dir;
     std::vector<std::string> Specs;
-    std::vector<std::shared_ptr<vdrive::Recorder>> Recs;
+    std::vector<std::shared_ptr<vdrive::TRecorder>> Recs;
     std::unique_ptr<TImageForm> Form;
 
     void SetUp() override {
@@ -76,8 +76,8 @@ class WindowTest : public ::testing::Test {
     }
 
     // Attaches one more recorder; the scan lists them in the order attached.
-    vdrive::Recorder &Attach(const std::string &medium,
-                             const vdrive::TOptions &options = FastRecorderOptions()) {
+    vdrive::TRecorder &Attach(const std::string &medium,
+                              const vdrive::TOptions &options = FastRecorderOptions()) {
         std::string spec =
             VirtualDriveAddress(medium, Dir / ("disc" + std::to_string(Specs.size()) + ".img"));
         std::string error;
@@ -96,7 +96,7 @@ class WindowTest : public ::testing::Test {
             rec->ClearTrace();
     }
 
-    vdrive::Recorder &Rec(size_t index = 0) { return *Recs.at(index); }
+    vdrive::TRecorder &Rec(size_t index = 0) { return *Recs.at(index); }
     std::filesystem::path DiscPath(size_t index = 0) const {
         return Dir / ("disc" + std::to_string(index) + ".img");
     }

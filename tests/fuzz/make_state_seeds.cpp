@@ -16,7 +16,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using vdrive::Medium;
+using vdrive::TMedium;
 
 namespace {
 
@@ -24,7 +24,7 @@ void Save(const fs::path &file, const std::string &text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-void Record(TStateDrive &d, Medium m, const fs::path &out) {
+void Record(TStateDrive &d, TMedium m, const fs::path &out) {
     const std::string name = vdrive::MediumName(m);
     Save(out / (name + "-blank"),
          vdrive::FormatState(vdrive::NewDisc(m, vdrive::InfoOf(m).Capacity)));
@@ -56,8 +56,8 @@ int main(int argc, char **argv) {
     fs::create_directories(out);
     TStateDrive drive(fs::temp_directory_path() /
                       ("plivanto-state-seeds-" + std::to_string(getpid())));
-    for (int i = 0; i <= int(Medium::BDROM); ++i)
-        if (!vdrive::IsReadOnly(Medium(i)))
-            Record(drive, Medium(i), out);
+    for (int i = 0; i <= int(TMedium::BDROM); ++i)
+        if (!vdrive::IsReadOnly(TMedium(i)))
+            Record(drive, TMedium(i), out);
     return 0;
 }

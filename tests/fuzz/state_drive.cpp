@@ -19,7 +19,7 @@ TStateDrive::~TStateDrive() {
     fs::remove_all(Dir, ignored);
 }
 
-bool TStateDrive::Insert(vdrive::Medium medium, const std::string &stateText, std::string *error) {
+bool TStateDrive::Insert(vdrive::TMedium medium, const std::string &stateText, std::string *error) {
     Eject();
     if (!stateText.empty())
         std::ofstream(File.string() + ".state", std::ios::binary) << stateText;

@@ -23,7 +23,7 @@ class TStateDrive {
     TStateDrive &operator=(const TStateDrive &) = delete;
 
     // Writes the state file (nothing when empty: a blank disc) and attaches a new recorder.
-    bool Insert(vdrive::Medium medium, const std::string &stateText, std::string *error);
+    bool Insert(vdrive::TMedium medium, const std::string &stateText, std::string *error);
     // Drops the recorder and its files.
     void Eject();
     // The state file the recorder last saved; empty when there is none.
@@ -46,5 +46,5 @@ class TStateDrive {
     std::filesystem::path Dir;
     std::filesystem::path File;
     std::string Spec;
-    std::shared_ptr<vdrive::Recorder> Recorder;
+    std::shared_ptr<vdrive::TRecorder> Recorder;
 };

@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 namespace fs = std::filesystem;
-using vdrive::Medium;
 using vdrive::TDisc;
+using vdrive::TMedium;
 
 namespace {
 
@@ -27,16 +27,16 @@ namespace {
     std::abort();
 }
 
-bool Parse(const std::string &text, Medium m, TDisc *disc, std::string *error) {
+bool Parse(const std::string &text, TMedium m, TDisc *disc, std::string *error) {
     *disc = vdrive::NewDisc(m, vdrive::InfoOf(m).Capacity);
     return vdrive::ParseState(text, disc, error);
 }
 
 // The drive medium that takes the state, as a recorder with default options loads it.
-bool Load(const std::string &text, Medium *m, TDisc *disc) {
+bool Load(const std::string &text, TMedium *m, TDisc *disc) {
     std::string error;
-    for (int i = 0; i <= int(Medium::BDROM); ++i) {
-        *m = Medium(i);
+    for (int i = 0; i <= int(TMedium::BDROM); ++i) {
+        *m = TMedium(i);
         if (!vdrive::IsReadOnly(*m) && Parse(text, *m, disc, &error))
             return true;
     }
@@ -69,7 +69,7 @@ uint32_t ReadTracks(TStateDrive &d, uint32_t last) {
     return nwa;
 }
 
-void Exercise(TStateDrive &d, Medium m) {
+void Exercise(TStateDrive &d, TMedium m) {
     d.None({op::TestUnitReady, 0, 0, 0, 0, 0});
     TStateReply info = d.DiscInfo();
     if (!info.Good || info.Data.size() < 12)
@@ -88,7 +88,7 @@ void Exercise(TStateDrive &d, Medium m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    Medium m;
+    TMedium m;
     TDisc disc;
     if (!Load(text, &m, &disc))
         return 0;

@@ -16,16 +16,16 @@
 
 namespace {
 
-using vdrive::Family;
-using vdrive::Medium;
+using vdrive::TFamily;
+using vdrive::TMedium;
 
-constexpr Medium LastMedium = Medium::BDROM;
+constexpr TMedium LastMedium = TMedium::BDROM;
 
-double SpeedUnitOf(Family f) {
+double SpeedUnitOf(TFamily f) {
     switch (f) {
-    case Family::CD: return 176.46;
-    case Family::DVD: return 1385.0;
-    case Family::BD: return 4495.5;
+    case TFamily::CD: return 176.46;
+    case TFamily::DVD: return 1385.0;
+    case TFamily::BD: return 4495.5;
     }
     return 0;
 }
@@ -36,7 +36,7 @@ const TDiscTypeTraits &TraitsOf(const vdrive::TMediumInfo &m) {
 
 TEST(DiscTypesAgainstMedia, EveryMediumIsTheTypeItsProfileNames) {
     for (int i = 0; i <= int(LastMedium); ++i) {
-        const vdrive::TMediumInfo &m = vdrive::InfoOf(Medium(i));
+        const vdrive::TMediumInfo &m = vdrive::InfoOf(TMedium(i));
         const TDiscTypeTraits &t = TraitsOf(m);
         SCOPED_TRACE(std::string("recorder medium ") + m.Name + ", disc type " + t.Name);
         ASSERT_NE(DiscTypeOfProfile(m.Profile), dtUnknown) << "no disc type has this profile";

@@ -44,7 +44,7 @@ class BurnTest : public ::testing::Test {
     std::filesystem::path Dir;
     std::string Spec;
     vdrive::TOptions Options;
-    std::shared_ptr<vdrive::Recorder> Rec;
+    std::shared_ptr<vdrive::TRecorder> Rec;
     int Owner = 0;
     std::unique_ptr<TZavBurnerPro> Burner;
     int WriteDone = 0; // completions seen

@@ -67,7 +67,7 @@ class TDrive {
     // Opens the handle again, for a writing job alone (exclusive) or shared; 0 or the error
     // of the open, the handle then closed.
     int Reopen(bool exclusive);
-    std::shared_ptr<vdrive::Recorder> Recorder;
+    std::shared_ptr<vdrive::TRecorder> Recorder;
     std::string Spec;
     std::filesystem::path File;
 

@@ -19,7 +19,7 @@ class VirtualDriveTest : public ::testing::Test {
     std::filesystem::path Dir;
     std::string Spec;
     std::unique_ptr<TSCSIDevice> Dev = std::make_unique<TSCSIDevice>();
-    std::shared_ptr<vdrive::Recorder> Rec;
+    std::shared_ptr<vdrive::TRecorder> Rec;
 
     void SetUp() override { Dir = MakeTestDir(); }
 

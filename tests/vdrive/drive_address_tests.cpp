@@ -18,7 +18,7 @@ TEST(ParseSpec, AcceptsEveryMediumNameAndNothingElse) {
     using TList = std::span<const TTestMedium>;
     for (TList list : {TList(WritableMedia), TList(ReadOnlyMedia)})
         for (const TTestMedium &medium : list) {
-            vdrive::Medium m;
+            vdrive::TMedium m;
             std::string file, error;
             ASSERT_TRUE(vdrive::ParseSpec(VirtualDriveAddress(medium.Name, "C:/x/d.img"), &m, &file,
                                           &error))
@@ -39,7 +39,7 @@ TEST(ParseSpec, AcceptsEveryMediumNameAndNothingElse) {
         {"virtual:DVD+RW:/tmp/d.img", nullptr},
     };
     for (const auto &c : bad) {
-        vdrive::Medium m;
+        vdrive::TMedium m;
         std::string file, error;
         EXPECT_FALSE(vdrive::ParseSpec(c.Spec, &m, &file, &error)) << c.Spec;
         if (c.Error) {
@@ -99,7 +99,7 @@ TEST(Registry, OneRecorderPerSpecUntilForgotten) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(vdrive::Attach(spec), a);
     EXPECT_EQ(vdrive::Find(spec), a);
-    EXPECT_EQ(a->GetMedium(), vdrive::Medium::BDR);
+    EXPECT_EQ(a->GetMedium(), vdrive::TMedium::BDR);
     EXPECT_EQ(a->DiscFile(), file.string());
     vdrive::Forget(spec);
     EXPECT_EQ(vdrive::Find(spec), nullptr);
