@@ -56,7 +56,7 @@ includes() {
 qt_includes() {
     local root=$1 folder
     for folder in "${!allowed[@]}"; do
-        [ "$folder" != app ] && [ -d "$root/$folder" ] || continue
+        if [ "$folder" = app ] || [ ! -d "$root/$folder" ]; then continue; fi
         grep -rnE --include='*.h' --include='*.cpp' \
             '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q[A-Za-z]*(/[A-Za-z]*)?>' \
             "$root/$folder" || true

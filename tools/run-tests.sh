@@ -1,66 +1,58 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the layer and format checks, the unit, drive and
-# command-line suites, the window under the offscreen platform and Xvfb, the threaded suites
-# under ThreadSanitizer and every suite under AddressSanitizer with UndefinedBehaviorSanitizer
-# (leaks included), a minute each of fuzzing the session import, the drive queries over
-# hostile replies and the virtual recorder's state file loader (clang's libFuzzer), the Windows
-# build of the engine, plivanto-cli.exe and the suites with their run under Wine, and the Linux
+# Builds everything and runs every test: the shell script, layer and format checks; the Windows
+# build of the engine, plivanto-cli.exe and the suites with their run under Wine; the Linux
 # transport against a real kernel under QEMU, with QEMU's drives and with the virtual recorder
-# served to the kernel through TCMU.
+# served to the kernel through TCMU; the threaded suites under ThreadSanitizer; every suite
+# (unit, recorder, command-line and window, on the offscreen platform and Xvfb) under
+# AddressSanitizer with UndefinedBehaviorSanitizer, leaks included and warnings as errors; and a
+# minute each of fuzzing the session import, the drive queries over hostile replies and the
+# virtual recorder's state file loader (clang's libFuzzer).
+#
+# Each stage is a workflow of CMakePresets.json (cmake --workflow --preset NAME), so any one of
+# them runs alone; ctest --preset debug -L unit (or recorder, cli, window) runs one slice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-jobs=$(nproc)
-export PLIVANTO_VIRTUAL_DRIVE=none
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
+CTEST_PARALLEL_LEVEL=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL PLIVANTO_VIRTUAL_DRIVE=none
 
-echo "== Layers and format"
-tools/check-layers.sh
-tools/check-layers.sh --self-test
-find app bench cli component engine fs scsi server tests tools vdrive wire \( -name '*.h' -o -name '*.cpp' \) \
-  -print0 | xargs -0 clang-format --dry-run -Werror
+# stage TITLE COMMAND...: runs COMMAND under a heading and says how long it took.
+stage() {
+  local title=$1 begun=$SECONDS
+  shift
+  echo "== $title"
+  "$@"
+  echo "== $title: $((SECONDS - begun)) s"
+}
 
-echo "== Build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_WERROR=ON >/dev/null
-ninja -C build -j"$jobs"
+checks() {
+  local scripts
+  mapfile -t scripts < <(find bench tests tools -name '*.sh')
+  shellcheck -x .ci/run "${scripts[@]}"
+  tools/check-layers.sh
+  tools/check-layers.sh --self-test
+  find app bench cli component engine fs scsi server tests tools vdrive wire \
+    \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 clang-format --dry-run -Werror
+}
 
-echo "== Windows: MinGW-w64 build, the suites and a burn under Wine"
-tools/windows-tests.sh
+fuzz() {
+  if ! command -v clang++ >/dev/null; then
+    echo "skipped: clang++ not installed (Debian package clang)"
+    return 0
+  fi
+  cmake --workflow --preset fuzz
+}
 
-echo "== Real kernel: SG_IO against QEMU's emulated drives"
-cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_STATIC=ON \
-  -DPLIVANTO_TESTS=OFF >/dev/null
-ninja -C build-static -j"$jobs" plivanto-cli
-tests/kernel/kernel-tests.sh build-static/cli/plivanto-cli build/tests/linux/kernel/kernel_sg_probe
-
-echo "== Real kernel: the virtual recorder served as /dev/sr0 through TCMU"
-ninja -C build-static -j"$jobs" plivanto-vdrive
-tests/kernel/tcmu-tests.sh build-static/cli/plivanto-cli build-static/server/plivanto-vdrive
-
-echo "== Engine, component and session import under -fsanitize=thread"
-cmake -S . -B build-sanitize-thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANTO_SANITIZE=thread \
-  -DPLIVANTO_BENCH=OFF -DPLIVANTO_WINDOW=OFF >/dev/null
-ninja -C build-sanitize-thread -j"$jobs" engine_tests component_tests import_tests vdrive_tests
-for suite in engine/engine_tests component/component_tests fs/import_tests vdrive/vdrive_tests; do
-  TSAN_OPTIONS=halt_on_error=1 "build-sanitize-thread/tests/$suite" --gtest_brief=1
-done
-
-echo "== Every suite under -fsanitize=address,undefined, leaks included"
-cmake -S . -B build-sanitize-address -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPLIVANTO_SANITIZE=address,undefined -DPLIVANTO_BENCH=OFF >/dev/null
-ninja -C build-sanitize-address -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
-  ctest --test-dir build-sanitize-address --output-on-failure -j"$jobs"
-
-echo "== Fuzzing the session import, the drive replies and the state file loader, a minute each"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPLIVANTO_FUZZ=ON >/dev/null
-ninja -C build-fuzz -j"$jobs" iso_import_fuzz drive_reply_fuzz make_reply_seeds state_file_fuzz \
-  make_state_seeds
-for target in iso_import_fuzz drive_reply_fuzz state_file_fuzz; do
-  tests/fuzz/run-fuzz.sh "build-fuzz/tests/fuzz/$target" 60
-done
-
-echo "== Unit, drive and command-line tests"
-ctest --test-dir build --output-on-failure -j"$jobs"
+all=$SECONDS
+stage "Shell scripts, layers and format" checks
+stage "Windows: MinGW-w64 builds, the suites and a burn under Wine" tools/windows-tests.sh
+stage "Real kernel: SG_IO against QEMU's drives, the recorder served through TCMU" \
+  cmake --workflow --preset kernel
+stage "Engine, component, recorder and session import under -fsanitize=thread" \
+  cmake --workflow --preset tsan
+stage "Every suite under -fsanitize=address,undefined, leaks included" \
+  cmake --workflow --preset asan
+stage "Fuzzing the session import, the drive replies and the state file loader" fuzz
+echo "== All tests passed in $((SECONDS - all)) s"

@@ -2,7 +2,8 @@
 # Builds the engine, plivanto-cli.exe and the test suites for 64-bit Windows with MinGW-w64
 # (the mingw64 preset) and runs them under Wine: every suite that needs no Linux device, then
 # a burn with --verify through the program itself. Then builds the drive access for 32-bit
-# Windows, where the ASPI layer applies, and links a small program against it.
+# Windows, where the ASPI layer applies (the mingw32 preset), and links a small program
+# against it.
 #
 #   tools/windows-tests.sh
 #
@@ -40,10 +41,9 @@ grep -qx "Verifying done, all files okay." "$work/out.txt"
 cmp "$work/IMG" "$work/D"
 echo "D equals IMG"
 
-echo "== 32-bit drive access (ASPI)"
-cmake -S . -B build-mingw32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-    -DPLIVANTO_DRIVE_ACCESS_ONLY=ON -DPLIVANTO_WERROR=ON >/dev/null
-cmake --build build-mingw32 -j2 --target plivanto_wire plivanto_scsi plivanto_vdrive
+echo "== 32-bit drive access (ASPI, cmake --preset mingw32)"
+cmake --preset mingw32 >/dev/null
+cmake --build --preset mingw32
 i686-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -I"$root" -static \
     -o build-mingw32/plivanto-link-check.exe tools/windows_link_check.cpp \
     -Wl,--start-group build-mingw32/scsi/libplivanto_scsi.a build-mingw32/vdrive/libplivanto_vdrive.a \

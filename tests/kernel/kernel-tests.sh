@@ -9,7 +9,7 @@
 #   --cache DIR   where the unpacked kernel is kept between runs (default: beside the CLI)
 #
 # Prints "ok ..." or "FAIL ..." per check and "N passed, N failed"; exits 1 when a check
-# failed. Exits 0 with "skipped: ..." only when QEMU or the kernel package is not installed.
+# failed. Exits 77 with "skipped: ..." only when QEMU or the kernel package is not installed.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,11 +31,11 @@ done
 
 if ! command -v qemu-system-x86_64 >/dev/null 2>&1; then
     echo "skipped: qemu-system-x86_64 not installed (Debian package qemu-system-x86)"
-    exit 0
+    exit 77
 fi
 if ! ls /boot/vmlinuz-* >/dev/null 2>&1; then
     echo "skipped: no kernel in /boot (Debian package linux-image-amd64)"
-    exit 0
+    exit 77
 fi
 
 begun=$(date +%s)
@@ -85,6 +85,7 @@ fi
 true
 EOF
 
+# shellcheck source=tests/kernel/report.sh
 . "$here/report.sh"
 
 # --- one VM per bus and medium ----------------------------------------------------------
@@ -102,7 +103,7 @@ boot() {
     ms=$(($(now_ms) - started))
     if [ $rc -eq 77 ]; then
         sed -n 's/^skipped: /skipped: /p' "$out.err"
-        exit 0
+        exit 77
     fi
     if [ $rc -ne 0 ]; then
         failed=$((failed + 1))

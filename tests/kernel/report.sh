@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # The host side of the kernel tests, sourced by them: the blocks that a guest script prints
 # ("@@@ NAME", its lines, "@@@ rc STATUS") and the "ok"/"FAIL" lines counted in $passed and
 # $failed.

@@ -1,4 +1,6 @@
+# shellcheck shell=sh
 # Inside the guest: plivanto-cli against the virtual recorder served by TCMU as /dev/sr0.
+# shellcheck source=tests/kernel/tcmu-guest.sh
 . /root/tcmu-guest.sh
 cli() { plivanto-cli --drive /dev/sr0 "$@" 2>&1; }
 sectors=$(($(wc -c </root/cd.iso) / 2048))
@@ -75,8 +77,8 @@ run unserve-dvd+r unserve
 serve dvd+rw || exit 1
 start_burn_and_wait_for_writing
 sleep 1
-kill -KILL $server
-wait $server
+kill -KILL "$server"
+wait "$server"
 serve dvd+rw || exit 1
 run restart cat /root/serve.log
 wait $burn
@@ -85,6 +87,7 @@ tail -n 6 /root/burn.out
 echo "@@@ rc $?"
 run info-restarted cli info
 run unserve-restarted unserve
+# shellcheck disable=SC2016 # expanded by the inner shell
 run disc-killed sh -c 'head -c "$(wc -c </root/dvd+rw.img)" /root/big.iso | cmp - /root/dvd+rw.img &&
     echo "the disc file holds the start of the image"'
 true

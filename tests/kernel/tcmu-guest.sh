@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the guest scripts of the TCMU tests: serving a recorder as /dev/sr0 and the
 # blocks that the host reads ("@@@ NAME", the lines, "@@@ rc STATUS").
 export PLIVANTO_VIRTUAL_DRIVE=none
@@ -17,8 +18,8 @@ serve() {
     [ -b /dev/sr0 ] || { echo "no /dev/sr0 for $1:"; cat /root/serve.log; return 1; }
 }
 unserve() {
-    kill -TERM $server
-    wait $server
+    kill -TERM "$server"
+    wait "$server"
     rc=$?
     i=0
     while [ -e /dev/sr0 ] && [ $i -lt 100 ]; do

@@ -1,22 +1,23 @@
+# shellcheck shell=sh disable=SC2154 # its variables are set by the sourcing script
 # The host side shared by the TCMU tests: the skip when the kernel cannot serve a drive, the
 # test ISO and the VM run with the served recorder. Sourced; expects $here, $cache, $vdrive,
 # $work and the counters of report.sh.
 
-# Exits 0 with "skipped: ..." when QEMU, the kernel or its target modules are missing.
+# Exits 77 with "skipped: ..." when QEMU, the kernel or its target modules are missing.
 skip_without_target() {
     if ! command -v qemu-system-x86_64 >/dev/null 2>&1; then
         echo "skipped: qemu-system-x86_64 not installed (Debian package qemu-system-x86)"
-        exit 0
+        exit 77
     fi
-    kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sed 's|.*/vmlinuz-||' | sort -V | tail -n 1)
+    kernel=$(find /boot -maxdepth 1 -name 'vmlinuz-*' 2>/dev/null | sed 's|.*/vmlinuz-||' | sort -V | tail -n 1)
     if [ -z "$kernel" ]; then
         echo "skipped: no kernel in /boot (Debian package linux-image-amd64)"
-        exit 0
+        exit 77
     fi
     for module in target_core_user tcm_loop; do
         if ! modprobe -S "$kernel" --show-depends "$module" >/dev/null 2>&1; then
             echo "skipped: kernel $kernel has no module $module (CONFIG_TCM_USER2, CONFIG_LOOPBACK_TARGET)"
-            exit 0
+            exit 77
         fi
     done
 }

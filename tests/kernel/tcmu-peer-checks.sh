@@ -1,26 +1,27 @@
+# shellcheck shell=sh
 # Inside the guest: other burning programs against the virtual recorder served by TCMU as
 # /dev/sr0. Each burn is followed by a comparison of the disc file with the image.
+# shellcheck source=tests/kernel/tcmu-guest.sh
 . /root/tcmu-guest.sh
 export HOME=/root
-size=$(wc -c </root/cd.iso)
 
 # peer NAME MEDIUM COMMAND...: a fresh blank disc of MEDIUM served, COMMAND run on it, the
 # server stopped and the disc file compared with the image.
 burn() {
     tag=$1 medium=$2
     shift 2
-    rm -f /root/$medium.img /root/$medium.img.state
-    serve $medium || return 1
-    run $tag "$@"
-    run unserve-$tag unserve
-    run disc-$tag holds /root/$medium.img /root/cd.iso
+    rm -f "/root/$medium.img" "/root/$medium.img.state"
+    serve "$medium" || return 1
+    run "$tag" "$@"
+    run "unserve-$tag" unserve
+    run "disc-$tag" holds "/root/$medium.img" /root/cd.iso
 }
 # read_tool NAME MEDIUM COMMAND...: COMMAND run on the disc as the last burn left it.
 read_tool() {
     tag=$1 medium=$2
     shift 2
-    serve $medium || return 1
-    run $tag "$@"
+    serve "$medium" || return 1
+    run "$tag" "$@"
     unserve >/dev/null
 }
 

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # What the peer burning programs must have done with the served recorder (the blocks of
 # tcmu-peer-checks.sh). Sourced by tcmu-tests.sh.
 

@@ -11,7 +11,7 @@
 #   --cache DIR      where the unpacked kernel is kept between runs (default: beside the CLI)
 #
 # Prints "ok ..." or "FAIL ..." per check and "N passed, N failed"; exits 1 when a check
-# failed. Exits 0 with "skipped: ..." when QEMU, the kernel package or the kernel's target
+# failed. Exits 77 with "skipped: ..." when QEMU, the kernel package or the kernel's target
 # modules are missing.
 set -u
 
@@ -32,6 +32,7 @@ for f in "$cli" "$vdrive"; do
 done
 [ -n "$cache" ] || cache=$(cd "$(dirname "$cli")" && pwd)/kernel-cache
 
+# shellcheck source=tests/kernel/tcmu-host.sh
 . "$here/tcmu-host.sh"
 skip_without_target
 
@@ -40,7 +41,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tcmu-tests.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 passed=0
 failed=0
+# shellcheck source=tests/kernel/report.sh
 . "$here/report.sh"
+# shellcheck source=tests/kernel/tcmu-peer-report.sh
 . "$here/tcmu-peer-report.sh"
 
 make_iso "$work/cd.iso" || exit 1
