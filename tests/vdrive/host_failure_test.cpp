@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Media, UnwritableDiscFile, ::testing::ValuesIn(EraseCas
                          });
 
 // Which file failed, doing what: the state saved, or the sectors read (written: in
-// write_tests.cpp).
+// write_test.cpp).
 TEST(HostFailure, SaysWhichFileFailedDoingWhat) {
     fs::path dir = MakeTestDir();
     TDrive d("dvd+rw", dir / "disc.img", TDrive::SmallDisc(4096));
