@@ -1,6 +1,7 @@
 // Runs inside the kernel-test VM: talks to every drive that the Linux backend finds through
 // os::Open / os::Send alone and prints one "key: value" line per fact, for kernel-tests.sh.
 #include "scsi/os_backend.h"
+#include "wire/opcodes.h"
 #include "wire/sense.h"
 
 #include <cstdio>
@@ -23,11 +24,10 @@ std::string Outcome(const TTransportCall &call) {
     return text;
 }
 
-TTransportCall Command(TDeviceHandle h, const uint8_t *cdb, uint8_t cdbLength, void *data,
-                       uint32_t length) {
+TTransportCall Command(TDeviceHandle h, const uint8_t *cdb, void *data, uint32_t length) {
     TTransportCall call;
     call.Cdb = cdb;
-    call.CdbLength = cdbLength;
+    call.CdbLength = OpcodeInfo(cdb[0]).CdbLength;
     call.Direction = length ? TDataDirection::In : TDataDirection::None;
     call.Data = data;
     call.DataLength = length;
@@ -50,25 +50,25 @@ void Probe(const std::string &path) {
         std::printf("%s address: none\n", path.c_str());
 
     uint8_t reply[2048] = {};
-    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
-    TTransportCall call = Command(h, inquiry, 6, reply, 36);
+    const uint8_t inquiry[6] = {op::Inquiry, 0, 0, 0, 36, 0};
+    TTransportCall call = Command(h, inquiry, reply, 36);
     std::printf("%s inquiry: %s type %u [%.8s|%.16s|%.4s]\n", path.c_str(), Outcome(call).c_str(),
                 reply[0], reply + 8, reply + 16, reply + 32);
 
     const uint8_t testUnitReady[6] = {};
     std::printf("%s test unit ready: %s\n", path.c_str(),
-                Outcome(Command(h, testUnitReady, 6, nullptr, 0)).c_str());
+                Outcome(Command(h, testUnitReady, nullptr, 0)).c_str());
 
     // GET CONFIGURATION, RT 2 from feature 0: the header's current profile (MMC-5 5.3.10).
-    const uint8_t getConfiguration[10] = {0x46, 0x02, 0, 0, 0, 0, 0, 0, 16, 0};
+    const uint8_t getConfiguration[10] = {op::GetConfiguration, 0x02, 0, 0, 0, 0, 0, 0, 16, 0};
     uint8_t config[16] = {};
-    call = Command(h, getConfiguration, 10, config, sizeof config);
+    call = Command(h, getConfiguration, config, sizeof config);
     std::printf("%s profile: %s %02x%02x\n", path.c_str(), Outcome(call).c_str(), config[6],
                 config[7]);
 
     // READ (10) of LBA 16, where an ISO 9660 volume descriptor starts.
-    const uint8_t read10[10] = {0x28, 0, 0, 0, 0, 16, 0, 0, 1, 0};
-    call = Command(h, read10, 10, reply, 2048);
+    const uint8_t read10[10] = {op::Read10, 0, 0, 0, 0, 16, 0, 0, 1, 0};
+    call = Command(h, read10, reply, 2048);
     std::printf("%s read 16: %s %.5s residual %u\n", path.c_str(), Outcome(call).c_str(),
                 call.Delivered && call.ScsiStatus == StatusGood
                     ? reinterpret_cast<const char *>(reply + 1)
