@@ -14,21 +14,32 @@ enum class TDriveWait : uint8_t {
     TimedOut, // still "not ready" after the limit's worth of sleeps
 };
 
-// Called once the drive has written out its buffer, where the sequence learns it: when a
-// SYNCHRONIZE CACHE without Immed returns, or when the waits after one with Immed end.
-using TFlushed = std::function<void()>;
+// A drive that could not write what it took reports it in its answer to the flush, or, after
+// a flush with Immed, in its answer to a later command as a deferred error: a medium or a
+// hardware error. The closing hands that answer on and goes on closing.
+using TWriteLost = std::function<void(TSenseCode)>;
+
+// What the closing tells the burn about its data: Flushed once the drive has written out its
+// buffer, where the sequence learns it (when a SYNCHRONIZE CACHE without Immed returns, or
+// when the waits after one with Immed end), WriteLost when the drive says it failed to.
+struct TClosingNotes {
+    std::function<void()> Flushed;
+    TWriteLost WriteLost;
+};
 
 // The closing sequence of a disc type; s is the number of sessions the disc had before. It
 // stops at a wait that did not end with the drive ready, or once the drive is gone, and
 // says which.
 TDriveWait RunClosingSequence(TSCSIDevice &dev, uint8_t discType, uint16_t s,
-                              const TFlushed &flushed);
+                              const TClosingNotes &notes);
 
 // Repeats READ DISC INFORMATION (42 bytes into reply; IOBuffer when null) while the drive
 // answers "not ready", sleeping waits::NotReadyMs before each try (sleepFirst) or after each
-// "not ready", for at most limitMs of sleeps.
+// "not ready", for at most limitMs of sleeps. An answer that reports a lost write ends the
+// wait as any other answer does, and goes to writeLost when one is given.
 TDriveWait WaitWhileNotReady(TSCSIDevice &dev, bool sleepFirst, uint8_t *reply = nullptr,
-                             int limitMs = waits::NotReadyLimitMs);
+                             int limitMs = waits::NotReadyLimitMs,
+                             const TWriteLost &writeLost = {});
 // The same with TEST UNIT READY.
-TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst,
-                            int limitMs = waits::NotReadyLimitMs);
+TDriveWait WaitForUnitReady(TSCSIDevice &dev, bool sleepFirst, int limitMs = waits::NotReadyLimitMs,
+                            const TWriteLost &writeLost = {});

@@ -91,11 +91,14 @@ void TWriteThread::Burn() {
 }
 
 // A drive lost while it closes, or one that never becomes ready again, leaves the disc in a
-// state nobody can vouch for: the burn fails.
+// state nobody can vouch for: the burn fails. So does a write the drive reports lost while
+// it closes: the disc is closed all the same, but it does not hold the image.
 void TWriteThread::CloseDisc() {
-    TDriveWait wait = RunClosingSequence(Device, Type, Sessions, [this] { NoteBufferWritten(); });
+    TClosingNotes notes{[this] { NoteBufferWritten(); },
+                        [this](TSenseCode lost) { NoteWriteLost(lost); }};
+    TDriveWait wait = RunClosingSequence(Device, Type, Sessions, notes);
     if (wait == TDriveWait::Ready && DiscTraits(Type).Closing != TClosing::DVDRAM)
-        wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs);
+        wait = WaitWhileNotReady(Device, false, nullptr, waits::ClosingLimitMs, notes.WriteLost);
     if (wait == TDriveWait::Ready) {
         if (SessionLeftOpen()) {
             KeepFirstError(Context, beLeftOpen);
@@ -241,6 +244,14 @@ void TWriteThread::KeepDriveError() {
     // A busy status comes without sense: the text would otherwise say there was no error.
     int32_t code = SenseErrorCode(Context.FailedSense);
     KeepFirstError(Context, code == beNone && outcome == TOutcome::Busy ? beStayedBusy : code);
+}
+
+// The first error of the job stays its error; a lost write found while closing is one.
+void TWriteThread::NoteWriteLost(TSenseCode lost) {
+    if (KeepFirstError(Context, SenseErrorCode(lost)))
+        Context.FailedSense = lost;
+    Context.State = bsBurnError;
+    Failed = true;
 }
 
 // A command that never reached the drive leaves no sense: the system's reason instead.

@@ -23,6 +23,7 @@ class TWriteThread {
     void Fail();
     void KeepDriveError();
     void NoteDriveLost();
+    void NoteWriteLost(TSenseCode lost);
     void NoteBufferFill();
     void NoteBufferWritten();
     void CloseDisc();

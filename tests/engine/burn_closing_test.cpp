@@ -267,4 +267,53 @@ INSTANTIATE_TEST_SUITE_P(Faults, ClosingWait, ::testing::ValuesIn(WaitCases),
                              return std::string(p.param.Name);
                          });
 
+// A drive reports a write it could not complete in its answer to the flush after the data, or,
+// when that flush returned at once (Immed), in its answer to a later command, as a deferred
+// error. The closing still runs, but the burn fails with the drive's answer as its error.
+struct TLostWriteCase {
+    const char *Name;
+    const char *Medium;
+    uint8_t Opcode; // the command that carries the report: only the closing sends it now
+    TSenseCode Sense;
+    const char *Text;
+};
+
+class LostWrite : public BurnTest, public ::testing::WithParamInterface<TLostWriteCase> {};
+
+TEST_P(LostWrite, ReportedWhileClosingFailsTheBurn) {
+    const TLostWriteCase &c = GetParam();
+    Load(c.Medium);
+    Rec->InjectFault(BusyWrites(64));
+    const int64_t size = 4 * 65536;
+    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
+    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 2; }));
+    {
+        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
+        Rec->ClearFaults();
+        ASSERT_TRUE(PollUntil([&] { return Writes().size() == 3; }));
+        vdrive::TFault once = RefusedCommand(c.Opcode, c.Sense);
+        once.Count = 1;
+        Rec->InjectFault(once);
+    }
+    ASSERT_TRUE(WaitForWriteDone());
+    EXPECT_TRUE(WriteFailed);
+    EXPECT_EQ(Burner->GetErrorText(), std::string(c.Text));
+    EXPECT_EQ(Burner->GetWrittenSectors(), 128);
+    EXPECT_FALSE(Closes().empty()) << "the disc is closed all the same";
+    ExpectDiscHoldsImage(size);
+}
+
+const TLostWriteCase LostWriteCases[] = {
+    {"dvd_plus_r_flush", "dvd+r", op::SynchronizeCache, sense::WriteError, "Hardware Error 3072"},
+    {"dvd_minus_rw_flush", "dvd-rw", op::SynchronizeCache, sense::InternalTargetFailure,
+     "Hardware Error 17408"},
+    {"cd_r_deferred", "cd-r", op::ReadDiscInformation, sense::WriteError, "Hardware Error 3072"},
+    {"bd_re_deferred", "bd-re", op::TestUnitReady, sense::WriteError, "Hardware Error 3072"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Closing, LostWrite, ::testing::ValuesIn(LostWriteCases),
+                         [](const ::testing::TestParamInfo<TLostWriteCase> &p) {
+                             return std::string(p.param.Name);
+                         });
+
 } // namespace
