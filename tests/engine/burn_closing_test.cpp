@@ -215,27 +215,37 @@ struct TClosingWaitCase {
     std::vector<TClose> Closes;
 };
 
-class ClosingWait : public BurnTest, public ::testing::WithParamInterface<TClosingWaitCase> {};
+// Burns an image of four blocks and injects the fault once only the last block is left, so
+// that only the closing meets it: the test holds the writer at a busy block, then at the
+// lock. Returns once the burn has ended.
+class ClosingFault : public BurnTest {
+  protected:
+    void BurnWithClosingFault(int64_t size, const vdrive::TFault &fault) {
+        Rec->InjectFault(BusyWrites(64));
+        ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
+        ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 2; }));
+        {
+            std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
+            Rec->ClearFaults();
+            ASSERT_TRUE(PollUntil([&] { return Writes().size() == 3; }));
+            Rec->InjectFault(fault);
+        }
+        ASSERT_TRUE(WaitForWriteDone());
+    }
+};
+
+class ClosingWait : public ClosingFault, public ::testing::WithParamInterface<TClosingWaitCase> {};
 
 // The CD waits with TEST UNIT READY before it closes the session; the DVD+RW waits with READ
-// DISC INFORMATION after its close. The fault comes just before the last block: the test
-// holds the writer at a busy block, then at the lock.
+// DISC INFORMATION after its close.
 TEST_P(ClosingWait, FailsTheBurnWhenTheDriveIsLostOrNeverReady) {
     const TClosingWaitCase &c = GetParam();
     Load(c.Medium);
     SetJobTimeScale(0.0001); // the bound of a wait passes in a few seconds
-    Rec->InjectFault(BusyWrites(64));
     const int64_t size = 4 * 65536;
-    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
-    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 2; }));
-    {
-        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
-        Rec->ClearFaults();
-        ASSERT_TRUE(PollUntil([&] { return Writes().size() == 3; }));
-        Rec->InjectFault(c.Fault == TWaitFault::DriveLost ? UnreachableCommand(c.Probe)
-                                                          : NotReadyUntilCleared(c.Probe));
-    }
-    ASSERT_TRUE(WaitForWriteDone());
+    BurnWithClosingFault(size, c.Fault == TWaitFault::DriveLost ? UnreachableCommand(c.Probe)
+                                                                : NotReadyUntilCleared(c.Probe));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(WriteFailed);
     EXPECT_EQ(Burner->GetErrorText(), c.Fault == TWaitFault::DriveLost
                                           ? "The drive could not be reached"
@@ -278,24 +288,16 @@ struct TLostWriteCase {
     const char *Text;
 };
 
-class LostWrite : public BurnTest, public ::testing::WithParamInterface<TLostWriteCase> {};
+class LostWrite : public ClosingFault, public ::testing::WithParamInterface<TLostWriteCase> {};
 
 TEST_P(LostWrite, ReportedWhileClosingFailsTheBurn) {
     const TLostWriteCase &c = GetParam();
     Load(c.Medium);
-    Rec->InjectFault(BusyWrites(64));
     const int64_t size = 4 * 65536;
-    ASSERT_TRUE(Burner->BurnISOImage(MakeImage(size).string()));
-    ASSERT_TRUE(PollUntil([&] { return CountOf(op::Write10) > 2; }));
-    {
-        std::lock_guard<std::mutex> hold(*Burner->Context().Lock);
-        Rec->ClearFaults();
-        ASSERT_TRUE(PollUntil([&] { return Writes().size() == 3; }));
-        vdrive::TFault once = RefusedCommand(c.Opcode, c.Sense);
-        once.Count = 1;
-        Rec->InjectFault(once);
-    }
-    ASSERT_TRUE(WaitForWriteDone());
+    vdrive::TFault once = RefusedCommand(c.Opcode, c.Sense);
+    once.Count = 1;
+    BurnWithClosingFault(size, once);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(WriteFailed);
     EXPECT_EQ(Burner->GetErrorText(), std::string(c.Text));
     EXPECT_EQ(Burner->GetWrittenSectors(), 128);
