@@ -1,5 +1,5 @@
-// The read-ahead cache: a thread that reads the burn's source (the image) into a bounded FIFO of 64
-// KiB blocks, and TakeBlock, the writer's half of the hand-over.
+// The read-ahead cache: a thread that reads the burn's source (the image) into a bounded FIFO
+// of 64 KiB blocks, and TakeBlock, the writer's half of the hand-over.
 #pragma once
 #include "burn_context.h"
 
@@ -39,8 +39,8 @@ int32_t TakeBlock(TBurnContext &ctx, uint8_t *&block);
 // Waits until a few blocks are queued (or all that is left), the data ends or the job is
 // aborted, or at most waits::WriterIdleMs.
 void WaitForBlock(TBurnContext &ctx);
-// Waits until the cache thread is ready for the writer, without a bound: it reads the image
-// until the cache is full, the image ends or the job stops.
+// Waits until the cache thread is ready for the writer, without a bound: it reads the source
+// until the cache is full, the data ends or the job stops.
 void WaitForCacheReady(TBurnContext &ctx);
 // Waits until the cache thread has finished.
 void WaitForCacheFinished(TBurnContext &ctx);
