@@ -199,6 +199,13 @@ bool TZavBurnerPro::BurnISOImage(const std::string &fileName) {
     return StartImageBurn(*Ctx, *Dev, fileName.c_str(), OnWriteDone);
 }
 
+bool TZavBurnerPro::BurnImageSource(std::shared_ptr<TImageSource> source) {
+    if (RefuseWhileJobRuns())
+        return false;
+    Dev->HostError = 0;
+    return StartSourceBurn(*Ctx, *Dev, std::move(source), OnWriteDone);
+}
+
 bool TZavBurnerPro::EraseDisc(bool quick) {
     if (RefuseWhileJobRuns())
         return false;

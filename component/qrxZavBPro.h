@@ -92,6 +92,8 @@ class TZavBurnerPro {
     // does. For front ends that ask the drive before they start a job.
     bool RefuseWhileJobRuns();
     bool BurnISOImage(const std::string &fileName);
+    // As BurnISOImage, with the data read from a source instead of an image file.
+    bool BurnImageSource(std::shared_ptr<TImageSource> source);
     // Starts erasing the disc (quick: the short form). True unless a job runs: the outcome
     // arrives with OnEraseDone.
     bool EraseDisc(bool quick);

@@ -3,6 +3,7 @@
 #pragma once
 #include "block_arena.h"
 #include "fs/qrxTreeTypes.h"
+#include "image_source.h"
 #include "message_queue.h"
 #include "wire/sense.h"
 
@@ -56,7 +57,7 @@ struct TBurnContext {
     bool ISO9660v1999FS = false;
     TMessageQueue *MessageWindow = nullptr;
     std::atomic<uint16_t> State{0};
-    std::FILE *ImageFile = nullptr;
+    std::FILE *ImageFile = nullptr; // while the burn start checks the image
     int32_t CacheBytes = 0;
     std::atomic<int32_t> VerifyTotalSectors{0};
     std::atomic<int32_t> VerifiedSectors{0};
@@ -90,6 +91,8 @@ struct TBurnContext {
     // the sender passed to the events, and what the drive buffer showed while writing.
     std::string ErrorDetail;
     TJobThreads Threads;
+    // The data of the burn being started; the cache thread takes it over.
+    std::shared_ptr<TImageSource> Source;
     void *Sender = nullptr;
     // True from a job's start until its completion is posted: a burn, erase or verify uses
     // the drive and the context's buffers, which the session import must not share.

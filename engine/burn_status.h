@@ -53,7 +53,9 @@ enum TBurnError : int32_t {
     // then the verify's first bad sector.
     beVerifyDiffers = 26,
     beVerifyUnreadable = 27,
-    beLastDetail = beVerifyUnreadable,
+    // and a source other than the image file that did not deliver (the text names it).
+    beSourceFailed = 28,
+    beLastDetail = beSourceFailed,
 };
 
 inline bool HasDetailText(int32_t code) { return code >= beNoDisc && code <= beLastDetail; }

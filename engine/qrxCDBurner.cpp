@@ -1,11 +1,27 @@
-// The burn start: the image opened, the checks before a burn, then the cache and write threads.
+// The burn start: the source (the image file unless the caller hands one) checked, the checks
+// before a burn, then the cache and write threads.
 #include "qrxCDBurner.h"
 
 #include "burn_checks.h"
 #include "burn_status.h"
 #include "image_file.h"
+#include "image_file_source.h"
 #include "qrxCache.h"
 #include "write_thread.h"
+
+#include <utility>
+
+namespace {
+// An empty image or source starts no job, nor one that the disc in the drive cannot take.
+bool AdmitBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes) {
+    if (bytes == 0) {
+        ctx.ErrorCode = beEmptyImage;
+        return false;
+    }
+    dev.DiscType = GetDiscType(dev);
+    return CheckBeforeBurn(ctx, dev, bytes);
+}
+} // namespace
 
 bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                     const TWriteDoneEvent &handler) {
@@ -17,17 +33,31 @@ bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         ctx.ErrorCode = beOpenFile;
         return false;
     }
-    int64_t bytes = ImageFileSize(ctx.ImageFile);
-    if (bytes == 0) {
-        ctx.ErrorCode = beEmptyImage;
+    if (!AdmitBurn(ctx, dev, ImageFileSize(ctx.ImageFile))) {
         CloseImageFile(ctx.ImageFile);
         return false;
     }
-    dev.DiscType = GetDiscType(dev);
-    if (!CheckBeforeBurn(ctx, dev, bytes)) {
-        CloseImageFile(ctx.ImageFile);
+    ctx.Source = std::make_shared<TImageFileSource>(std::exchange(ctx.ImageFile, nullptr),
+                                                    std::string(fileName));
+    return StartBurnJob(ctx, dev, handler);
+}
+
+// A source that cannot tell its size is refused as an image that cannot be opened.
+bool StartSourceBurn(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImageSource> source,
+                     const TWriteDoneEvent &handler) {
+    TakeJobCommand(ctx);
+    ctx.TotalSectors = 0;
+    if (!source || source->Size() < 0) {
+        ctx.ErrorCode = beOpenFile;
+        if (source)
+            source->Close();
         return false;
     }
+    if (!AdmitBurn(ctx, dev, source->Size())) {
+        source->Close();
+        return false;
+    }
+    ctx.Source = std::move(source);
     return StartBurnJob(ctx, dev, handler);
 }
 

@@ -1,13 +1,12 @@
 // The read-ahead cache thread and the writer's side of the block hand-over.
 //
-// The image is read into a block outside the lock, so the writer can take a block while the
+// The source is read into a block outside the lock, so the writer can take a block while the
 // next one is being read; under the lock a block only changes hands. Written blocks go back
-// to the reader to be filled again: each byte is copied once from the image into a block and
+// to the reader to be filled again: each byte is copied once from the source into a block and
 // the drive is sent that block. The blocks are one allocation (TBlockArena) made at the start.
 #include "qrxCache.h"
 
 #include "burn_status.h"
-#include "image_file.h"
 #include "job_timing.h"
 #include "thread_priority.h"
 
@@ -57,7 +56,7 @@ void TCacheThread::Create(TBurnContext &ctx) {
     ctx.PendingSectors = ctx.TotalSectors.load();
     ctx.VerifyTotalSectors = 0;
     ctx.CacheFinished = false;
-    std::unique_ptr<TCacheThread> thread(new TCacheThread(ctx));
+    std::unique_ptr<TCacheThread> thread(new TCacheThread(ctx, std::move(ctx.Source)));
     ctx.Threads.Cache = std::thread([thread = std::move(thread)] {
         LowerThreadPriority();
         thread->Execute();
@@ -74,10 +73,9 @@ void TCacheThread::Execute() {
     c.BlockHead = 0;
     c.EndOfData = false;
 
-    int64_t size = ImageFileSize(c.ImageFile);
+    int64_t size = Source ? Source->Size() : -1;
     if (size < 0) {
-        int32_t none = beNone;
-        c.ErrorCode.compare_exchange_strong(none, beReadFile);
+        FailRead({});
         StopOnAbort();
         return;
     }
@@ -92,27 +90,27 @@ void TCacheThread::ReadImage(int64_t remaining) {
         if (c.AbortRequested)
             return StopOnAbort();
         int32_t n = int32_t(std::min<int64_t>(remaining, CacheBlockSize));
-        if (!QueueBlock(n))
+        if (!QueueBlock(n, n == remaining))
             return StopOnAbort();
         remaining -= n;
         if (!WaitWhileFull())
             return StopOnAbort();
     }
-    CloseImageFile(c.ImageFile);
+    Source->Close();
     Signal(c, c.CacheReady);
     WaitUntilTaken();
 }
 
 // Reads the next n bytes into a block and queues it at the tail. A failed or short read
-// queues nothing: the job stops with the image read error, and nothing after the bad block
-// reaches the disc. A last sector that the image fills only in part goes out padded with
-// zeros.
-bool TCacheThread::QueueBlock(int32_t n) {
+// queues nothing: the job stops with the source's read error, and nothing after the bad
+// block reaches the disc. A last sector that the source fills only in part goes out padded
+// with zeros.
+bool TCacheThread::QueueBlock(int32_t n, bool last) {
     TBurnContext &c = Context;
     uint8_t *data = FreeBlock();
-    if (!data || ReadImageFile(c.ImageFile, data, size_t(n)) != size_t(n)) {
-        int32_t none = beNone;
-        c.ErrorCode.compare_exchange_strong(none, beReadFile);
+    if (!data)
+        KeepFirstError(c, beReadFile);
+    if (!data || !ReadBlock(data, n, last)) {
         c.AbortRequested = true;
         return false;
     }
@@ -127,6 +125,36 @@ bool TCacheThread::QueueBlock(int32_t n) {
     if (WriterMayGoOn(c))
         c.CacheChanged.notify_all();
     return true;
+}
+
+// The last block is queued only once the source has shown that it ends there: a source
+// that goes on past its size must not leave a disc that looks complete.
+bool TCacheThread::ReadBlock(uint8_t *data, int32_t n, bool last) {
+    std::string error;
+    bool whole = Read(data, size_t(n), &error) == size_t(n) && error.empty();
+    if (whole && last) {
+        uint8_t probe = 0;
+        whole = Read(&probe, 1, &error) == 0 && error.empty();
+    }
+    if (!whole)
+        FailRead(error);
+    return whole;
+}
+
+size_t TCacheThread::Read(void *buffer, size_t length, std::string *error) {
+    size_t n = Source->Read(buffer, length, error);
+    Delivered += int64_t(n);
+    return n;
+}
+
+// An empty text from the source: the image file's own error.
+void TCacheThread::FailRead(const std::string &error) {
+    TBurnContext &c = Context;
+    std::string text = Source ? Source->FailureText(error, Delivered) : std::string();
+    if (text.empty())
+        KeepFirstError(c, beReadFile);
+    else if (KeepFirstError(c, beSourceFailed))
+        c.ErrorDetail = text;
 }
 
 // Null only if the blocks were miscounted: the job then stops as on a failed read.
@@ -170,7 +198,8 @@ void TCacheThread::WaitUntilTaken() {
 void TCacheThread::StopOnAbort() {
     TBurnContext &c = Context;
     Signal(c, c.EndOfData);
-    CloseImageFile(c.ImageFile);
+    if (Source)
+        Source->Close();
     // The burn start waits for the cache; an abort during the fill must release it too.
     Signal(c, c.CacheReady);
 }
