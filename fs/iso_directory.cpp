@@ -36,15 +36,8 @@ class TDirectoryWriter {
     int64_t TimeOf(const TFsNode *node) const { return node ? node->Modified : L.Options.Now; }
     uint32_t ModeOf(const TFsNode *node) const { return node ? node->Mode : 0755; }
 
-    uint32_t Links(const TIsoDir &dir) const {
-        uint32_t links = 2;
-        for (const TIsoEntry &e : dir.Entries)
-            links += (e.Dir >= 0 && !e.Moved) || e.MovedDir >= 0;
-        return links;
-    }
-
     void Attributes(std::vector<TSuspEntry> &su, const TIsoDir &dir) const {
-        su.push_back(PosixAttributes(TFsKind::Directory, ModeOf(dir.Node), Links(dir)));
+        su.push_back(PosixAttributes(TFsKind::Directory, ModeOf(dir.Node), dir.Links));
         su.push_back(TimeStamps(TimeOf(dir.Node)));
     }
 

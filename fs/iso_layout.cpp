@@ -19,7 +19,7 @@ class TPlanner {
     TPlanner(TIsoLayout &layout, std::string *error) : L(layout), Error(error) {}
 
     bool Hierarchy(const TFsNode &root) {
-        L.Dirs.push_back({&root, {}, 0, 0, 1, {}, 0, 0, 0, 0});
+        L.Dirs.push_back({&root, {}, 0, 0, 1, 2, {}, 0, 0, 0, 0});
         Used.emplace_back();
         for (size_t d = 0; d < L.Dirs.size(); ++d)
             if (!Fill(int(d)))
@@ -111,7 +111,7 @@ class TPlanner {
     }
 
     void NewDir(const TFsNode *node, const std::string &id, int parent, int realParent, int level) {
-        L.Dirs.push_back({node, id, parent, realParent, level, {}, 0, 0, 0, 0});
+        L.Dirs.push_back({node, id, parent, realParent, level, 2, {}, 0, 0, 0, 0});
         Used.emplace_back();
     }
 
@@ -139,6 +139,12 @@ uint32_t PathTableBytes(const TIsoLayout &layout) {
         bytes += 8 + id + id % 2;
     }
     return uint32_t(bytes);
+}
+
+void CountLinks(TIsoLayout &layout) {
+    for (TIsoDir &dir : layout.Dirs)
+        for (const TIsoEntry &e : dir.Entries)
+            dir.Links += (e.Dir >= 0 && !e.Moved) || e.MovedDir >= 0;
 }
 
 // Sectors of each directory and its continuation area: their sizes do not depend on where
@@ -184,6 +190,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     if (!planner.Hierarchy(root))
         return false;
     planner.Order();
+    CountLinks(*layout);
     SizeDirectories(*layout);
     layout->PathTableSize = PathTableBytes(*layout);
     uint64_t next = FirstDescriptorSector + layout->DescriptorCount + 1;

@@ -26,6 +26,7 @@ struct TIsoDir {
     int Parent = 0;                // in the ISO 9660 hierarchy, as the path table lists it
     int RealParent = 0;            // where Rock Ridge shows it (PL)
     int Level = 1;
+    uint32_t Links = 2; // as Rock Ridge shows it: itself, its parent, its subdirectories
     std::vector<TIsoEntry> Entries;
     uint32_t Extent = 0;
     uint32_t Sectors = 0;
