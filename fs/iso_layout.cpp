@@ -128,7 +128,7 @@ class TPlanner {
 
     TIsoLayout &L;
     std::string *Error;
-    std::vector<std::set<std::string>> Used;
+    std::vector<TIsoNameSet> Used;
     int Moved = -1;
 };
 

@@ -46,12 +46,14 @@ std::string Join(const TParts &parts, bool directory, const std::string &number)
 
 } // namespace
 
-std::string UniqueIsoName(std::u16string_view name, bool directory, std::set<std::string> &used) {
+std::string UniqueIsoName(std::u16string_view name, bool directory, TIsoNameSet &used) {
     const TParts parts = Split(name, directory);
-    std::string id = Join(parts, directory, {});
-    for (unsigned n = 1; used.count(id); ++n)
-        id = Join(parts, directory, std::to_string(n));
-    used.insert(id);
+    const std::string plain = Join(parts, directory, {});
+    std::string id = plain;
+    unsigned &n = used.Next[plain];
+    while (used.Used.count(id))
+        id = Join(parts, directory, std::to_string(++n));
+    used.Used.insert(id);
     return id;
 }
 
