@@ -79,7 +79,7 @@ TEST(WriterLimits, WhatTheFormatCannotHoldIsRefused) {
     }
 }
 
-TEST(WriterSlow, MoreFoldersThanThePathTableCanNumberAreRefused) {
+TEST(WriterSlowLimits, MoreFoldersThanThePathTableCanNumberAreRefused) {
     TFsNode root;
     root.Kind = TFsKind::Directory;
     for (int i = 0; i < 65535; ++i) {

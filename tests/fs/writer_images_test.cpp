@@ -175,6 +175,34 @@ TEST_F(WriterTest, DestinationsPlaceEntriesWhereTheUserSays) {
     EXPECT_FALSE(Lists(lsdl, "'/a.txt'"));
 }
 
+#ifndef _WIN32
+// Names of 255 bytes and long link targets do not fit in a record: their Rock Ridge entries
+// continue in the directory's continuation area.
+TEST_F(WriterTest, LongNamesAndTargetsContinueOutsideTheRecord) {
+    std::string longName;
+    for (int i = 0; i < 125; ++i)
+        longName += "\xc3\xa9"; // é
+    longName += "12345";        // 255 bytes
+    WriteSourceTree(W.Source, {{"Folder/" + longName, 20}});
+    for (int i = 0; i < 30; ++i)
+        WriteSourceTree(W.Source, {{"Folder/" + std::string(200, 'a') + std::to_string(i), i}});
+    std::string target;
+    for (int i = 0; i < 20; ++i)
+        target += "../some/rather/long/part/" + std::to_string(i) + "/";
+    fs::create_symlink(target + "end", W.Source / "Folder" / "far link");
+    ASSERT_TRUE(W.Plan({"Folder"})) << W.Error;
+    ASSERT_GT(W.Layout.Dirs.at(1).ContinuationSectors, 1u) << "several sectors of them";
+    ASSERT_TRUE(W.Make()) << W.Error;
+    const std::string lsdl = W.Xorriso("lsdl");
+    EXPECT_TRUE(Lists(lsdl, "'/Folder/" + longName + "'")) << lsdl;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(Lists(lsdl, "'/Folder/" + std::string(200, 'a') + std::to_string(i) + "'"))
+            << i;
+    EXPECT_TRUE(Lists(lsdl, "'/Folder/far link' -> '" + target + "end'")) << lsdl;
+    EXPECT_TRUE(Lists(W.Isoinfo("-l -R"), "]  " + longName + " "));
+}
+#endif
+
 // Our own import reads the writer's primary hierarchy: the same names, sizes and sectors.
 class WriterImport : public ImportTest {
   protected:
