@@ -1,7 +1,7 @@
 // The bytes of one directory of the layout: its records, sector by sector, with their Rock
 // Ridge entries, and the continuation area for the entries that did not fit in a record.
 #pragma once
-#include "fs/iso_layout.h"
+#include "fs/iso_layout_types.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // for them: the descriptors, path tables and directories from the layout, the file data read
 // from the host, one file open at a time.
 #pragma once
-#include "fs/iso_layout.h"
+#include "fs/iso_layout_types.h"
 
 #include <cstdint>
 #include <fstream>

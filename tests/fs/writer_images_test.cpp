@@ -203,6 +203,32 @@ TEST_F(WriterTest, LongNamesAndTargetsContinueOutsideTheRecord) {
 }
 #endif
 
+// An entry of an earlier session keeps its sectors, takes no space and is never read; the
+// new session's addresses count from its start sector.
+TEST_F(WriterTest, EntriesAlreadyOnTheDiscKeepTheirSectors) {
+    WriteSourceTree(W.Source, {{"new.txt", 3000}});
+    ASSERT_TRUE(W.Plan({"new.txt"})) << W.Error;
+    auto old = std::make_unique<TFsNode>();
+    old->Name = u"old.bin";
+    old->Size = 5000;
+    old->Mode = 0644;
+    old->Modified = WriterClock;
+    old->OnDisc = true;
+    old->DiscSector = 100;
+    W.Root.Children.push_back(std::move(old));
+    TIsoOptions options;
+    options.StartSector = 400;
+    options.Now = WriterClock;
+    ASSERT_TRUE(PlanIsoLayout(W.Root, options, &W.Layout, &W.Error)) << W.Error;
+    ASSERT_EQ(W.Layout.Files.size(), 1u) << "only the new file has data in the image";
+    ASSERT_TRUE(W.Make()) << W.Error;
+    const std::string listing = W.Isoinfo("-N 400 -l -R");
+    EXPECT_TRUE(Lists(listing, "5000 Nov 14 2023 [    100 00]  old.bin")) << listing;
+    EXPECT_TRUE(
+        Lists(listing, "[    " + std::to_string(400 + W.Layout.Files[0].First) + " 00]  new.txt"))
+        << listing;
+}
+
 // Our own import reads the writer's primary hierarchy: the same names, sizes and sectors.
 class WriterImport : public ImportTest {
   protected:
