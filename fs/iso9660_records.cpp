@@ -1,8 +1,10 @@
-// Decoding of ISO 9660 volume descriptors and directory records (ECMA-119 8.4, 9.1).
+// Decoding and encoding of ISO 9660 volume descriptors and directory records (ECMA-119 8.4,
+// 9.1); both go by the one table of field offsets below.
 #include "fs/iso9660_records.h"
 
 #include "fs/locale_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string_view>
@@ -14,10 +16,58 @@ uint32_t GetLE32(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+void PutLE32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> 8 * i);
+}
+void PutBE32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
+void PutBoth32(uint8_t *p, uint32_t v) {
+    PutLE32(p, v);
+    PutBE32(p + 4, v);
+}
+void PutBoth16(uint8_t *p, uint16_t v) {
+    p[0] = p[3] = uint8_t(v);
+    p[1] = p[2] = uint8_t(v >> 8);
+}
+void PutText(uint8_t *p, size_t width, std::string_view text) {
+    std::memset(p, ' ', width);
+    std::memcpy(p, text.data(), std::min(width, text.size()));
+}
+
+// Directory record (ECMA-119 9.1).
 constexpr size_t RecordFixedPart = 33;
-constexpr size_t DescriptorRootRecord = 156;
+constexpr size_t RecordExtent = 2;
+constexpr size_t RecordDataLength = 10;
+constexpr size_t RecordDate = 18;
+constexpr size_t RecordFlags = 25;
+constexpr size_t RecordSequence = 28;
+constexpr size_t RecordIdLength = 32;
+
+// Volume descriptor (ECMA-119 8.4).
+constexpr size_t DescriptorVersion = 6;
+constexpr size_t SystemIdentifier = 8;
+constexpr size_t VolumeIdentifier = 40;
+constexpr size_t VolumeIdentifierLength = 32;
+constexpr size_t VolumeSpaceSize = 80;
 constexpr size_t EscapeSequences = 88;
 constexpr size_t EscapeSequencesLength = 32;
+constexpr size_t VolumeSetSize = 120;
+constexpr size_t VolumeSequenceNumber = 124;
+constexpr size_t LogicalBlockSize = 128;
+constexpr size_t PathTableSize = 132;
+constexpr size_t LPathTable = 140;
+constexpr size_t MPathTable = 148;
+constexpr size_t DescriptorRootRecord = 156;
+constexpr size_t VolumeSetIdentifier = 190;
+constexpr size_t CreationDate = 813;
+constexpr size_t ModificationDate = 830;
+constexpr size_t ExpirationDate = 847;
+constexpr size_t EffectiveDate = 864;
+constexpr size_t FileStructureVersion = 881;
+constexpr size_t DateLength = 17;
 
 // UCS-2 levels 1, 2 and 3: "%/@", "%/C", "%/E".
 bool AnnouncesUcs2(const uint8_t *sector) {
@@ -36,9 +86,55 @@ bool DecodeVolumeDescriptor(const uint8_t *sector, TVolumeDescriptor *out) {
         return false;
     out->Type = sector[0];
     out->Ucs2Names = out->Type == SupplementaryVolumeDescriptor && AnnouncesUcs2(sector);
-    out->RootExtent = GetLE32(sector + DescriptorRootRecord + 2);
-    out->RootLength = GetLE32(sector + DescriptorRootRecord + 10);
+    out->RootExtent = GetLE32(sector + DescriptorRootRecord + RecordExtent);
+    out->RootLength = GetLE32(sector + DescriptorRootRecord + RecordDataLength);
+    std::string id(reinterpret_cast<const char *>(sector + VolumeIdentifier),
+                   VolumeIdentifierLength);
+    id.erase(id.find_last_not_of(' ') + 1);
+    out->VolumeId = id;
+    out->VolumeSpaceSize = GetLE32(sector + VolumeSpaceSize);
+    out->PathTableSize = GetLE32(sector + PathTableSize);
+    out->LPathTable = GetLE32(sector + LPathTable);
+    out->MPathTable = uint32_t(sector[MPathTable]) << 24 | uint32_t(sector[MPathTable + 1]) << 16 |
+                      uint32_t(sector[MPathTable + 2]) << 8 | sector[MPathTable + 3];
     return true;
+}
+
+void EncodeVolumeDescriptor(const TVolumeDescriptor &in, const TVolumeDates &dates,
+                            const uint8_t rootDate[6], uint8_t *sector) {
+    std::memset(sector, 0, IsoSectorSize);
+    sector[0] = in.Type;
+    std::memcpy(sector + 1, "CD001", 5);
+    sector[DescriptorVersion] = 1;
+    if (in.Type == VolumeDescriptorTerminator)
+        return;
+    PutText(sector + SystemIdentifier, 32, "");
+    PutText(sector + VolumeIdentifier, VolumeIdentifierLength, in.VolumeId);
+    PutBoth32(sector + VolumeSpaceSize, in.VolumeSpaceSize);
+    if (in.Ucs2Names)
+        std::memcpy(sector + EscapeSequences, "%/E", 3);
+    PutBoth16(sector + VolumeSetSize, 1);
+    PutBoth16(sector + VolumeSequenceNumber, 1);
+    PutBoth16(sector + LogicalBlockSize, uint16_t(IsoSectorSize));
+    PutBoth32(sector + PathTableSize, in.PathTableSize);
+    PutLE32(sector + LPathTable, in.LPathTable);
+    PutBE32(sector + MPathTable, in.MPathTable);
+    TDirectoryRecord root;
+    root.Extent = in.RootExtent;
+    root.DataLength = in.RootLength;
+    std::memcpy(root.Date, rootDate, sizeof root.Date);
+    root.Flags = RecordFlagDirectory;
+    const uint8_t self = 0;
+    root.Identifier = &self;
+    root.IdentifierLength = 1;
+    EncodeDirectoryRecord(root, nullptr, 0, sector + DescriptorRootRecord);
+    // Volume set, publisher, preparer, application, copyright, abstract, bibliography.
+    PutText(sector + VolumeSetIdentifier, CreationDate - VolumeSetIdentifier, "");
+    std::memcpy(sector + CreationDate, dates.Created, DateLength);
+    std::memcpy(sector + ModificationDate, dates.Modified, DateLength);
+    for (size_t at : {ExpirationDate, EffectiveDate})
+        std::memset(sector + at, '0', DateLength - 1);
+    sector[FileStructureVersion] = 1;
 }
 
 bool DecodeDirectoryRecord(const uint8_t *sector, size_t pos, TDirectoryRecord *out) {
@@ -46,18 +142,41 @@ bool DecodeDirectoryRecord(const uint8_t *sector, size_t pos, TDirectoryRecord *
         return false;
     const uint8_t *r = sector + pos;
     const size_t length = r[0];
-    const size_t idLength = r[32];
+    const size_t idLength = r[RecordIdLength];
     if (length < RecordFixedPart + 1 || pos + length > IsoSectorSize ||
         RecordFixedPart + idLength > length)
         return false;
     out->Length = r[0];
-    out->Extent = GetLE32(r + 2);
-    out->DataLength = GetLE32(r + 10);
-    std::memcpy(out->Date, r + 18, sizeof out->Date);
-    out->Flags = r[25];
+    out->Extent = GetLE32(r + RecordExtent);
+    out->DataLength = GetLE32(r + RecordDataLength);
+    std::memcpy(out->Date, r + RecordDate, sizeof out->Date);
+    out->Flags = r[RecordFlags];
     out->Identifier = r + RecordFixedPart;
-    out->IdentifierLength = r[32];
+    out->IdentifierLength = r[RecordIdLength];
     return true;
+}
+
+size_t DirectoryRecordLength(size_t identifierLength, size_t systemUseLength) {
+    const size_t named = RecordFixedPart + identifierLength;
+    return named + named % 2 + systemUseLength + systemUseLength % 2;
+}
+
+size_t EncodeDirectoryRecord(const TDirectoryRecord &in, const uint8_t *systemUse,
+                             size_t systemUseLength, uint8_t *out) {
+    const size_t length = DirectoryRecordLength(in.IdentifierLength, systemUseLength);
+    std::memset(out, 0, length);
+    out[0] = uint8_t(length);
+    PutBoth32(out + RecordExtent, in.Extent);
+    PutBoth32(out + RecordDataLength, in.DataLength);
+    std::memcpy(out + RecordDate, in.Date, sizeof in.Date); // the UTC offset stays 0
+    out[RecordFlags] = in.Flags;
+    PutBoth16(out + RecordSequence, 1);
+    out[RecordIdLength] = in.IdentifierLength;
+    std::memcpy(out + RecordFixedPart, in.Identifier, in.IdentifierLength);
+    const size_t named = RecordFixedPart + in.IdentifierLength;
+    if (systemUseLength > 0)
+        std::memcpy(out + named + named % 2, systemUse, systemUseLength);
+    return length;
 }
 
 std::u16string DecodeName(const TDirectoryRecord &record, TNameCoding coding) {

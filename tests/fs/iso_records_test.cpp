@@ -191,3 +191,90 @@ TEST(SectorRuns, HoldEachSectorOnceAcrossMergedRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// The writer's encoders and the import's decoders go by one table of offsets: what one
+// writes the other reads back.
+TEST(RecordEncoding, ADirectoryRecordDecodesAsItWasEncoded) {
+    const std::string id = "LONG_FILE_NAME.TXT;1";
+    const uint8_t systemUse[] = {'P', 'X', 5, 1, 0x42};
+    for (const bool withSystemUse : {false, true}) {
+        TDirectoryRecord in;
+        in.Extent = 0x01020304;
+        in.DataLength = 0xFFFFF800;
+        const uint8_t date[6] = {123, 11, 14, 22, 13, 20};
+        std::memcpy(in.Date, date, 6);
+        in.Flags = RecordFlagMultiExtent;
+        in.Identifier = reinterpret_cast<const uint8_t *>(id.data());
+        in.IdentifierLength = uint8_t(id.size());
+        std::vector<uint8_t> sector(IsoSectorSize, 0xAA);
+        const size_t suLength = withSystemUse ? sizeof systemUse : 0;
+        const size_t length = EncodeDirectoryRecord(in, systemUse, suLength, &sector[100]);
+        EXPECT_EQ(length, DirectoryRecordLength(id.size(), suLength));
+        EXPECT_EQ(length % 2, 0u);
+        TDirectoryRecord out;
+        ASSERT_TRUE(DecodeDirectoryRecord(sector.data(), 100, &out));
+        EXPECT_EQ(out.Length, length);
+        EXPECT_EQ(out.Extent, in.Extent);
+        EXPECT_EQ(out.DataLength, in.DataLength);
+        EXPECT_EQ(std::memcmp(out.Date, date, 6), 0);
+        EXPECT_EQ(out.Flags, in.Flags);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(out.Identifier), out.IdentifierLength),
+                  id);
+        EXPECT_EQ(RecordingFileTime(out.Date), RecordingFileTime(date));
+        if (withSystemUse) {
+            const size_t named = 33 + id.size();
+            EXPECT_EQ(std::memcmp(&sector[100 + named + named % 2], systemUse, suLength), 0)
+                << "system use after the identifier and its pad byte";
+        }
+        EXPECT_EQ(sector[100 + length], 0xAA) << "nothing written past the record";
+    }
+}
+
+TEST(RecordEncoding, AVolumeDescriptorDecodesAsItWasEncoded) {
+    for (const uint8_t type : {PrimaryVolumeDescriptor, SupplementaryVolumeDescriptor}) {
+        TVolumeDescriptor in;
+        in.Type = type;
+        in.Ucs2Names = type == SupplementaryVolumeDescriptor;
+        in.RootExtent = 5020;
+        in.RootLength = 4096;
+        in.VolumeId = "BACKUP_2026";
+        in.VolumeSpaceSize = 123456;
+        in.PathTableSize = 310;
+        in.LPathTable = 5018;
+        in.MPathTable = 5019;
+        TVolumeDates dates;
+        std::memcpy(dates.Created, "2023111422132000", 17);
+        std::memcpy(dates.Modified, dates.Created, 17);
+        const uint8_t rootDate[6] = {123, 11, 14, 22, 13, 20};
+        std::vector<uint8_t> sector(IsoSectorSize, 0xAA);
+        EncodeVolumeDescriptor(in, dates, rootDate, sector.data());
+        TVolumeDescriptor out;
+        ASSERT_TRUE(DecodeVolumeDescriptor(sector.data(), &out));
+        EXPECT_EQ(out.Type, in.Type);
+        EXPECT_EQ(out.Ucs2Names, in.Ucs2Names);
+        EXPECT_EQ(out.RootExtent, in.RootExtent);
+        EXPECT_EQ(out.RootLength, in.RootLength);
+        EXPECT_EQ(out.VolumeId, in.VolumeId);
+        EXPECT_EQ(out.VolumeSpaceSize, in.VolumeSpaceSize);
+        EXPECT_EQ(out.PathTableSize, in.PathTableSize);
+        EXPECT_EQ(out.LPathTable, in.LPathTable);
+        EXPECT_EQ(out.MPathTable, in.MPathTable);
+        TDirectoryRecord root;
+        ASSERT_TRUE(DecodeDirectoryRecord(sector.data(), 156, &root));
+        EXPECT_EQ(root.Length, 34);
+        EXPECT_EQ(root.Flags, RecordFlagDirectory);
+        EXPECT_EQ(root.Extent, in.RootExtent);
+    }
+    TVolumeDescriptor end;
+    end.Type = VolumeDescriptorTerminator;
+    std::vector<uint8_t> sector(IsoSectorSize, 0xAA);
+    EncodeVolumeDescriptor(end, {}, nullptr, sector.data());
+    TVolumeDescriptor out;
+    ASSERT_TRUE(DecodeVolumeDescriptor(sector.data(), &out));
+    EXPECT_EQ(out.Type, VolumeDescriptorTerminator);
+    EXPECT_EQ(std::count(sector.begin() + 7, sector.end(), 0), 2048 - 7);
+}
+
+} // namespace

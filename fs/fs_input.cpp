@@ -1,0 +1,121 @@
+// The input tree walked from the host with lstat/readdir or their Windows counterparts.
+#include "fs/fs_input.h"
+
+#include "fs/host_files.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FromUtf8(const std::string &text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+bool Walk(TFsNode &node, const fs::path &path, std::string *error) {
+    THostStat st;
+    if (!StatHostPath(path, &st, error))
+        return false;
+    if (st.Special) {
+        *error = PathText(path) + ": not a file, folder or symbolic link";
+        return false;
+    }
+    node.Kind = st.Kind;
+    node.Size = st.Size;
+    node.Modified = st.Modified;
+    node.Mode = st.Mode;
+    node.LinkTarget = st.LinkTarget;
+    node.HostPath = path;
+    if (st.Kind != TFsKind::Directory)
+        return true;
+    std::vector<fs::path> names;
+    if (!ListHostFolder(path, &names, error))
+        return false;
+    std::sort(names.begin(), names.end());
+    for (const fs::path &name : names) {
+        auto child = std::make_unique<TFsNode>();
+        try {
+            child->Name = name.u16string();
+        } catch (const std::exception &) {
+            *error = PathText(path) + ": a name there is no valid text";
+            return false;
+        }
+        if (!Walk(*child, path / name, error))
+            return false;
+        node.Children.push_back(std::move(child));
+    }
+    return true;
+}
+
+// The folder at the parts of `dest` but the last, made as needed.
+TFsNode *FolderFor(TFsNode &root, const std::vector<std::u16string> &parts, int64_t time) {
+    TFsNode *at = &root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        TFsNode *next = at->Child(parts[i]);
+        if (!next) {
+            auto made = std::make_unique<TFsNode>();
+            made->Name = parts[i];
+            made->Kind = TFsKind::Directory;
+            made->Mode = 0755;
+            made->Modified = time;
+            next = made.get();
+            at->Children.push_back(std::move(made));
+        }
+        if (next->Kind != TFsKind::Directory)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+std::vector<std::u16string> Parts(const fs::path &dest) {
+    std::vector<std::u16string> parts;
+    for (const fs::path &part : dest.relative_path())
+        if (!part.empty() && part != ".")
+            parts.push_back(part.u16string());
+    return parts;
+}
+
+bool AddOne(TFsNode &root, const std::string &argument, std::string *error) {
+    fs::path source = FromUtf8(argument);
+    fs::path dest = source.filename();
+    const size_t equals = argument.find('=');
+    std::error_code ec;
+    if (equals != std::string::npos && !fs::exists(fs::symlink_status(source, ec))) {
+        dest = FromUtf8(argument.substr(0, equals));
+        source = FromUtf8(argument.substr(equals + 1));
+    }
+    if (source.filename().empty())
+        source = source.parent_path();
+    if (dest.empty())
+        dest = source.filename();
+    const std::vector<std::u16string> parts = Parts(dest);
+    auto node = std::make_unique<TFsNode>();
+    if (!Walk(*node, source, error))
+        return false;
+    if (parts.empty()) {
+        *error = argument + ": no name to give it on the disc";
+        return false;
+    }
+    node->Name = parts.back();
+    TFsNode *folder = FolderFor(root, parts, node->Modified);
+    if (!folder || folder->Child(node->Name)) {
+        *error = argument + ": the disc has an entry of that name already";
+        return false;
+    }
+    folder->Children.push_back(std::move(node));
+    return true;
+}
+
+} // namespace
+
+bool AddHostPaths(TFsNode &root, const std::vector<std::string> &arguments, std::string *error) {
+    root.Kind = TFsKind::Directory;
+    if (root.Mode == 0)
+        root.Mode = 0755;
+    for (const std::string &argument : arguments)
+        if (!AddOne(root, argument, error))
+            return false;
+    return true;
+}

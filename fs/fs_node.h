@@ -1,0 +1,31 @@
+// The input of the file-system writer: files, folders and symbolic links as they are to stand
+// on the disc, new ones read from the host and imported ones kept where they lie.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TFsKind : uint8_t { File, Directory, Symlink };
+
+struct TFsNode {
+    std::u16string Name; // empty for the root
+    TFsKind Kind = TFsKind::File;
+    uint64_t Size = 0;
+    int64_t Modified = 0;           // UTC, seconds since 1970-01-01
+    uint32_t Mode = 0;              // POSIX permission bits; the type bits follow Kind
+    std::string LinkTarget;         // UTF-8
+    std::filesystem::path HostPath; // empty for imported entries and made-up folders
+    // An entry of an earlier session: its data lies on the disc from this sector on and is
+    // never read again.
+    bool OnDisc = false;
+    uint32_t DiscSector = 0;
+    std::vector<std::unique_ptr<TFsNode>> Children;
+
+    TFsNode *Child(std::u16string_view name) const;
+};
+
+// A node's name or host path as UTF-8 text for messages.
+std::string NameText(std::u16string_view name);
+std::string PathText(const std::filesystem::path &path);

@@ -1,0 +1,23 @@
+// What the writer asks of the host's file system, one file per system behind it.
+#pragma once
+#include "fs/fs_node.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct THostStat {
+    TFsKind Kind = TFsKind::File;
+    bool Special = false; // a FIFO, socket or device: nothing a disc can hold
+    uint64_t Size = 0;
+    int64_t Modified = 0;
+    uint32_t Mode = 0;
+    std::string LinkTarget;
+};
+
+// The entry itself, not what a link points to. False, with the reason, when it cannot be had.
+bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error);
+
+// The names in the folder ("." and ".." left out), in no particular order.
+bool ListHostFolder(const std::filesystem::path &path, std::vector<std::filesystem::path> *names,
+                    std::string *error);

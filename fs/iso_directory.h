@@ -1,0 +1,17 @@
+// The bytes of one directory of the layout: its records, sector by sector, with their Rock
+// Ridge entries, and the continuation area for the entries that did not fit in a record.
+#pragma once
+#include "fs/iso_layout_types.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TEncodedDirectory {
+    std::vector<uint8_t> Records;      // whole sectors
+    std::vector<uint8_t> Continuation; // whole sectors, or none
+};
+
+TEncodedDirectory EncodeDirectory(const TIsoLayout &layout, int dir);
+
+// A recording date (ECMA-119 9.1.5) of UTC seconds since 1970.
+void RecordDate(int64_t unixTime, uint8_t date[6]);

@@ -1,0 +1,156 @@
+// The session image: metadata encoded once, file data streamed.
+#include "fs/iso_generator.h"
+
+#include "fs/iso9660_records.h"
+#include "fs/iso_directory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr size_t SectorSize = 2048;
+
+void VolumeDate(int64_t unixTime, char out[17]) {
+    uint8_t d[6];
+    RecordDate(unixTime, d);
+    const int fields[6] = {1900 + d[0], d[1], d[2], d[3], d[4], d[5]};
+    char *at = out;
+    for (int i = 0; i < 6; ++i)
+        for (int width = i ? 2 : 4, value = fields[i]; width > 0; --width, value /= 10)
+            at[(i ? 2 + 2 * i : 0) + width - 1] = char('0' + value % 10);
+    at[14] = at[15] = '0';
+    out[16] = 0; // UTC
+}
+
+void PathTable(const TIsoLayout &layout, bool bigEndian, uint8_t *out) {
+    size_t at = 0;
+    for (const TIsoDir &dir : layout.Dirs) {
+        const std::string id = dir.Id.empty() ? std::string(1, '\0') : dir.Id;
+        out[at] = uint8_t(id.size());
+        const uint32_t extent = dir.Extent;
+        const uint16_t parent = uint16_t(dir.Parent + 1);
+        for (int i = 0; i < 4; ++i)
+            out[at + 2 + i] = uint8_t(bigEndian ? extent >> (24 - 8 * i) : extent >> 8 * i);
+        out[at + 6] = uint8_t(bigEndian ? parent >> 8 : parent);
+        out[at + 7] = uint8_t(bigEndian ? parent : parent >> 8);
+        std::memcpy(out + at + 8, id.data(), id.size());
+        at += 8 + id.size() + id.size() % 2;
+    }
+}
+
+} // namespace
+
+TIsoGenerator::TIsoGenerator(const TIsoLayout &layout) : Layout(layout) { MakeMetadata(); }
+
+void TIsoGenerator::MakeMetadata() {
+    const TIsoLayout &l = Layout;
+    Metadata.assign(size_t(l.MetadataSectors) * SectorSize, 0);
+    const TIsoDir &root = l.Dirs[0];
+    TVolumeDescriptor pvd;
+    pvd.Type = PrimaryVolumeDescriptor;
+    pvd.RootExtent = root.Extent;
+    pvd.RootLength = root.Sectors * uint32_t(SectorSize);
+    pvd.VolumeId = l.VolumeId;
+    pvd.VolumeSpaceSize = l.Disc(l.ImageSectors);
+    pvd.PathTableSize = l.PathTableSize;
+    pvd.LPathTable = l.Disc(l.LPathTable);
+    pvd.MPathTable = l.Disc(l.MPathTable);
+    TVolumeDates dates;
+    VolumeDate(l.Options.Now, dates.Created);
+    std::memcpy(dates.Modified, dates.Created, sizeof dates.Modified);
+    uint8_t rootDate[6];
+    RecordDate(root.Node ? root.Node->Modified : l.Options.Now, rootDate);
+    uint8_t *at = Metadata.data() + FirstDescriptorSector * SectorSize;
+    EncodeVolumeDescriptor(pvd, dates, rootDate, at);
+    TVolumeDescriptor end;
+    end.Type = VolumeDescriptorTerminator;
+    EncodeVolumeDescriptor(end, dates, rootDate, at + l.DescriptorCount * SectorSize);
+    PathTable(l, false, Metadata.data() + l.LPathTable * SectorSize);
+    PathTable(l, true, Metadata.data() + l.MPathTable * SectorSize);
+    for (size_t d = 0; d < l.Dirs.size(); ++d) {
+        const TEncodedDirectory dir = EncodeDirectory(l, int(d));
+        const size_t offset = size_t(l.Dirs[d].Extent - l.Options.StartSector) * SectorSize;
+        std::memcpy(Metadata.data() + offset, dir.Records.data(), dir.Records.size());
+        std::memcpy(Metadata.data() + offset + dir.Records.size(), dir.Continuation.data(),
+                    dir.Continuation.size());
+    }
+}
+
+size_t TIsoGenerator::ReadSectors(uint64_t first, void *buf, size_t count, std::string *error) {
+    auto *out = static_cast<uint8_t *>(buf);
+    size_t done = 0;
+    for (; done < count && first + done < Layout.ImageSectors; ++done) {
+        const uint64_t sector = first + done;
+        uint8_t *dst = out + done * SectorSize;
+        if (sector < Layout.MetadataSectors)
+            std::memcpy(dst, Metadata.data() + sector * SectorSize, SectorSize);
+        else if (!FileSector(uint32_t(sector), dst, error))
+            return 0;
+    }
+    return done;
+}
+
+bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error) {
+    std::memset(out, 0, SectorSize);
+    const auto run = std::upper_bound(Layout.Files.begin(), Layout.Files.end(), sector,
+                                      [](uint32_t s, const TFileRun &r) { return s < r.First; });
+    if (run == Layout.Files.begin())
+        return true;
+    const size_t index = size_t(run - Layout.Files.begin()) - 1;
+    const TFileRun &r = Layout.Files[index];
+    if (sector >= r.First + r.Sectors)
+        return true;
+    if (OpenRun != index && !Open(index, error))
+        return false;
+    const std::string name = PathText(r.Node->HostPath);
+    const uint64_t offset = uint64_t(sector - r.First) * SectorSize;
+    if (offset != Position) {
+        File.clear();
+        File.seekg(std::streamoff(offset));
+        Position = offset;
+    }
+    const uint64_t want = std::min<uint64_t>(SectorSize, r.Node->Size - offset);
+    File.read(reinterpret_cast<char *>(out), std::streamsize(want));
+    Position += uint64_t(File.gcount());
+    if (uint64_t(File.gcount()) != want) {
+        *error = name + ": the file is shorter than when it was listed, or cannot be read";
+        OpenRun = SIZE_MAX;
+        return false;
+    }
+    if (Position == r.Node->Size && File.peek() != std::ifstream::traits_type::eof()) {
+        *error = name + ": the file has grown since it was listed";
+        OpenRun = SIZE_MAX;
+        return false;
+    }
+    return true;
+}
+
+bool TIsoGenerator::Open(size_t run, std::string *error) {
+    const TFsNode &node = *Layout.Files[run].Node;
+    File.close();
+    File.clear();
+    OpenRun = SIZE_MAX;
+    const std::string name = PathText(node.HostPath);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(node.HostPath, ec);
+    if (ec) {
+        *error = name + ": the file cannot be read any more (" + ec.message() + ")";
+        return false;
+    }
+    if (size != node.Size) {
+        *error = name + ": the file has " + (size < node.Size ? "shrunk" : "grown") +
+                 " since it was listed";
+        return false;
+    }
+    File.open(node.HostPath, std::ios::binary);
+    if (!File) {
+        *error = name + ": the file cannot be opened";
+        return false;
+    }
+    OpenRun = run;
+    Position = 0;
+    return true;
+}

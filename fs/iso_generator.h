@@ -1,0 +1,34 @@
+// The sectors of an ISO 9660 session, made in order from a layout as a burn or a file asks
+// for them: the descriptors, path tables and directories from the layout, the file data read
+// from the host, one file open at a time.
+#pragma once
+#include "fs/iso_layout_types.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class TIsoGenerator {
+  public:
+    explicit TIsoGenerator(const TIsoLayout &layout);
+
+    uint64_t SectorCount() const { return Layout.ImageSectors; }
+
+    // Fills buf with up to `count` sectors of 2048 bytes from image sector `first` on (0 is
+    // the session's start sector) and returns how many; fewer at the end of the image, 0 with
+    // the reason when a file cannot be read as it was listed (gone, unreadable, shorter or
+    // longer than its listed size).
+    size_t ReadSectors(uint64_t first, void *buf, size_t count, std::string *error);
+
+  private:
+    void MakeMetadata();
+    bool FileSector(uint32_t sector, uint8_t *out, std::string *error);
+    bool Open(size_t run, std::string *error);
+
+    const TIsoLayout &Layout;
+    std::vector<uint8_t> Metadata; // the image's sectors before the first file extent
+    size_t OpenRun = SIZE_MAX;
+    std::ifstream File;
+    uint64_t Position = 0; // in the open file
+};

@@ -1,0 +1,212 @@
+// The layout: the ISO 9660 hierarchy (deep directories moved into "RR_MOVED"), names, then
+// sectors in the order the image holds them.
+#include "fs/iso_layout.h"
+
+#include "fs/iso_directory.h"
+#include "fs/iso_names.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr uint64_t SectorSize = 2048;
+
+uint32_t SectorsOf(uint64_t bytes) { return uint32_t((bytes + SectorSize - 1) / SectorSize); }
+
+class TPlanner {
+  public:
+    TPlanner(TIsoLayout &layout, std::string *error) : L(layout), Error(error) {}
+
+    bool Hierarchy(const TFsNode &root) {
+        L.Dirs.push_back({&root, {}, 0, 0, 1, 2, {}, 0, 0, 0, 0});
+        Used.emplace_back();
+        for (size_t d = 0; d < L.Dirs.size(); ++d)
+            if (!Fill(int(d)))
+                return false;
+        return true;
+    }
+
+    // Path table order: by level, then parent, then name.
+    void Order() {
+        for (TIsoDir &dir : L.Dirs)
+            std::sort(
+                dir.Entries.begin(), dir.Entries.end(),
+                [](const TIsoEntry &a, const TIsoEntry &b) { return IsoNameBefore(a.Id, b.Id); });
+        std::vector<int> order{0};
+        for (size_t i = 0; i < order.size(); ++i)
+            for (const TIsoEntry &e : L.Dirs[size_t(order[i])].Entries)
+                if (e.Dir >= 0)
+                    order.push_back(e.Dir);
+        std::vector<int> number(L.Dirs.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            number[size_t(order[i])] = int(i);
+        std::vector<TIsoDir> dirs;
+        for (int d : order)
+            dirs.push_back(std::move(L.Dirs[size_t(d)]));
+        for (TIsoDir &dir : dirs) {
+            dir.Parent = number[size_t(dir.Parent)];
+            dir.RealParent = number[size_t(dir.RealParent)];
+            for (TIsoEntry &e : dir.Entries) {
+                if (e.Dir >= 0)
+                    e.Dir = number[size_t(e.Dir)];
+                if (e.MovedDir >= 0)
+                    e.MovedDir = number[size_t(e.MovedDir)];
+            }
+        }
+        L.Dirs = std::move(dirs);
+    }
+
+  private:
+    bool Fill(int d) {
+        const TFsNode *node = L.Dirs[size_t(d)].Node;
+        if (!node)
+            return true; // the relocation directory is filled by the moves
+        for (const auto &child : node->Children)
+            if (!Add(d, *child))
+                return false;
+        return true;
+    }
+
+    bool Add(int d, const TFsNode &child) {
+        if (!IsWritableName(child.Name)) {
+            *Error = "\"" + NameText(child.Name) + "\": no name on the disc can hold it";
+            return false;
+        }
+        const bool directory = child.Kind == TFsKind::Directory;
+        TIsoEntry entry;
+        entry.Node = &child;
+        entry.Id = UniqueIsoName(child.Name, directory, Used[size_t(d)]);
+        if (child.Kind == TFsKind::Symlink && child.LinkTarget.size() > 1024) {
+            *Error = "\"" + NameText(child.Name) + "\": the link's target is too long";
+            return false;
+        }
+        if (!directory) {
+            L.Dirs[size_t(d)].Entries.push_back(entry);
+            return true;
+        }
+        if (L.Dirs.size() >= MaxPathTableDirectories) {
+            *Error = "more than 65535 folders: the path table cannot list them";
+            return false;
+        }
+        const int level = L.Dirs[size_t(d)].Level + 1;
+        const int made = int(L.Dirs.size());
+        if (level <= MaxIsoLevels) {
+            entry.Dir = made;
+            L.Dirs[size_t(d)].Entries.push_back(entry);
+            NewDir(&child, entry.Id, d, d, level);
+            return true;
+        }
+        const int moved = RelocationDir();
+        entry.MovedDir = int(L.Dirs.size());
+        L.Dirs[size_t(d)].Entries.push_back(entry);
+        TIsoEntry inMoved = entry;
+        inMoved.MovedDir = -1;
+        inMoved.Moved = true;
+        inMoved.Dir = entry.MovedDir;
+        inMoved.Id = UniqueIsoName(child.Name, true, Used[size_t(moved)]);
+        L.Dirs[size_t(moved)].Entries.push_back(inMoved);
+        NewDir(&child, inMoved.Id, moved, d, L.Dirs[size_t(moved)].Level + 1);
+        return true;
+    }
+
+    void NewDir(const TFsNode *node, const std::string &id, int parent, int realParent, int level) {
+        L.Dirs.push_back({node, id, parent, realParent, level, 2, {}, 0, 0, 0, 0});
+        Used.emplace_back();
+    }
+
+    int RelocationDir() {
+        if (Moved >= 0)
+            return Moved;
+        TIsoEntry entry;
+        entry.Id = UniqueIsoName(u"RR_MOVED", true, Used[0]);
+        Moved = entry.Dir = int(L.Dirs.size());
+        L.Dirs[0].Entries.push_back(entry);
+        NewDir(nullptr, entry.Id, 0, 0, 2);
+        return Moved;
+    }
+
+    TIsoLayout &L;
+    std::string *Error;
+    std::vector<TIsoNameSet> Used;
+    int Moved = -1;
+};
+
+uint32_t PathTableBytes(const TIsoLayout &layout) {
+    uint64_t bytes = 0;
+    for (const TIsoDir &dir : layout.Dirs) {
+        const size_t id = std::max<size_t>(dir.Id.size(), 1);
+        bytes += 8 + id + id % 2;
+    }
+    return uint32_t(bytes);
+}
+
+void CountLinks(TIsoLayout &layout) {
+    for (TIsoDir &dir : layout.Dirs)
+        for (const TIsoEntry &e : dir.Entries)
+            dir.Links += (e.Dir >= 0 && !e.Moved) || e.MovedDir >= 0;
+}
+
+// Sectors of each directory and its continuation area: their sizes do not depend on where
+// anything lies.
+void SizeDirectories(TIsoLayout &layout) {
+    for (size_t d = 0; d < layout.Dirs.size(); ++d) {
+        const TEncodedDirectory encoded = EncodeDirectory(layout, int(d));
+        layout.Dirs[d].Sectors = SectorsOf(encoded.Records.size());
+        layout.Dirs[d].ContinuationSectors = SectorsOf(encoded.Continuation.size());
+    }
+}
+
+bool PlaceFiles(TIsoLayout &layout, uint64_t &next, std::string *error) {
+    for (TIsoDir &dir : layout.Dirs)
+        for (TIsoEntry &e : dir.Entries) {
+            if (e.Dir >= 0 || e.MovedDir >= 0 || e.Node->Kind != TFsKind::File)
+                continue;
+            e.Size = e.Node->Size;
+            if (e.Node->OnDisc) {
+                e.Extent = e.Node->DiscSector;
+            } else if (e.Size > 0) {
+                const uint32_t sectors = SectorsOf(e.Size);
+                layout.Files.push_back({uint32_t(next), sectors, e.Node});
+                e.Extent = layout.Disc(uint32_t(next));
+                next += sectors;
+            }
+        }
+    if (layout.Options.StartSector + next > UINT32_MAX) {
+        *error = "the files do not fit in the 2^32 sectors of an ISO 9660 volume";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *layout,
+                   std::string *error) {
+    *layout = {};
+    layout->Options = options;
+    layout->VolumeId = IsoVolumeId(options.VolumeId);
+    TPlanner planner(*layout, error);
+    if (!planner.Hierarchy(root))
+        return false;
+    planner.Order();
+    CountLinks(*layout);
+    SizeDirectories(*layout);
+    layout->PathTableSize = PathTableBytes(*layout);
+    uint64_t next = FirstDescriptorSector + layout->DescriptorCount + 1;
+    layout->LPathTable = uint32_t(next);
+    next += SectorsOf(layout->PathTableSize);
+    layout->MPathTable = uint32_t(next);
+    next += SectorsOf(layout->PathTableSize);
+    for (TIsoDir &dir : layout->Dirs) {
+        dir.Extent = layout->Disc(uint32_t(next));
+        next += dir.Sectors;
+        dir.ContinuationExtent = layout->Disc(uint32_t(next));
+        next += dir.ContinuationSectors;
+    }
+    layout->MetadataSectors = uint32_t(next);
+    if (!PlaceFiles(*layout, next, error))
+        return false;
+    layout->ImageSectors = uint32_t(next);
+    return true;
+}

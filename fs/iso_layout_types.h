@@ -1,0 +1,68 @@
+// The layout of an ISO 9660 session: where its descriptors, path tables, directories with
+// their continuation areas, and file extents go. Addresses are disc sectors: a session that
+// starts at sector N has its primary descriptor at N + 16.
+#pragma once
+#include "fs/fs_node.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One name in a directory: a file (one record per extent), a subdirectory, a symbolic link,
+// or the stand-in for a subdirectory moved to the relocation directory.
+struct TIsoEntry {
+    const TFsNode *Node = nullptr;
+    std::string Id;
+    int Dir = -1;       // the subdirectory recorded here
+    int MovedDir = -1;  // the relocated subdirectory this stand-in points to (CL)
+    bool Moved = false; // recorded in the relocation directory (RE)
+    uint32_t Extent = 0;
+    uint64_t Size = 0;
+};
+
+struct TIsoDir {
+    const TFsNode *Node = nullptr; // nullptr for the relocation directory
+    std::string Id;                // in its parent; the root's is empty
+    int Parent = 0;                // in the ISO 9660 hierarchy, as the path table lists it
+    int RealParent = 0;            // where Rock Ridge shows it (PL)
+    int Level = 1;
+    uint32_t Links = 2; // as Rock Ridge shows it: itself, its parent, its subdirectories
+    std::vector<TIsoEntry> Entries;
+    uint32_t Extent = 0;
+    uint32_t Sectors = 0;
+    uint32_t ContinuationExtent = 0;
+    uint32_t ContinuationSectors = 0;
+};
+
+// The data of one new file: `Sectors` sectors from image sector `First` on.
+struct TFileRun {
+    uint32_t First = 0;
+    uint32_t Sectors = 0;
+    const TFsNode *Node = nullptr;
+};
+
+struct TIsoOptions {
+    uint32_t StartSector = 0; // the disc sector of the image's first sector
+    std::u16string VolumeId;  // "PLIVANTO" when empty
+    int64_t Now = 0;          // UTC seconds: the volume's dates
+};
+
+constexpr int MaxIsoLevels = 8;
+constexpr size_t MaxPathTableDirectories = 65535;
+constexpr uint64_t MaxExtentBytes = 0xFFFFF800; // the largest sector multiple below 4 GiB
+constexpr uint32_t FirstDescriptorSector = 16;
+
+struct TIsoLayout {
+    TIsoOptions Options;
+    std::string VolumeId;
+    std::vector<TIsoDir> Dirs; // path table order: parents first, the root at 0
+    std::vector<TFileRun> Files;
+    uint32_t DescriptorCount = 1; // before the terminator
+    uint32_t PathTableSize = 0;   // bytes
+    uint32_t LPathTable = 0;      // image sectors from here on
+    uint32_t MPathTable = 0;
+    uint32_t MetadataSectors = 0; // everything before the first file extent
+    uint32_t ImageSectors = 0;
+
+    uint32_t Disc(uint32_t imageSector) const { return Options.StartSector + imageSector; }
+};

@@ -1,0 +1,168 @@
+// SUSP and RRIP entries, each "XX", length, version 1 and its fields in both byte orders.
+#include "fs/rock_ridge.h"
+
+#include <chrono>
+
+namespace {
+
+TSuspEntry Entry(const char *tag, size_t bodyLength = 0) {
+    TSuspEntry e(4 + bodyLength, 0);
+    e[0] = uint8_t(tag[0]);
+    e[1] = uint8_t(tag[1]);
+    e[2] = uint8_t(e.size());
+    e[3] = 1;
+    return e;
+}
+
+void PutBoth32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = uint8_t(v >> 8 * i);
+        p[7 - i] = uint8_t(v >> 8 * i);
+    }
+}
+
+constexpr uint32_t TypeDirectory = 0040000;
+constexpr uint32_t TypeFile = 0100000;
+constexpr uint32_t TypeLink = 0120000;
+
+constexpr char ExtensionId[] = "RRIP_1991A";
+constexpr char ExtensionDescriptor[] =
+    "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
+constexpr char ExtensionSource[] = "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  "
+                                   "SEE PUBLISHER IDENTIFIER IN PRIMARY VOLUME DESCRIPTOR FOR "
+                                   "CONTACT INFORMATION.";
+
+constexpr size_t MaxEntryBody = 250 - 1; // a flags byte before it
+
+} // namespace
+
+TSuspEntry SuspIndicator() {
+    TSuspEntry e = Entry("SP", 3);
+    e[4] = 0xBE;
+    e[5] = 0xEF;
+    return e;
+}
+
+TSuspEntry RockRidgeExtension() {
+    const std::string id = ExtensionId, des = ExtensionDescriptor, src = ExtensionSource;
+    TSuspEntry e = Entry("ER", 4 + id.size() + des.size() + src.size());
+    e[4] = uint8_t(id.size());
+    e[5] = uint8_t(des.size());
+    e[6] = uint8_t(src.size());
+    e[7] = 1;
+    const std::string text = id + des + src;
+    std::copy(text.begin(), text.end(), e.begin() + 8);
+    return e;
+}
+
+TSuspEntry PosixAttributes(TFsKind kind, uint32_t mode, uint32_t links) {
+    const uint32_t type = kind == TFsKind::Directory ? TypeDirectory
+                          : kind == TFsKind::Symlink ? TypeLink
+                                                     : TypeFile;
+    TSuspEntry e = Entry("PX", 32);
+    PutBoth32(&e[4], type | (mode & 07777));
+    PutBoth32(&e[12], links);
+    return e; // owner and group 0
+}
+
+TSuspEntry TimeStamps(int64_t unixTime) {
+    using namespace std::chrono;
+    const sys_seconds t{seconds{unixTime}};
+    const sys_days day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{t - day};
+    const uint8_t stamp[7] = {uint8_t(int(ymd.year()) - 1900),
+                              uint8_t(unsigned(ymd.month())),
+                              uint8_t(unsigned(ymd.day())),
+                              uint8_t(hms.hours().count()),
+                              uint8_t(hms.minutes().count()),
+                              uint8_t(hms.seconds().count()),
+                              0};
+    TSuspEntry e = Entry("TF", 1 + 3 * 7);
+    e[4] = 0x0E; // modify, access, attributes
+    for (int i = 0; i < 3; ++i)
+        std::copy(stamp, stamp + 7, e.begin() + 5 + 7 * i);
+    return e;
+}
+
+std::vector<TSuspEntry> AlternateName(const std::string &utf8Name) {
+    std::vector<TSuspEntry> entries;
+    for (size_t at = 0; at < utf8Name.size(); at += MaxEntryBody) {
+        const std::string part = utf8Name.substr(at, MaxEntryBody);
+        TSuspEntry e = Entry("NM", 1 + part.size());
+        e[4] = at + part.size() < utf8Name.size() ? 0x01 : 0x00;
+        std::copy(part.begin(), part.end(), e.begin() + 5);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<TSuspEntry> SymbolicLink(const std::string &target) {
+    // Components: flags (0x01 continues, 0x02 ".", 0x04 "..", 0x08 root), length, bytes.
+    std::vector<std::vector<uint8_t>> components;
+    size_t at = 0;
+    if (!target.empty() && target[0] == '/') {
+        components.push_back({0x08, 0});
+        at = 1;
+    }
+    while (at <= target.size()) {
+        size_t end = target.find('/', at);
+        if (end == std::string::npos)
+            end = target.size();
+        const std::string part = target.substr(at, end - at);
+        if (part == ".")
+            components.push_back({0x02, 0});
+        else if (part == "..")
+            components.push_back({0x04, 0});
+        else if (!part.empty() || end == target.size()) {
+            for (size_t p = 0; p < part.size() || p == 0; p += 200) {
+                const std::string piece = part.substr(p, 200);
+                std::vector<uint8_t> c{uint8_t(p + 200 < part.size() ? 0x01 : 0x00),
+                                       uint8_t(piece.size())};
+                c.insert(c.end(), piece.begin(), piece.end());
+                components.push_back(std::move(c));
+                if (part.empty())
+                    break;
+            }
+        }
+        at = end + 1;
+    }
+    std::vector<TSuspEntry> entries;
+    std::vector<uint8_t> body;
+    auto flush = [&](bool more) {
+        TSuspEntry e = Entry("SL", 1 + body.size());
+        e[4] = more ? 0x01 : 0x00;
+        std::copy(body.begin(), body.end(), e.begin() + 5);
+        entries.push_back(std::move(e));
+        body.clear();
+    };
+    for (const auto &c : components) {
+        if (body.size() + c.size() > MaxEntryBody)
+            flush(true);
+        body.insert(body.end(), c.begin(), c.end());
+    }
+    flush(false);
+    return entries;
+}
+
+TSuspEntry ChildLink(uint32_t sector) {
+    TSuspEntry e = Entry("CL", 8);
+    PutBoth32(&e[4], sector);
+    return e;
+}
+
+TSuspEntry ParentLink(uint32_t sector) {
+    TSuspEntry e = Entry("PL", 8);
+    PutBoth32(&e[4], sector);
+    return e;
+}
+
+TSuspEntry Relocated() { return Entry("RE"); }
+
+TSuspEntry Continuation(uint32_t sector, uint32_t offset, uint32_t length) {
+    TSuspEntry e = Entry("CE", 24);
+    PutBoth32(&e[4], sector);
+    PutBoth32(&e[12], offset);
+    PutBoth32(&e[20], length);
+    return e;
+}
