@@ -130,40 +130,31 @@ check_unit_cycles() {
 
 # Each planted group of includes must make the unit check fail, the one-way include must not.
 self_test_unit_cycles() {
-    local copy failed=0 plant group file include
-    copy=$(mktemp -d)
-    trap 'rm -rf "$copy"' RETURN
+    local copy=$1 failed=0 plant pair file include args
     local cycles=(
         "fs/directory_walk.h fs/qrxISO9660.h"
         "fs/sector_runs.cpp fs/tree_listing.h;fs/tree_listing.cpp fs/sector_runs.h"
         "engine/qrxCache.h engine/write_thread.h;engine/write_thread.h engine/qrxCache.h"
     )
     local oneway="fs/tree_listing.cpp fs/sector_runs.h"
-    for folder in "${!allowed[@]}"; do
-        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
-    done
     if ! check_unit_cycles "$copy" >/dev/null; then
         echo "check-layers self-test: the untouched tree has a unit cycle" >&2
         return 1
     fi
     for plant in "${cycles[@]}" "$oneway"; do
-        IFS=';' read -ra group <<<"$plant"
-        for include in "${group[@]}"; do
-            read -r file include <<<"$include"
-            cp "$copy/$file" "$copy/$file.orig"
-            printf '#include "%s"\n' "$include" >>"$copy/$file"
+        args=()
+        IFS=';' read -ra pairs <<<"$plant"
+        for pair in "${pairs[@]}"; do
+            read -r file include <<<"$pair"
+            args+=("$file" "#include \"$include\"")
         done
-        if [ "$plant" = "$oneway" ] && ! check_unit_cycles "$copy" >/dev/null; then
+        if [ "$plant" = "$oneway" ] && planted_found check_unit_cycles "$copy" "${args[@]}"; then
             echo "check-layers self-test: $plant alone reported as a cycle" >&2
             failed=1
-        elif [ "$plant" != "$oneway" ] && check_unit_cycles "$copy" >/dev/null; then
+        elif [ "$plant" != "$oneway" ] && ! planted_found check_unit_cycles "$copy" "${args[@]}"; then
             echo "check-layers self-test: missed the unit cycle of $plant" >&2
             failed=1
         fi
-        for include in "${group[@]}"; do
-            read -r file include <<<"$include"
-            [ -f "$copy/$file.orig" ] && mv "$copy/$file.orig" "$copy/$file"
-        done
     done
     [ $failed -eq 0 ] && echo "check-layers self-test: ok (${#cycles[@]} planted unit cycles found)"
     return $failed
@@ -187,26 +178,22 @@ check_os_seams() {
 
 # A system test planted in a shared file must be found, one in a seam file must not.
 self_test_os_seams() {
-    local copy failed=0 file
-    copy=$(mktemp -d)
-    trap 'rm -rf "$copy"' RETURN
-    for folder in "${!allowed[@]}"; do
-        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
-    done
-    printf '#ifdef _WIN32\n#endif\n' >>"$copy/vdrive/sector_io_windows.cpp"
-    printf '#if defined(__linux__)\n#endif\n' >>"$copy/scsi/passthrough_linux.cpp"
+    local copy=$1 failed=0 file
+    local test=$'#ifdef _WIN32\n#endif'
     if ! check_os_seams "$copy" >/dev/null; then
+        echo "check-layers self-test: the untouched tree has a system test outside the seams" >&2
+        return 1
+    fi
+    if planted_found check_os_seams "$copy" vdrive/sector_io_windows.cpp "$test" \
+        scsi/passthrough_linux.cpp $'#if defined(__linux__)\n#endif'; then
         echo "check-layers self-test: a seam file's system test reported" >&2
         return 1
     fi
     for file in scsi/mmc_commands.cpp fs/file_time.cpp vdrive/sector_io.h; do
-        cp "$copy/$file" "$copy/$file.orig"
-        printf '#ifdef _WIN32\n#endif\n' >>"$copy/$file"
-        if check_os_seams "$copy" >/dev/null; then
+        if ! planted_found check_os_seams "$copy" "$file" "$test"; then
             echo "check-layers self-test: missed the system test in $file" >&2
             failed=1
         fi
-        mv "$copy/$file.orig" "$copy/$file"
     done
     [ $failed -eq 0 ] && echo "check-layers self-test: ok (system tests outside the seams found)"
     return $failed
@@ -214,10 +201,8 @@ self_test_os_seams() {
 
 # Each planted include must make the check fail; the untouched copy must pass.
 self_test() {
-    local copy plants failed=0 plant file include
-    copy=$(mktemp -d)
-    trap 'rm -rf "$copy"' RETURN
-    plants=(
+    local copy=$1 failed=0 plant file include line
+    local plants=(
         "vdrive/media.cpp scsi/transport.h"
         "wire/sense.cpp scsi/qrxSCSILib.h"
         "engine/write_thread.cpp scsi/os_backend.h"
@@ -233,36 +218,60 @@ self_test() {
         "component/qrxZavBPro.cpp <QString>"
         "engine/qrxCache.cpp <QtCore/QThread>"
     )
-    for folder in "${!allowed[@]}"; do
-        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
-    done
     if ! check "$copy" >/dev/null; then
         echo "check-layers self-test: the untouched tree fails" >&2
         return 1
     fi
     for plant in "${plants[@]}"; do
         read -r file include <<<"$plant"
-        cp "$copy/$file" "$copy/$file.orig"
         if [[ $include == \<* ]]; then
-            printf '#include %s\n' "$include" >>"$copy/$file"
+            line="#include $include"
         else
-            printf '#include "%s"\n' "$include" >>"$copy/$file"
+            line="#include \"$include\""
         fi
-        if check "$copy" >/dev/null; then
+        if ! planted_found check "$copy" "$file" "$line"; then
             echo "check-layers self-test: missed $file including $include" >&2
             failed=1
         fi
-        mv "$copy/$file.orig" "$copy/$file"
     done
     [ $failed -eq 0 ] && echo "check-layers self-test: ok (${#plants[@]} planted includes found)"
     return $failed
 }
 
+# A copy of the product's folders to plant breaches in.
+copy_tree() {
+    local copy=$1 folder
+    for folder in "${!allowed[@]}"; do
+        [ -d "$here/$folder" ] && cp -r "$here/$folder" "$copy/"
+    done
+    return 0
+}
+
+# planted_found CHECK ROOT FILE LINE [FILE LINE ...]: appends each LINE to its FILE under ROOT,
+# runs CHECK on ROOT, and puts the files back; true when CHECK reported a breach.
+planted_found() {
+    local check=$1 root=$2 found=0 i
+    shift 2
+    local plants=("$@")
+    for ((i = 0; i < ${#plants[@]}; i += 2)); do
+        [ -f "$root/${plants[i]}.orig" ] || cp "$root/${plants[i]}" "$root/${plants[i]}.orig"
+        printf '%s\n' "${plants[i + 1]}" >>"$root/${plants[i]}"
+    done
+    "$check" "$root" >/dev/null || found=1
+    for ((i = 0; i < ${#plants[@]}; i += 2)); do
+        [ -f "$root/${plants[i]}.orig" ] && mv "$root/${plants[i]}.orig" "$root/${plants[i]}"
+    done
+    [ $found -eq 1 ]
+}
+
 if [ "${1:-}" = --self-test ]; then
     status=0
-    self_test || status=1
-    self_test_unit_cycles || status=1
-    self_test_os_seams || status=1
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' EXIT
+    copy_tree "$copy"
+    self_test "$copy" || status=1
+    self_test_unit_cycles "$copy" || status=1
+    self_test_os_seams "$copy" || status=1
     exit $status
 fi
 status=0

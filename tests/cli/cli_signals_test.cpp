@@ -38,7 +38,9 @@ class CliAbortSignals : public CliSignals, public ::testing::WithParamInterface<
 TEST_P(CliAbortSignals, AbortTheBurnAndCloseTheDisc) {
     TBackgroundCli cli(Burn(Image(LargeImage)), Dir);
     ASSERT_TRUE(cli.Spawned);
-    ASSERT_TRUE(cli.WaitForOutput("WRITING"));
+    // The phase shows while the drive is still being prepared; a stop then leaves the disc
+    // blank and unclosed. The signal must meet the burn once data has reached the disc.
+    ASSERT_TRUE(cli.WaitForError("scsi: WRITE(10)"));
     cli.Signal(GetParam().Signal);
     auto r = cli.Wait();
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;

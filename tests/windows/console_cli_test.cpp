@@ -50,14 +50,8 @@ class TConsoleCli {
         }
     }
 
-    bool WaitForOutput(const std::string &text) const {
-        for (int i = 0; i < 6000; ++i) {
-            if (ReadAll(OutFile).find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    bool WaitForOutput(const std::string &text) const { return WaitFor(OutFile, text); }
+    bool WaitForError(const std::string &text) const { return WaitFor(ErrFile, text); }
 
     TCliRun Wait() {
         TCliRun r;
@@ -71,6 +65,15 @@ class TConsoleCli {
     bool Started = false;
 
   private:
+    static bool WaitFor(const fs::path &file, const std::string &text) {
+        for (int i = 0; i < 6000; ++i) {
+            if (ReadAll(file).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     static HANDLE Create(const fs::path &file, SECURITY_ATTRIBUTES &inherit) {
         return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,7 +93,7 @@ class ConsoleCli : public ::testing::Test {
 TEST_F(ConsoleCli, BurnWithVerifyWritesTheImageAndReadsItBack) {
     constexpr int64_t Size = 5 * 1024 * 1024;
     fs::path image = WriteImage(Dir / "image.iso", Size), disc = Dir / "D";
-    TConsoleCli cli("--drive " + Quoted(VirtualDriveAddress("dvd+rw", disc)) + " burn " +
+    TConsoleCli cli("--trace --drive " + Quoted(VirtualDriveAddress("dvd+rw", disc)) + " burn " +
                         Quoted(image) + " --verify",
                     Dir);
     ASSERT_TRUE(cli.Started);
@@ -122,11 +125,12 @@ TEST_F(ConsoleCli, CtrlCAbortsTheBurnAndClosesTheDisc) {
     FreeConsole();
     ASSERT_TRUE(AllocConsole()) << GetLastError();
     fs::path image = WriteImage(Dir / "image.iso", 24 << 20), disc = Dir / "disc.img";
-    TConsoleCli cli("--drive " + Quoted(VirtualDriveAddress("dvd+r", disc)) + " burn --speed 1x " +
+    TConsoleCli cli("--trace --drive " + Quoted(VirtualDriveAddress("dvd+r", disc)) + " burn --speed 1x " +
                         Quoted(image),
                     Dir);
     ASSERT_TRUE(cli.Started);
-    ASSERT_TRUE(cli.WaitForOutput("WRITING"));
+    // Stopped before its first write, the burn would rightly leave the disc blank.
+    ASSERT_TRUE(cli.WaitForError("scsi: WRITE(10)"));
     SetConsoleCtrlHandler(nullptr, TRUE);
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
     TCliRun r = cli.Wait();
