@@ -9,10 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FromUtf8(const std::string &text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 bool Walk(TFsNode &node, const fs::path &path, std::string *error) {
     THostStat st;
     if (!StatHostPath(path, &st, error))
@@ -78,13 +74,13 @@ std::vector<std::u16string> Parts(const fs::path &dest) {
 }
 
 bool AddOne(TFsNode &root, const std::string &argument, std::string *error) {
-    fs::path source = FromUtf8(argument);
+    fs::path source = PathFromUtf8(argument);
     fs::path dest = source.filename();
     const size_t equals = argument.find('=');
     std::error_code ec;
     if (equals != std::string::npos && !fs::exists(fs::symlink_status(source, ec))) {
-        dest = FromUtf8(argument.substr(0, equals));
-        source = FromUtf8(argument.substr(equals + 1));
+        dest = PathFromUtf8(argument.substr(0, equals));
+        source = PathFromUtf8(argument.substr(equals + 1));
     }
     if (source.filename().empty())
         source = source.parent_path();

@@ -35,3 +35,7 @@ std::string NameText(std::u16string_view name) {
 }
 
 std::string PathText(const std::filesystem::path &path) { return NameText(path.u16string()); }
+
+std::filesystem::path PathFromUtf8(const std::string &text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}

@@ -29,3 +29,5 @@ struct TFsNode {
 // A node's name or host path as UTF-8 text for messages.
 std::string NameText(std::u16string_view name);
 std::string PathText(const std::filesystem::path &path);
+// The path a UTF-8 text names, on every system (a narrow path is the ANSI code page on Windows).
+std::filesystem::path PathFromUtf8(const std::string &text);

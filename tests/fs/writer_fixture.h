@@ -73,8 +73,9 @@ struct TWriterJob {
         for (const std::string &a : arguments) {
             const size_t eq = a.find('=');
             full.push_back(eq == std::string::npos
-                               ? (Source / a).string()
-                               : a.substr(0, eq + 1) + (Source / a.substr(eq + 1)).string());
+                               ? PathText(Source / PathFromUtf8(a))
+                               : a.substr(0, eq + 1) +
+                                     PathText(Source / PathFromUtf8(a.substr(eq + 1))));
         }
         if (options.Now == 0)
             options.Now = WriterClock;
@@ -85,7 +86,7 @@ struct TWriterJob {
     bool PlanSource(TIsoOptions options = {}) {
         std::vector<std::string> names;
         for (const auto &e : std::filesystem::directory_iterator(Source))
-            names.push_back(e.path().filename().string());
+            names.push_back(PathText(e.path().filename()));
         return Plan(names, options);
     }
 

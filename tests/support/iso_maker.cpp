@@ -27,7 +27,8 @@ std::string Quoted(const std::string &s) {
 
 void WriteSourceTree(const fs::path &root, const std::vector<TSourceFile> &files) {
     for (const TSourceFile &f : files) {
-        const fs::path path = root / f.Path;
+        // The names are UTF-8; a narrow path would be read in the ANSI code page on Windows.
+        const fs::path path = root / fs::path(std::u8string(f.Path.begin(), f.Path.end()));
         fs::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary);
         for (int64_t i = 0; i < f.Size; ++i)
