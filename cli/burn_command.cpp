@@ -51,23 +51,29 @@ void ReportOutcome(TZavBurnerPro &burner, bool failed) {
 
 // Writes the image; True when the burn succeeded.
 bool Write(TZavBurnerPro &burner, const std::string &image) {
+    return RunWriteJob(
+        burner, [&] { return burner.BurnISOImage(image); }, "ISO image", ImageOpenNote(image));
+}
+} // namespace
+
+bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, const std::string &what,
+                 const std::string &startNote) {
     bool done = false, failed = false;
     burner.OnWriteDone = [&](void *, uint8_t, bool writeFailed) {
         done = true;
         failed = writeFailed;
     };
     TInterruptGuard interrupt(burner);
-    if (!burner.BurnISOImage(image)) {
-        std::cerr << "Write ISO image failed.\nError: " << burner.GetErrorText() << '\n';
-        PrintNote(ImageOpenNote(image));
+    if (!start()) {
+        std::cerr << "Write " << what << " failed.\nError: " << burner.GetErrorText() << '\n';
+        PrintNote(startNote);
         return false;
     }
-    std::cout << "Writing ISO image to disc ... " << std::endl;
+    std::cout << "Writing " << what << " to disc ... " << std::endl;
     RunJobLoop(burner, done, [&] { return Snapshot(burner); });
     ReportOutcome(burner, failed);
     return !failed;
 }
-} // namespace
 
 int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options) {
     ApplyWriteSpeed(burner, options.SpeedMultiple);

@@ -3,6 +3,7 @@
 #pragma once
 #include "component/qrxZavBPro.h"
 
+#include <functional>
 #include <string>
 
 struct TBurnOptions {
@@ -14,3 +15,8 @@ struct TBurnOptions {
 // Runs the burn (and the verify when asked) to its end; the exit code (0 written and, when
 // asked, verified; 1 failed).
 int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options);
+
+// The burn that `start` begins (of "ISO image", "files"), with its progress line and outcome;
+// True when it succeeded. startNote is shown when the start is refused ("" for none).
+bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, const std::string &what,
+                 const std::string &startNote);

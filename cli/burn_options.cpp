@@ -44,7 +44,6 @@ int ParseSpeed(const std::string &text) {
 }
 
 void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
-    burn->add_option("image", s.Options.Image, "The ISO image to write")->required();
     burn->add_option("--speed", s.Speed,
                      "Write speed: Nx (a multiple of the disc's 1x, at most " +
                          std::to_string(MaxSpeedMultiple) + ") or max")
@@ -58,7 +57,8 @@ void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
                      "Read-ahead cache in MB (at least 2; more than the cache can hold is capped)")
         ->check(CheckCache);
     // A test write records nothing, so a read-back could only fail.
-    burn->add_flag("--verify", s.Options.Verify, "Read the disc back against the image afterwards")
+    burn->add_flag("--verify", s.Options.Verify,
+                   "Read the disc back afterwards and compare it with what was written")
         ->excludes(testWrite);
 }
 

@@ -4,6 +4,7 @@
 #include "burn_options.h"
 #include "drive_choice.h"
 #include "erase_command.h"
+#include "files_command.h"
 #include "info_command.h"
 #include "interrupt.h"
 #include "ls_command.h"
@@ -100,7 +101,21 @@ int main(int argc, char **argv) {
     CLI::App *eject = app.add_subcommand("eject", "Eject the disc");
     CLI::App *burn = app.add_subcommand("burn", "Write an ISO image to the disc");
     TBurnSettings settings;
+    burn->add_option("image", settings.Options.Image, "The ISO image to write")->required();
     AddBurnOptions(burn, settings);
+    CLI::App *burnFiles = app.add_subcommand(
+        "burn-files", "Write files and folders to the disc (PATH, or DEST=PATH to place it)");
+    TBurnSettings filesBurn;
+    TFilesSettings files;
+    burnFiles->add_option("paths", files.Paths, "The files and folders")->required();
+    AddBurnOptions(burnFiles, filesBurn);
+    AddFileSystemOptions(burnFiles, files);
+    CLI::App *mkiso =
+        app.add_subcommand("mkiso", "Write files and folders to an ISO image file (no drive)");
+    std::string mkisoOutput;
+    mkiso->add_option("output", mkisoOutput, "The image file to write")->required();
+    mkiso->add_option("paths", files.Paths, "The files and folders")->required();
+    AddFileSystemOptions(mkiso, files);
     CLI::App *erase = app.add_subcommand("erase", "Erase a rewritable disc");
     TEraseSettings eraseSettings;
     AddEraseOptions(erase, eraseSettings);
@@ -130,6 +145,8 @@ int main(int argc, char **argv) {
     auto burner = std::make_unique<TZavBurnerPro>(&owner);
     if (drives->parsed())
         return ListDrives(*burner, driveSpec);
+    if (mkiso->parsed())
+        return RunMkiso(*burner, mkisoOutput, files);
     TDriveChoice choice = OpenDrive(*burner, driveSpec);
     if (choice.Result != TOpenResult::Ok)
         return Report(choice);
@@ -144,6 +161,10 @@ int main(int argc, char **argv) {
     if (burn->parsed()) {
         ApplyBurnSettings(*burner, settings);
         return RunBurn(*burner, settings.Options);
+    }
+    if (burnFiles->parsed()) {
+        ApplyBurnSettings(*burner, filesBurn);
+        return RunBurnFiles(*burner, filesBurn.Options, files);
     }
     if (erase->parsed())
         return RunErase(*burner, eraseSettings.Quick);

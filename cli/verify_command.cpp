@@ -32,6 +32,13 @@ int RunVerify(TZavBurnerPro &burner, const std::string &image) {
             PrintNote("name the image to compare the disc with");
         return 1;
     }
+    return RunVerifyJob(
+        burner, [&] { return image.empty() ? burner.VerifyDisc() : burner.VerifyDisc(image); },
+        image.empty() ? std::string() : ImageOpenNote(image));
+}
+
+int RunVerifyJob(TZavBurnerPro &burner, const std::function<bool()> &start,
+                 const std::string &startNote) {
     bool done = false, failed = false;
     burner.OnVerifyDone = [&](void *, uint8_t, int, bool verifyFailed) {
         done = true;
@@ -40,10 +47,9 @@ int RunVerify(TZavBurnerPro &burner, const std::string &image) {
     TInterruptGuard interrupt(burner);
     double unit = SpeedUnit(burner.GetDiscType());
     std::cout << "Verifying disc ..." << std::endl;
-    if (!(image.empty() ? burner.VerifyDisc() : burner.VerifyDisc(image))) {
+    if (!start()) {
         std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
-        if (!image.empty())
-            PrintNote(ImageOpenNote(image));
+        PrintNote(startNote);
         return 1;
     }
     RunJobLoop(burner, done, [&] { return Snapshot(burner, unit); });

@@ -8,10 +8,13 @@
 #include "engine/qrxCDBurner.h"
 #include "fs/qrxISO9660.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class TFilesSource;
 
 class TZavBurnerPro {
   public:
@@ -94,6 +97,25 @@ class TZavBurnerPro {
     bool BurnISOImage(const std::string &fileName);
     // As BurnISOImage, with the data read from a source instead of an image file.
     bool BurnImageSource(std::shared_ptr<TImageSource> source);
+    // Data discs from files and folders. Each path (system code page) lands in the root under
+    // its own name, a "DEST=PATH" at DEST. Lays out the disc with the file-system settings on
+    // this thread; False, with GetFilesError saying why, for a path that cannot be read or
+    // what no disc can hold.
+    bool PrepareFiles(const std::vector<std::string> &paths);
+    // The size of the prepared disc's data; 0 when none is prepared.
+    int64_t GetPreparedBytes() const;
+    // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
+    bool BurnFiles();
+    // Writes the prepared disc to an image file on this thread instead, reporting the bytes
+    // written as it goes. False, with GetFilesError, when a file or the output fails; what
+    // was written of the output is removed then.
+    bool WriteFilesImage(const std::string &output,
+                         const std::function<void(int64_t done, int64_t total)> &progress);
+    // Starts reading back the data disc that BurnFiles wrote, comparing every sector with the
+    // file system made again and the files read afresh. False when no data disc was burned;
+    // else the outcome arrives with OnVerifyDone.
+    bool VerifyFiles();
+    std::string GetFilesError() const { return FilesError; }
     // Starts erasing the disc (quick: the short form). True unless a job runs: the outcome
     // arrives with OnEraseDone.
     bool EraseDisc(bool quick);
@@ -165,6 +187,9 @@ class TZavBurnerPro {
     std::unique_ptr<TMessageQueue> Window;
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
     TPassedOver PassedOver;
+    std::shared_ptr<TFilesSource> PreparedFiles;
+    std::shared_ptr<TFilesSource> BurnedFiles; // for the read-back after the burn
+    std::string FilesError;
     // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.
     bool RefusedStart = false;
 };

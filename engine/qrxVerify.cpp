@@ -4,6 +4,7 @@
 
 #include "burn_status.h"
 #include "image_file.h"
+#include "image_file_source.h"
 #include "job_timing.h"
 #include "scsi/transport.h"
 #include "thread_priority.h"
@@ -32,13 +33,16 @@ struct TSpan {
 // A piece of the image, zero-padded to whole sectors as the burn wrote it.
 struct TPiece {
     std::vector<uint8_t> Bytes;
-    bool Complete = false; // False: the file ended or failed before the piece did
+    bool Complete = false; // False: the source ended or failed before the piece did
+    size_t Got = 0;
+    std::string Error;
 };
 
-TPiece ReadPiece(std::FILE *file, int64_t bytes) {
+TPiece ReadPiece(TImageSource *source, int64_t bytes) {
     TPiece piece;
     piece.Bytes.assign(size_t(SectorsOf(bytes)) * SectorSize, 0);
-    piece.Complete = ReadImageFile(file, piece.Bytes.data(), size_t(bytes)) == size_t(bytes);
+    piece.Got = source->Read(piece.Bytes.data(), size_t(bytes), &piece.Error);
+    piece.Complete = piece.Got == size_t(bytes);
     return piece;
 }
 
@@ -68,12 +72,12 @@ class TVerifyDiscThread {
     // Starts the run over the spans, or over the image when one is given (the thread then
     // owns the file); kept in ctx.Threads.Verify.
     static void Create(TBurnContext &ctx, TSCSIDevice &dev, bool report, std::vector<TSpan> spans,
-                       std::FILE *image, int64_t imageBytes) {
+                       std::shared_ptr<TImageSource> image, uint32_t start) {
         std::unique_ptr<TVerifyDiscThread> thread(new TVerifyDiscThread(ctx, dev));
         thread->Report = report;
         thread->Spans = std::move(spans);
-        thread->Image = image;
-        thread->ImageBytes = imageBytes;
+        thread->Image = std::move(image);
+        thread->ImageStart = start;
         ctx.Threads.Verify = std::thread([thread = std::move(thread)] {
             LowerThreadPriority();
             thread->Execute();
@@ -95,7 +99,8 @@ class TVerifyDiscThread {
             VerifyImage();
         else
             VerifyFiles();
-        CloseImageFile(Image);
+        if (Image)
+            Image->Close();
         if (closeAfter)
             CloseDevice(Device);
         Device.CloseAfterCommand = closeAfter;
@@ -112,10 +117,10 @@ class TVerifyDiscThread {
     // The next piece is read while the drive reads the sectors of this one.
     bool VerifyImage() {
         auto readAhead = [this](int64_t bytes) {
-            return std::async(std::launch::async, ReadPiece, Image, bytes);
+            return std::async(std::launch::async, ReadPiece, Image.get(), bytes);
         };
-        int64_t left = ImageBytes;
-        uint32_t lba = 0;
+        int64_t left = Image->Size(), delivered = 0;
+        uint32_t lba = ImageStart;
         std::future<TPiece> next = readAhead(std::min(left, PieceBytes));
         while (left > 0) {
             int64_t bytes = std::min(left, PieceBytes);
@@ -124,7 +129,8 @@ class TVerifyDiscThread {
             if (left > 0)
                 next = readAhead(std::min(left, PieceBytes));
             if (!piece.Complete)
-                return Fail(beReadFile, {}, -1);
+                return FailSource(piece.Error, delivered + int64_t(piece.Got));
+            delivered += bytes;
             uint32_t sectors = uint32_t(SectorsOf(bytes));
             if (!VerifySpan({lba, sectors, -1}, piece.Bytes.data()))
                 return false;
@@ -220,6 +226,12 @@ class TVerifyDiscThread {
         return false;
     }
 
+    // An image file fails with its own text; another source names what it could not read.
+    bool FailSource(const std::string &error, int64_t delivered) {
+        std::string text = Image->FailureText(error, delivered);
+        return text.empty() ? Fail(beReadFile, {}, -1) : Fail(beSourceFailed, text, -1);
+    }
+
     void Complete() {
         std::unique_lock<std::mutex> guard;
         if (Context.Lock)
@@ -234,8 +246,8 @@ class TVerifyDiscThread {
     TSCSIDevice &Device;
     bool Report = false;
     std::vector<TSpan> Spans;
-    std::FILE *Image = nullptr;
-    int64_t ImageBytes = 0;
+    std::shared_ptr<TImageSource> Image;
+    uint32_t ImageStart = 0; // the disc sector of the image's first
     std::vector<uint8_t> Buffer = std::vector<uint8_t>(SectorsPerRead * SectorSize);
     bool Failed = false;
     int FileId = -1;
@@ -257,7 +269,8 @@ std::vector<TSpan> FileSpans(const TImportedTree &tree, int64_t *sectors) {
 }
 
 void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler,
-              std::vector<TSpan> spans, std::FILE *image, int64_t imageBytes, int64_t sectors) {
+              std::vector<TSpan> spans, std::shared_ptr<TImageSource> image, uint32_t start,
+              int64_t sectors) {
     ctx.Threads.Join();
     ctx.JobActive = true;
     ctx.State = bsVerifying;
@@ -265,7 +278,7 @@ void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handl
     ctx.VerifiedSectors = 0;
     ctx.VerifyTotalSectors = int32_t(std::min<int64_t>(sectors, INT32_MAX));
     ctx.VerifyDoneHandler = handler;
-    TVerifyDiscThread::Create(ctx, dev, bool(handler), std::move(spans), image, imageBytes);
+    TVerifyDiscThread::Create(ctx, dev, bool(handler), std::move(spans), std::move(image), start);
 }
 } // namespace
 
@@ -294,6 +307,19 @@ bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         CloseImageFile(image);
         return false;
     }
-    StartJob(ctx, dev, handler, {}, image, bytes, SectorsOf(bytes));
+    StartJob(ctx, dev, handler, {}, std::make_shared<TImageFileSource>(image, fileName), 0,
+             SectorsOf(bytes));
+    return true;
+}
+
+bool StartSourceVerify(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImageSource> source,
+                       uint32_t start, const TVerifyDoneEvent &handler) {
+    TakeJobCommand(ctx);
+    if (!source || source->Size() <= 0) {
+        ctx.ErrorCode = beEmptyVerifyImage;
+        return false;
+    }
+    const int64_t sectors = SectorsOf(source->Size());
+    StartJob(ctx, dev, handler, {}, std::move(source), start, sectors);
     return true;
 }

@@ -2,6 +2,7 @@
 // proves the imported files readable, and reports the end with message 1127.
 #pragma once
 #include "burn_context.h"
+#include "image_source.h"
 #include "scsi/qrxSCSILib.h"
 
 // Starts reading back every file of the imported tree; always True. The run stops at the
@@ -12,3 +13,6 @@ bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &ha
 // (the pending error says so); no job is started then.
 bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
                       const TVerifyDoneEvent &handler);
+// As StartImageVerify, comparing the disc from sector `start` on with what the source delivers.
+bool StartSourceVerify(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImageSource> source,
+                       uint32_t start, const TVerifyDoneEvent &handler);

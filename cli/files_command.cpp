@@ -1,0 +1,95 @@
+// Data discs from files and folders: the options applied, the layout made ("PREPARING"),
+// then the usual burn and read-back, or the image file written with a progress line.
+#include "files_command.h"
+
+#include "burn_command.h"
+#include "component/speed_rules.h"
+#include "progress_display.h"
+#include "verify_command.h"
+
+#include <iostream>
+
+namespace {
+
+// The boot image setting takes only what a boot catalog entry can describe.
+bool ApplyFileSystemSettings(TZavBurnerPro &burner, const TFilesSettings &s) {
+    burner.SetVolumeID(s.VolumeId);
+    burner.SetJolietFileSystem(!s.NoJoliet);
+    burner.SetISO9660v1999FS(s.Iso1999);
+    burner.SetUDFBridge(s.Udf);
+    if (s.BootImage.empty())
+        return true;
+    burner.SetBootImage(s.BootImage);
+    if (burner.GetBootImage() == s.BootImage)
+        return true;
+    std::cerr << "plivanto-cli: --boot " << s.BootImage
+              << ": a boot image is a file of 2048 bytes, or a floppy image of 1.2, 1.44 or "
+                 "2.88 MB\n";
+    return false;
+}
+
+bool Prepare(TZavBurnerPro &burner, const TFilesSettings &s) {
+    if (!ApplyFileSystemSettings(burner, s))
+        return false;
+    TProgressDisplay progress;
+    TProgressSnapshot preparing;
+    preparing.StateLabel = " PREPARING ";
+    preparing.ElapsedSeconds = 0;
+    progress.Update(preparing);
+    const bool ok = burner.PrepareFiles(s.Paths);
+    progress.Finish();
+    if (!ok)
+        std::cerr << "plivanto-cli: " << burner.GetFilesError() << '\n';
+    return ok;
+}
+
+TProgressSnapshot ImageSnapshot(int64_t done, int64_t total) {
+    TProgressSnapshot s;
+    s.StateLabel = " WRITING ";
+    s.DoneSectors = done / 2048;
+    s.TotalSectors = total / 2048;
+    return s;
+}
+
+} // namespace
+
+void AddFileSystemOptions(CLI::App *command, TFilesSettings &s) {
+    command->add_option("--volume-id", s.VolumeId,
+                        "The disc's name (at most 32 characters; PLIVANTO when not given)");
+    command->add_flag("--no-joliet", s.NoJoliet, "No Joliet names for Windows");
+    command->add_flag("--iso9660-1999", s.Iso1999, "Add an ISO 9660:1999 tree of long names");
+    command->add_flag("--udf", s.Udf, "Add a UDF file system over the same files");
+    command->add_option("--boot", s.BootImage,
+                        "Make the disc bootable with this image (El Torito)");
+}
+
+int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files) {
+    if (!Prepare(burner, files))
+        return 1;
+    ApplyWriteSpeed(burner, burn.SpeedMultiple);
+    if (!RunWriteJob(
+            burner, [&] { return burner.BurnFiles(); }, "files", ""))
+        return 1;
+    if (!burn.Verify)
+        return 0;
+    return RunVerifyJob(
+        burner, [&] { return burner.VerifyFiles(); }, "");
+}
+
+int RunMkiso(TZavBurnerPro &burner, const std::string &output, const TFilesSettings &files) {
+    if (!Prepare(burner, files))
+        return 1;
+    TProgressDisplay progress;
+    int64_t written = 0;
+    const bool ok = burner.WriteFilesImage(output, [&](int64_t done, int64_t total) {
+        written = done;
+        progress.Update(ImageSnapshot(done, total));
+    });
+    progress.Finish();
+    if (!ok) {
+        std::cerr << "plivanto-cli: " << burner.GetFilesError() << '\n';
+        return 1;
+    }
+    std::cout << "Image written: " << output << " (" << written << " bytes)\n";
+    return 0;
+}

@@ -1,0 +1,105 @@
+// Data discs from files and folders: the tree walked from the host, laid out with the
+// file-system settings, and streamed into a burn or an image file.
+#include "files_source.h"
+#include "qrxZavBPro.h"
+
+#include "engine/burn_context.h"
+#include "engine/qrxVerify.h"
+#include "fs/fs_input.h"
+#include "fs/locale_text.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string Utf8(const std::string &systemText) { return NameText(FromSystemCodePage(systemText)); }
+
+} // namespace
+
+bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
+    PreparedFiles.reset();
+    FilesError.clear();
+    if (paths.empty()) {
+        FilesError = "No files or folders to write.";
+        return false;
+    }
+    auto root = std::make_unique<TFsNode>();
+    root->Kind = TFsKind::Directory;
+    root->Mode = 0755;
+    const int64_t now = int64_t(std::time(nullptr));
+    root->Modified = now;
+    std::vector<std::string> arguments;
+    for (const std::string &p : paths)
+        arguments.push_back(Utf8(p));
+    if (!AddHostPaths(*root, arguments, &FilesError))
+        return false;
+    TIsoOptions options;
+    options.VolumeId = Ctx->VolumeIDWide;
+    options.Now = now;
+    PreparedFiles = TFilesSource::Plan(std::move(root), options, &FilesError);
+    return PreparedFiles != nullptr;
+}
+
+int64_t TZavBurnerPro::GetPreparedBytes() const {
+    return PreparedFiles ? PreparedFiles->Size() : 0;
+}
+
+bool TZavBurnerPro::BurnFiles() {
+    if (!PreparedFiles) {
+        FilesError = "No files are prepared.";
+        return false;
+    }
+    BurnedFiles = PreparedFiles;
+    return BurnImageSource(std::move(PreparedFiles));
+}
+
+bool TZavBurnerPro::VerifyFiles() {
+    if (RefuseWhileJobRuns())
+        return false;
+    if (!BurnedFiles) {
+        FilesError = "No data disc was written to read back.";
+        return false;
+    }
+    Dev->HostError = 0;
+    return StartSourceVerify(*Ctx, *Dev, BurnedFiles->Again(),
+                             BurnedFiles->Layout().Options.StartSector, OnVerifyDone);
+}
+
+bool TZavBurnerPro::WriteFilesImage(const std::string &output,
+                                    const std::function<void(int64_t, int64_t)> &progress) {
+    std::shared_ptr<TFilesSource> source = std::move(PreparedFiles);
+    if (!source) {
+        FilesError = "No files are prepared.";
+        return false;
+    }
+    const std::filesystem::path path = PathFromUtf8(Utf8(output));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        FilesError = Utf8(output) + ": the image file cannot be created";
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    const int64_t total = source->Size();
+    int64_t done = 0;
+    std::string error;
+    while (done < total) {
+        const size_t n = source->Read(buffer.data(), buffer.size(), &error);
+        if (n > 0 && !out.write(buffer.data(), std::streamsize(n)))
+            error = Utf8(output) + ": the image file cannot be written";
+        if (!error.empty() || n == 0)
+            break;
+        done += int64_t(n);
+        if (progress)
+            progress(done, total);
+    }
+    source->Close();
+    out.close();
+    if (done == total && error.empty() && out)
+        return true;
+    FilesError = error.empty() ? source->FailureText(error, done) : error;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return false;
+}

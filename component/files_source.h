@@ -1,0 +1,44 @@
+// A data disc made on the fly from files and folders: the file system the writer lays out,
+// streamed into a burn (or an image file) sector by sector. No temporary image is written.
+#pragma once
+#include "engine/image_source.h"
+#include "fs/fs_node.h"
+#include "fs/iso_generator.h"
+#include "fs/iso_layout.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The tree and where everything of it lies on the disc; never changed once made.
+struct TFilesPlan {
+    std::unique_ptr<TFsNode> Root;
+    TIsoLayout Layout;
+};
+
+class TFilesSource : public TImageSource {
+  public:
+    // Lays out the tree. Nullptr, with the reason, for what no disc of these options holds.
+    static std::shared_ptr<TFilesSource> Plan(std::unique_ptr<TFsNode> root,
+                                              const TIsoOptions &options, std::string *error);
+    // The same disc streamed again from its start, the files read afresh: what a read-back
+    // compares with.
+    std::shared_ptr<TFilesSource> Again() const;
+
+    int64_t Size() const override { return int64_t(Layout().ImageSectors) * 2048; }
+    std::string Name() const override { return "the files"; }
+    const TIsoLayout &Layout() const { return Made->Layout; }
+
+  protected:
+    size_t ReadNext(void *buffer, size_t length, std::string *error) override;
+
+  private:
+    explicit TFilesSource(std::shared_ptr<const TFilesPlan> plan);
+    bool Fill(std::string *error);
+
+    std::shared_ptr<const TFilesPlan> Made;
+    TIsoGenerator Generator;
+    uint64_t NextSector = 0;
+    std::vector<uint8_t> Chunk; // sectors made and not yet handed out
+    size_t ChunkAt = 0;
+};

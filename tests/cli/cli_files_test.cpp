@@ -1,0 +1,102 @@
+// plivanto-cli burn-files and mkiso: data discs from folders, read back by tools no one here
+// wrote and by our own listing, and the paths and files it refuses or loses on the way.
+#include "cli_runner.h"
+#include "iso_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CliFiles : public CliTest {
+  protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        if (!HaveTool(TIsoTool::Genisoimage))
+            GTEST_SKIP() << "isoinfo is not installed (tools/install-deps.sh)";
+        WriteSourceTree(Dir / "A", {{"docs/notes.txt", 70000}, {"b.bin", 5000}, {"empty", 0}});
+    }
+
+    // A file of the image as isoinfo extracts it by its Rock Ridge name.
+    std::string Extract(const fs::path &image, const std::string &path) {
+        std::string out;
+        EXPECT_TRUE(
+            RunCommand("isoinfo -R -i " + Quote(image.string()) + " -x " + Quote(path), &out));
+        return out;
+    }
+
+    std::string Source(const std::string &path) { return ReadAll(Dir / "A" / path); }
+};
+
+TEST_F(CliFiles, MkisoWritesAnImageThatOtherToolsRead) {
+    const fs::path image = Dir / "out.iso";
+    auto r = RunCli("mkiso --volume-id HOLIDAY " + Quote(image.string()) + " " +
+                        Quote((Dir / "A").string()) +
+                        " extra/b.bin=" + Quote((Dir / "A/b.bin").string()),
+                    Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("PREPARING"), std::string::npos) << r.Out;
+    std::string out;
+    ASSERT_TRUE(RunCommand("isoinfo -d -i " + Quote(image.string()), &out));
+    EXPECT_NE(out.find("Volume id: HOLIDAY"), std::string::npos) << out;
+    EXPECT_EQ(Extract(image, "/A/docs/notes.txt"), Source("docs/notes.txt"));
+    EXPECT_EQ(Extract(image, "/extra/b.bin"), Source("b.bin"));
+    EXPECT_EQ(Extract(image, "/A/empty"), "");
+}
+
+TEST_F(CliFiles, BurnFilesWritesAndReadsBackTheDisc) {
+    auto r = RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn-files --verify " +
+                        Quote((Dir / "A").string()),
+                    Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("Writing files to disc ..."), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Verifying done, all files okay."), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("scsi: READ(10)"), std::string::npos);
+    const fs::path disc = Dir / "disc.img";
+    EXPECT_EQ(Extract(disc, "/A/docs/notes.txt"), Source("docs/notes.txt"));
+    auto ls = RunCli("--drive " + Quote(Disc("dvd+r")) + " ls --path " + Quote("\\A\\docs"), Dir);
+    std::string listed = ls.Out;
+    std::transform(listed.begin(), listed.end(), listed.begin(), ::tolower);
+    EXPECT_NE(listed.find("notes.txt"), std::string::npos) << ls.Out << ls.Err;
+}
+
+// What cannot be read is refused before the drive sees a WRITE.
+TEST_F(CliFiles, APathThatCannotBeReadIsRefusedBeforeAnyWrite) {
+    const std::string missing = (Dir / "no such folder").string();
+    auto r = RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn-files " +
+                        Quote((Dir / "A").string()) + " " + Quote(missing),
+                    Dir);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find(missing), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("scsi: WRITE(10)"), std::string::npos) << r.Err;
+}
+
+// A file cut short while the burn runs fails the burn, naming the file; never a success.
+TEST_F(CliFiles, AFileThatShrinksDuringTheBurnFailsIt) {
+    WriteSourceTree(Dir / "B", {{"a-first.bin", 24 << 20}, {"z-last.bin", 4 << 20}});
+    TBackgroundCli cli({"--trace", "--drive", Disc("dvd+r"), "burn-files", "--speed", "1x",
+                        "--cache", "2", (Dir / "B").string()},
+                       Dir);
+    ASSERT_TRUE(cli.Spawned);
+    ASSERT_TRUE(cli.WaitForError("scsi: WRITE(10)")) << ReadAll(Dir / "bg-stderr.txt");
+    fs::resize_file(Dir / "B/z-last.bin", 100);
+    auto r = cli.Wait();
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("Write done with error"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("z-last.bin"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("Write done."), std::string::npos) << r.Out;
+}
+
+TEST_F(CliFiles, AnImageThatCannotBeWrittenIsNotLeftBehind) {
+    const fs::path image = Dir / "missing-dir" / "out.iso";
+    auto r = RunCli("mkiso " + Quote(image.string()) + " " + Quote((Dir / "A").string()), Dir);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("cannot be created"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(image));
+}
+
+} // namespace
