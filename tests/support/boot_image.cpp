@@ -85,7 +85,8 @@ bool MakeSerialBootImage(const fs::path &file, const std::string &message, TBoot
                                 "' >'" + log.string() + "' 2>&1 && objcopy -O binary -j .text '" +
                                 object.string() + "' '" + sector.string() + "' >>'" + log.string() +
                                 "' 2>&1";
-    if (!RunCommand(command, &out) || fs::file_size(sector) != 512) {
+    std::error_code ec;
+    if (!RunCommand(command, &out) || fs::file_size(sector, ec) != 512) {
         *error = "as/objcopy: " + ReadText(log);
         return false;
     }
