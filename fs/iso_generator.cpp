@@ -1,6 +1,7 @@
 // The session image: metadata encoded once, file data streamed.
 #include "fs/iso_generator.h"
 
+#include "fs/el_torito.h"
 #include "fs/iso9660_records.h"
 #include "fs/iso_directory.h"
 
@@ -68,6 +69,10 @@ void TIsoGenerator::MakeMetadata() {
     TVolumeDescriptor end;
     end.Type = VolumeDescriptorTerminator;
     EncodeVolumeDescriptor(end, dates, rootDate, at + l.DescriptorCount * SectorSize);
+    if (l.Boot.Image) {
+        EncodeBootRecord(l, Metadata.data() + l.Boot.RecordSector * SectorSize);
+        EncodeBootCatalog(l, Metadata.data() + l.Boot.CatalogSector * SectorSize);
+    }
     PathTable(l, false, Metadata.data() + l.LPathTable * SectorSize);
     PathTable(l, true, Metadata.data() + l.MPathTable * SectorSize);
     for (size_t d = 0; d < l.Dirs.size(); ++d) {
@@ -125,6 +130,8 @@ bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error
         OpenRun = SIZE_MAX;
         return false;
     }
+    if (offset == 0 && r.Node == Layout.Boot.Image.get())
+        PatchBootInfoTable(Layout, out);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // sectors in the order the image holds them.
 #include "fs/iso_layout.h"
 
+#include "fs/el_torito.h"
 #include "fs/iso_directory.h"
 #include "fs/iso_names.h"
 
@@ -23,6 +24,9 @@ class TPlanner {
         Used.emplace_back();
         for (size_t d = 0; d < L.Dirs.size(); ++d)
             if (!Fill(int(d)))
+                return false;
+        for (const TFsNode *extra : {L.Boot.Image.get(), L.Boot.Catalog.get()})
+            if (extra && !Add(0, *extra))
                 return false;
         return true;
     }
@@ -179,6 +183,14 @@ bool PlaceFiles(TIsoLayout &layout, uint64_t &next, std::string *error) {
     return true;
 }
 
+// The volume descriptors before the terminator, in the order they stand from sector 16 on.
+void CountDescriptors(TIsoLayout &layout) {
+    uint32_t at = FirstDescriptorSector + 1; // the primary descriptor's
+    if (layout.Boot.Image)
+        layout.Boot.RecordSector = at++;
+    layout.DescriptorCount = at - FirstDescriptorSector;
+}
+
 } // namespace
 
 bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *layout,
@@ -186,6 +198,8 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     *layout = {};
     layout->Options = options;
     layout->VolumeId = IsoVolumeId(options.VolumeId);
+    if (!PlanBoot(root, *layout, error))
+        return false;
     TPlanner planner(*layout, error);
     if (!planner.Hierarchy(root))
         return false;
@@ -193,6 +207,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     CountLinks(*layout);
     SizeDirectories(*layout);
     layout->PathTableSize = PathTableBytes(*layout);
+    CountDescriptors(*layout);
     uint64_t next = FirstDescriptorSector + layout->DescriptorCount + 1;
     layout->LPathTable = uint32_t(next);
     next += SectorsOf(layout->PathTableSize);
@@ -203,6 +218,10 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
         next += dir.Sectors;
         dir.ContinuationExtent = layout->Disc(uint32_t(next));
         next += dir.ContinuationSectors;
+    }
+    if (layout->Boot.Catalog) {
+        layout->Boot.CatalogSector = uint32_t(next);
+        layout->Boot.Catalog->DiscSector = layout->Disc(uint32_t(next++));
     }
     layout->MetadataSectors = uint32_t(next);
     if (!PlaceFiles(*layout, next, error))

@@ -5,6 +5,7 @@
 #include "fs/fs_node.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,21 @@ struct TIsoOptions {
     uint32_t StartSector = 0; // the disc sector of the image's first sector
     std::u16string VolumeId;  // "PLIVANTO" when empty
     int64_t Now = 0;          // UTC seconds: the volume's dates
+    // A host file to boot from (El Torito), empty for none; with BootInfoTable the disc's copy
+    // of it carries the boot information table in its bytes 8-63.
+    std::filesystem::path BootImage;
+    bool BootInfoTable = false;
+};
+
+// The El Torito boot: the image and its catalog stand in the root as files of their own.
+struct TIsoBoot {
+    std::shared_ptr<TFsNode> Image;   // read from the host like any file
+    std::shared_ptr<TFsNode> Catalog; // its sector lies among the metadata
+    uint32_t RecordSector = 0;        // image sectors
+    uint32_t CatalogSector = 0;
+    uint8_t Media = 0;        // the catalog's media type: 0 no emulation, 1-3 floppies
+    uint16_t LoadSectors = 0; // virtual 512-byte sectors
+    uint32_t Checksum = 0;    // of the image's 32-bit words from byte 64 on
 };
 
 constexpr int MaxIsoLevels = 8;
@@ -57,6 +73,7 @@ struct TIsoLayout {
     std::string VolumeId;
     std::vector<TIsoDir> Dirs; // path table order: parents first, the root at 0
     std::vector<TFileRun> Files;
+    TIsoBoot Boot;                // no Image: no boot
     uint32_t DescriptorCount = 1; // before the terminator
     uint32_t PathTableSize = 0;   // bytes
     uint32_t LPathTable = 0;      // image sectors from here on
