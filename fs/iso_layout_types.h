@@ -3,6 +3,7 @@
 // starts at sector N has its primary descriptor at N + 16.
 #pragma once
 #include "fs/fs_node.h"
+#include "fs/udf_layout_types.h"
 
 #include <cstdint>
 #include <string>
@@ -45,6 +46,7 @@ struct TIsoOptions {
     uint32_t StartSector = 0; // the disc sector of the image's first sector
     std::u16string VolumeId;  // "PLIVANTO" when empty
     int64_t Now = 0;          // UTC seconds: the volume's dates
+    bool Udf = false;         // a UDF bridge over the same files
 };
 
 constexpr int MaxIsoLevels = 8;
@@ -63,6 +65,7 @@ struct TIsoLayout {
     uint32_t MPathTable = 0;
     uint32_t MetadataSectors = 0; // everything before the first file extent
     uint32_t ImageSectors = 0;
+    TUdfLayout Udf;
 
     uint32_t Disc(uint32_t imageSector) const { return Options.StartSector + imageSector; }
 };
