@@ -6,6 +6,7 @@
 #include "writer_fixture.h"
 
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -240,6 +241,52 @@ TEST_F(WriterSlowUdf, AFileOf4GiBAndOneByteIsOneFileOfSeveralExtents) {
     const std::vector<uint8_t> last =
         udf.Sector(big.Ads.back().Block + (big.Ads.back().Bytes - 1) / 2048);
     EXPECT_EQ(last[(big.Ads.back().Bytes - 1) % 2048], 'Z');
+}
+
+// Each line "MD5  ./PATH" of the files below the folder, in the form busybox prints them.
+std::set<std::string> Md5Lines(const std::string &listing) {
+    std::set<std::string> lines;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 34 && line.compare(32, 4, "  ./") == 0)
+            lines.insert(line);
+    return lines;
+}
+
+// Debian's kernel under QEMU mounts the image as UDF and as ISO 9660 and reads the same files.
+TEST_F(WriterSlowUdf, TheKernelMountsBothTreesWithTheSameFiles) {
+    std::string out;
+    if (!RunCommand("command -v qemu-system-x86_64 && ls /boot/vmlinuz-*", &out))
+        GTEST_SKIP() << "QEMU or Debian's kernel is not installed";
+    WriteSourceTree(W.Source, {{"Long File Name.txt", 5000},
+                               {"Gr\xc3\xb6\xc3\x9f"
+                                "e \xe6\x97\xa5\xe6\x9c\xac.txt",
+                                13},
+                               {"Docs/Notes.txt", 70000},
+                               {"empty.bin", 0}});
+    fs::create_directories(W.Source / "Empty Folder");
+    ASSERT_TRUE(W.PlanSource(Udf())) << W.Error;
+    ASSERT_TRUE(W.Make()) << W.Error;
+    const std::set<std::string> want =
+        Md5Lines(Shell("cd '" + W.Source.string() + "' && find . -type f -exec md5sum {} + 2>&1"));
+    ASSERT_EQ(want.size(), 4u);
+
+    const std::string guest =
+        "for t in udf iso9660; do mkdir -p /mnt/$t; echo \"@@@ $t\"; "
+        "mount -t $t -o ro /dev/sr0 /mnt/$t && (cd /mnt/$t && find . -type f -exec md5sum {} +); "
+        "umount /mnt/$t; done";
+    const std::string command = "python3 '" PLIVANTO_SOURCE_DIR
+                                "/tests/kernel/qemu-run.py' --timeout 900 --drive 'virtio-scsi:" +
+                                W.Image.string() + "' --module udf --module isofs -- sh -c '" +
+                                guest + "' 2>&1";
+    const bool ran = RunCommand(command, &out);
+    if (out.find("skipped: ") != std::string::npos)
+        GTEST_SKIP() << out;
+    ASSERT_TRUE(ran) << out;
+    const size_t iso = out.find("@@@ iso9660");
+    ASSERT_NE(iso, std::string::npos) << out;
+    EXPECT_EQ(Md5Lines(out.substr(0, iso)), want) << out;
+    EXPECT_EQ(Md5Lines(out.substr(iso)), want) << out;
 }
 #endif
 
