@@ -25,6 +25,8 @@ std::string UniqueName(std::u16string_view name, std::set<std::string> &used) {
             tail += char16_t(digit);
         const size_t unit = id[0] == 8 ? 1 : 2;
         std::u16string cut(name.substr(0, (254 - tail.size() * unit) / unit));
+        if (!cut.empty() && cut.back() >= 0xD800 && cut.back() < 0xDC00)
+            cut.pop_back(); // half of a pair
         id = UdfCs0(cut + tail);
     }
     return id;

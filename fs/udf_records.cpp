@@ -56,7 +56,8 @@ std::string UdfCs0(std::u16string_view text, size_t maxBytes) {
             out += char(c);
             continue;
         }
-        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size();
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
         if (out.size() + (pair ? 4 : 2) > maxBytes)
             break;
         for (size_t k = 0; k < (pair ? 2u : 1u); ++k) {

@@ -189,6 +189,50 @@ TEST_F(WriterUdfTest, SessionsAndImportedFilesAreAddressedOnTheDisc) {
     }
 }
 
+// Names longer than CS0's 255 bytes are cut (8-bit text to 254 characters, 16-bit to 127
+// units) and numbered where the cut makes two of them equal.
+TEST_F(WriterUdfTest, LongNamesAreCutToTheirLimitAndStayUnique) {
+    const std::u16string wide = u"\u65e5" + std::u16string(251, u'x');
+    const std::string wideCut = [] {
+        std::string s("\x10\x65\xe5", 3);
+        for (int i = 0; i < 126; ++i)
+            s += std::string("\0x", 2);
+        return s;
+    }();
+    std::string wideNumbered = wideCut.substr(0, 1 + 2 * 125) + std::string("\0~\0"
+                                                                            "1",
+                                                                            4);
+    const struct {
+        std::u16string Name;
+        std::string Id;
+    } cases[] = {
+        {std::u16string(255, u'a'), Cs8(std::string(254, 'a'))},
+        {std::u16string(254, u'a') + u"b", Cs8(std::string(252, 'a') + "~1")},
+        {wide + u"1", wideCut},
+        {wide + u"2", wideNumbered},
+        {u"short", Cs8("short")},
+    };
+    W.Root = {};
+    W.Root.Kind = TFsKind::Directory;
+    for (const auto &c : cases) {
+        auto node = std::make_unique<TFsNode>();
+        node->Name = c.Name;
+        node->Size = 1;
+        node->OnDisc = true;
+        node->DiscSector = 5000;
+        W.Root.Children.push_back(std::move(node));
+    }
+    ASSERT_TRUE(PlanIsoLayout(W.Root, Udf(), &W.Layout, &W.Error)) << W.Error;
+    ASSERT_TRUE(W.Make()) << W.Error;
+
+    TUdfReader udf(W.Image, 0);
+    ASSERT_TRUE(udf.Mount(256));
+    const TUdfFile root = udf.File(udf.Root);
+    EXPECT_EQ(root.Children.size(), std::size(cases));
+    for (const auto &c : cases)
+        EXPECT_TRUE(root.Children.count(c.Id)) << NameText(c.Name);
+}
+
 // A tree whose UDF entries do not fit below the anchor: they and the ISO 9660 directories go
 // past it, and sector 256 stays the anchor.
 TEST_F(WriterUdfTest, ManyFilesGoPastTheAnchor) {
