@@ -85,11 +85,16 @@ class TEncoder {
         PutUdfTag(At(sector), UdfTerminatingTag, L.Disc(sector), 512);
     }
 
-    // Its first 16 characters make the set unique: the volume's date in hex digits.
+    // Its first 16 characters make the set unique: the volume's time, then a mark of what
+    // the volume holds, in hex digits.
     std::u16string VolumeSetId() const {
+        const std::string name = UdfCs0(VolumeId);
+        const uint32_t mark = L.ImageSectors ^ (uint32_t(U.Nodes.size()) << 16) ^
+                              UdfCrc(reinterpret_cast<const uint8_t *>(name.data()), name.size());
+        const uint64_t unique = uint64_t(uint32_t(L.Options.Now)) << 32 | mark;
         std::u16string id;
         for (int shift = 60; shift >= 0; shift -= 4)
-            id += char16_t("0123456789ABCDEF"[uint64_t(L.Options.Now) >> shift & 15]);
+            id += char16_t("0123456789ABCDEF"[unique >> shift & 15]);
         return id + VolumeId;
     }
 

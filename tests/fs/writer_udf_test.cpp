@@ -241,6 +241,7 @@ TEST_F(WriterUdfTest, ManyFilesGoPastTheAnchor) {
         files.push_back({"Many/file " + std::to_string(i) + ".txt", i});
     WriteSourceTree(W.Source, files);
     ASSERT_TRUE(W.PlanSource(Udf())) << W.Error;
+    ASSERT_GT(W.Layout.Udf.FileSet, 256u) << "the case this test is for";
     ASSERT_TRUE(W.Make()) << W.Error;
 
     TUdfReader udf(W.Image, 0);
