@@ -4,6 +4,7 @@
 #include "fs/el_torito.h"
 #include "fs/iso9660_records.h"
 #include "fs/iso_directory.h"
+#include "fs/udf_bridge.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,6 +83,10 @@ void TIsoGenerator::MakeMetadata() {
         std::memcpy(Metadata.data() + offset + dir.Records.size(), dir.Continuation.data(),
                     dir.Continuation.size());
     }
+    if (l.Options.Udf) {
+        LastSector.assign(SectorSize, 0);
+        EncodeUdf(l, Metadata.data(), LastSector.data());
+    }
 }
 
 size_t TIsoGenerator::ReadSectors(uint64_t first, void *buf, size_t count, std::string *error) {
@@ -90,7 +95,9 @@ size_t TIsoGenerator::ReadSectors(uint64_t first, void *buf, size_t count, std::
     for (; done < count && first + done < Layout.ImageSectors; ++done) {
         const uint64_t sector = first + done;
         uint8_t *dst = out + done * SectorSize;
-        if (sector < Layout.MetadataSectors)
+        if (sector + 1 == Layout.ImageSectors && !LastSector.empty())
+            std::memcpy(dst, LastSector.data(), SectorSize);
+        else if (sector < Layout.MetadataSectors)
             std::memcpy(dst, Metadata.data() + sector * SectorSize, SectorSize);
         else if (!FileSector(uint32_t(sector), dst, error))
             return 0;

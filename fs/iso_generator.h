@@ -27,7 +27,8 @@ class TIsoGenerator {
     bool Open(size_t run, std::string *error);
 
     const TIsoLayout &Layout;
-    std::vector<uint8_t> Metadata; // the image's sectors before the first file extent
+    std::vector<uint8_t> Metadata;   // the image's sectors before the first file extent
+    std::vector<uint8_t> LastSector; // UDF's closing anchor, or empty
     size_t OpenRun = SIZE_MAX;
     std::ifstream File;
     uint64_t Position = 0; // in the open file

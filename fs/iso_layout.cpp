@@ -5,6 +5,7 @@
 #include "fs/el_torito.h"
 #include "fs/iso_directory.h"
 #include "fs/iso_names.h"
+#include "fs/udf_layout.h"
 
 #include <algorithm>
 #include <set>
@@ -209,6 +210,8 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     layout->PathTableSize = PathTableBytes(*layout);
     CountDescriptors(*layout);
     uint64_t next = FirstDescriptorSector + layout->DescriptorCount + 1;
+    if (options.Udf && !PlanUdf(*layout, next, error))
+        return false;
     layout->LPathTable = uint32_t(next);
     next += SectorsOf(layout->PathTableSize);
     layout->MPathTable = uint32_t(next);
@@ -226,6 +229,8 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     layout->MetadataSectors = uint32_t(next);
     if (!PlaceFiles(*layout, next, error))
         return false;
+    if (options.Udf)
+        ++next; // the anchor that closes the session
     layout->ImageSectors = uint32_t(next);
     return true;
 }

@@ -3,6 +3,7 @@
 // starts at sector N has its primary descriptor at N + 16.
 #pragma once
 #include "fs/fs_node.h"
+#include "fs/udf_layout_types.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,7 @@ struct TIsoOptions {
     // of it carries the boot information table in its bytes 8-63.
     std::filesystem::path BootImage;
     bool BootInfoTable = false;
+    bool Udf = false; // a UDF bridge over the same files
 };
 
 // The El Torito boot: the image and its catalog stand in the root as files of their own.
@@ -80,6 +82,7 @@ struct TIsoLayout {
     uint32_t MPathTable = 0;
     uint32_t MetadataSectors = 0; // everything before the first file extent
     uint32_t ImageSectors = 0;
+    TUdfLayout Udf;
 
     uint32_t Disc(uint32_t imageSector) const { return Options.StartSector + imageSector; }
 };

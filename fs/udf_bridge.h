@@ -1,0 +1,10 @@
+// The UDF bridge's bytes: descriptors, file entries and directories over the file extents
+// that the ISO 9660 hierarchy records.
+#pragma once
+#include "fs/iso_layout_types.h"
+
+#include <cstdint>
+
+// Writes the bridge into the image's metadata (image sector 0 on, MetadataSectors long) and
+// the anchor that closes the session into `lastSector`.
+void EncodeUdf(const TIsoLayout &layout, uint8_t *metadata, uint8_t *lastSector);

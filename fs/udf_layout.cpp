@@ -1,0 +1,106 @@
+// The UDF bridge's layout: the tree as it stands in the input (no relocated folders, long
+// names), one file entry per directory and file.
+#include "fs/udf_layout.h"
+
+#include "fs/udf_records.h"
+
+#include <set>
+
+namespace {
+
+constexpr size_t FidFixedPart = 38;
+constexpr size_t EntryFixedPart = 176;
+constexpr size_t ShortAdSize = 8;
+
+uint32_t SectorsOf(uint64_t bytes) { return uint32_t((bytes + 2047) / 2048); }
+
+size_t FidBytes(size_t idBytes) { return (FidFixedPart + idBytes + 3) & ~size_t(3); }
+
+// A CS0 name unique in its directory: a name cut to 255 bytes gets a number at its end.
+std::string UniqueName(std::u16string_view name, std::set<std::string> &used) {
+    std::string id = UdfCs0(name);
+    for (int n = 1; !used.insert(id).second; ++n) {
+        std::u16string tail = u"~";
+        for (char digit : std::to_string(n))
+            tail += char16_t(digit);
+        const size_t unit = id[0] == 8 ? 1 : 2;
+        std::u16string cut(name.substr(0, (254 - tail.size() * unit) / unit));
+        if (!cut.empty() && cut.back() >= 0xD800 && cut.back() < 0xDC00)
+            cut.pop_back(); // half of a pair
+        id = UdfCs0(cut + tail);
+    }
+    return id;
+}
+
+bool Collect(TUdfLayout &udf, std::string *error) {
+    for (size_t n = 0; n < udf.Nodes.size(); ++n) {
+        const TFsNode &node = *udf.Nodes[n].Node;
+        if (node.Kind != TFsKind::Directory)
+            continue;
+        std::set<std::string> used;
+        for (const auto &child : node.Children) {
+            if (child->Kind == TFsKind::Symlink)
+                continue;
+            if (child->Kind == TFsKind::File &&
+                UdfExtentCount(child->Size) > (UdfBlockSize - EntryFixedPart) / ShortAdSize) {
+                *error = "\"" + NameText(child->Name) + "\": too large for a UDF file entry";
+                return false;
+            }
+            TUdfNode made;
+            made.Node = child.get();
+            made.Parent = int(n);
+            made.Id = UniqueName(child->Name, used);
+            udf.Nodes[n].Children.push_back(int(udf.Nodes.size()));
+            udf.Nodes.push_back(std::move(made));
+        }
+    }
+    return true;
+}
+
+// File entries with each directory's identifiers behind its entry.
+void PlaceTree(TUdfLayout &udf, uint64_t &next) {
+    udf.FileSet = uint32_t(next);
+    next += 2;
+    for (TUdfNode &n : udf.Nodes) {
+        n.Entry = uint32_t(next++);
+        if (n.Node->Kind != TFsKind::Directory) {
+            ++udf.Files;
+            continue;
+        }
+        ++udf.Directories;
+        size_t bytes = FidBytes(0);
+        for (int c : n.Children)
+            bytes += FidBytes(udf.Nodes[size_t(c)].Id.size());
+        n.Data = uint32_t(next);
+        n.DataBytes = uint32_t(bytes);
+        next += SectorsOf(bytes);
+    }
+}
+
+} // namespace
+
+uint64_t UdfExtentCount(uint64_t size) {
+    return (size + UdfMaxExtentBytes - 1) / UdfMaxExtentBytes;
+}
+
+bool PlanUdf(TIsoLayout &layout, uint64_t &next, std::string *error) {
+    TUdfLayout &udf = layout.Udf;
+    udf = {};
+    udf.Nodes.push_back({layout.Dirs[0].Node, 0, {}, {}, 0, 0, 0});
+    if (!Collect(udf, error))
+        return false;
+    udf.Recognition = uint32_t(next);
+    udf.MainSequence = udf.Recognition + 3;
+    udf.ReserveSequence = udf.MainSequence + UdfSequenceSectors;
+    udf.Integrity = udf.ReserveSequence + UdfSequenceSectors;
+    next = udf.Integrity + 2;
+    PlaceTree(udf, next);
+    if (next > UdfAnchorSector) { // the tree goes past the anchor instead
+        next = UdfAnchorSector + 1;
+        udf.Directories = udf.Files = 0;
+        PlaceTree(udf, next);
+    } else {
+        next = UdfAnchorSector + 1;
+    }
+    return true;
+}
