@@ -2,8 +2,11 @@
 // sectors in the order the image holds them.
 #include "fs/iso_layout.h"
 
+#include "fs/iso_descriptors.h"
 #include "fs/iso_directory.h"
 #include "fs/iso_names.h"
+#include "fs/iso_path_table.h"
+#include "fs/iso_trees.h"
 
 #include <algorithm>
 #include <set>
@@ -132,15 +135,6 @@ class TPlanner {
     int Moved = -1;
 };
 
-uint32_t PathTableBytes(const TIsoLayout &layout) {
-    uint64_t bytes = 0;
-    for (const TIsoDir &dir : layout.Dirs) {
-        const size_t id = std::max<size_t>(dir.Id.size(), 1);
-        bytes += 8 + id + id % 2;
-    }
-    return uint32_t(bytes);
-}
-
 void CountLinks(TIsoLayout &layout) {
     for (TIsoDir &dir : layout.Dirs)
         for (const TIsoEntry &e : dir.Entries)
@@ -192,7 +186,8 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     planner.Order();
     CountLinks(*layout);
     SizeDirectories(*layout);
-    layout->PathTableSize = PathTableBytes(*layout);
+    layout->PathTableSize = PathTableBytes(layout->Dirs);
+    layout->DescriptorCount = uint32_t(DescriptorOrder(options).size() - 1);
     uint64_t next = FirstDescriptorSector + layout->DescriptorCount + 1;
     layout->LPathTable = uint32_t(next);
     next += SectorsOf(layout->PathTableSize);
@@ -204,9 +199,11 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
         dir.ContinuationExtent = layout->Disc(uint32_t(next));
         next += dir.ContinuationSectors;
     }
+    next = PlanIsoTrees(root, *layout, next);
     layout->MetadataSectors = uint32_t(next);
     if (!PlaceFiles(*layout, next, error))
         return false;
+    ShareFileExtents(*layout);
     layout->ImageSectors = uint32_t(next);
     return true;
 }

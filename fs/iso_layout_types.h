@@ -45,6 +45,21 @@ struct TIsoOptions {
     uint32_t StartSector = 0; // the disc sector of the image's first sector
     std::u16string VolumeId;  // "PLIVANTO" when empty
     int64_t Now = 0;          // UTC seconds: the volume's dates
+    bool Joliet = false;      // a Joliet hierarchy beside the primary one
+    bool Iso1999 = false;     // an ISO 9660:1999 hierarchy beside the primary one
+};
+
+enum class TTreeKind : uint8_t { Joliet, Iso1999 };
+
+// A second hierarchy over the primary one's file extents, without Rock Ridge and without the
+// relocation of deep folders: its identifiers are the recorded bytes (UCS-2 big-endian for
+// Joliet, UTF-8 for ISO 9660:1999).
+struct TIsoTree {
+    TTreeKind Kind = TTreeKind::Joliet;
+    std::vector<TIsoDir> Dirs; // path table order, the root at 0
+    uint32_t PathTableSize = 0;
+    uint32_t LPathTable = 0; // image sectors
+    uint32_t MPathTable = 0;
 };
 
 constexpr int MaxIsoLevels = 8;
@@ -57,6 +72,7 @@ struct TIsoLayout {
     std::string VolumeId;
     std::vector<TIsoDir> Dirs; // path table order: parents first, the root at 0
     std::vector<TFileRun> Files;
+    std::vector<TIsoTree> Trees;  // in descriptor order
     uint32_t DescriptorCount = 1; // before the terminator
     uint32_t PathTableSize = 0;   // bytes
     uint32_t LPathTable = 0;      // image sectors from here on
