@@ -260,14 +260,26 @@ TEST_F(WriterTest, BothHierarchiesFollowThePrimaryDescriptorInOrder) {
 class WriterJolietImport : public ImportTest {
   protected:
     // The import's lines as xorriso's report of the Joliet hierarchy gives them.
-    std::vector<std::string> Expected(const TWriterJob &w) {
+    std::vector<std::string> Expected(const TWriterJob &w) { return Listed(w, "norock"); }
+
+    // "size<TAB>sector" of each file with data, sorted.
+    static std::vector<std::string> Data(const std::vector<std::string> &lines) {
+        std::vector<std::string> data;
+        for (const std::string &line : lines)
+            if (line.back() != '-' && line.find("\t0\t0") == std::string::npos)
+                data.push_back(line.substr(line.find('\t') + 1));
+        std::sort(data.begin(), data.end());
+        return data;
+    }
+
+    std::vector<std::string> Listed(const TWriterJob &w, const std::string &how) {
         std::vector<std::string> lines;
-        for (const std::string &line : SortedLines(ReadTree(w, "norock", "lsdl"))) {
+        for (const std::string &line : SortedLines(ReadTree(w, how, "lsdl"))) {
             const size_t quote = line.find(" '/");
             if (line[0] == 'd' && line.substr(quote) != " '/'")
                 lines.push_back(ImportPath(line.substr(quote + 1)) + "\\\t0\t-");
         }
-        for (const std::string &line : SortedLines(ReadTree(w, "norock", "report_lba"))) {
+        for (const std::string &line : SortedLines(ReadTree(w, how, "report_lba"))) {
             if (line.rfind("File data lba:", 0) != 0)
                 continue;
             std::istringstream fields(line.substr(14));
@@ -304,6 +316,7 @@ TEST_F(WriterJolietImport, TheImportListsTheJolietNamesSizesAndSectors) {
         std::sort(lines.begin(), lines.end());
         const std::vector<std::string> expected = Expected(w);
         EXPECT_EQ(lines, expected) << iso1999;
+        EXPECT_EQ(Data(lines), Data(Listed(w, "any"))) << "the primary hierarchy's file extents";
         const std::string cut = "\\" + Long64.substr(0, 60) + ".txt\t10\t";
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
             return line.rfind(cut, 0) == 0;
