@@ -32,8 +32,11 @@ void PutBoth16(uint8_t *p, uint16_t v) {
     p[0] = p[3] = uint8_t(v);
     p[1] = p[2] = uint8_t(v >> 8);
 }
-void PutText(uint8_t *p, size_t width, std::string_view text) {
-    std::memset(p, ' ', width);
+// A text field padded with spaces: in UCS-2 a space is two bytes, and a field of odd width
+// ends in a zero byte.
+void PutText(uint8_t *p, size_t width, std::string_view text, bool ucs2 = false) {
+    for (size_t i = 0; i < width; ++i)
+        p[i] = ucs2 && i % 2 == 0 ? 0 : ' ';
     std::memcpy(p, text.data(), std::min(width, text.size()));
 }
 
@@ -62,6 +65,7 @@ constexpr size_t LPathTable = 140;
 constexpr size_t MPathTable = 148;
 constexpr size_t DescriptorRootRecord = 156;
 constexpr size_t VolumeSetIdentifier = 190;
+constexpr size_t FirstFileIdentifier = 702; // copyright, abstract, bibliography
 constexpr size_t CreationDate = 813;
 constexpr size_t ModificationDate = 830;
 constexpr size_t ExpirationDate = 847;
@@ -85,12 +89,17 @@ bool DecodeVolumeDescriptor(const uint8_t *sector, TVolumeDescriptor *out) {
     if (std::memcmp(sector + 1, "CD001", 5) != 0)
         return false;
     out->Type = sector[0];
+    out->Version = sector[DescriptorVersion];
     out->Ucs2Names = out->Type == SupplementaryVolumeDescriptor && AnnouncesUcs2(sector);
     out->RootExtent = GetLE32(sector + DescriptorRootRecord + RecordExtent);
     out->RootLength = GetLE32(sector + DescriptorRootRecord + RecordDataLength);
     std::string id(reinterpret_cast<const char *>(sector + VolumeIdentifier),
                    VolumeIdentifierLength);
-    id.erase(id.find_last_not_of(' ') + 1);
+    if (out->Ucs2Names)
+        while (id.size() >= 2 && id.compare(id.size() - 2, 2, std::string("\0 ", 2)) == 0)
+            id.resize(id.size() - 2);
+    else
+        id.erase(id.find_last_not_of(' ') + 1);
     out->VolumeId = id;
     out->VolumeSpaceSize = GetLE32(sector + VolumeSpaceSize);
     out->PathTableSize = GetLE32(sector + PathTableSize);
@@ -105,11 +114,12 @@ void EncodeVolumeDescriptor(const TVolumeDescriptor &in, const TVolumeDates &dat
     std::memset(sector, 0, IsoSectorSize);
     sector[0] = in.Type;
     std::memcpy(sector + 1, "CD001", 5);
-    sector[DescriptorVersion] = 1;
+    sector[DescriptorVersion] = in.Type == VolumeDescriptorTerminator ? 1 : in.Version;
     if (in.Type == VolumeDescriptorTerminator)
         return;
-    PutText(sector + SystemIdentifier, 32, "");
-    PutText(sector + VolumeIdentifier, VolumeIdentifierLength, in.VolumeId);
+    const bool ucs2 = in.Ucs2Names;
+    PutText(sector + SystemIdentifier, 32, "", ucs2);
+    PutText(sector + VolumeIdentifier, VolumeIdentifierLength, in.VolumeId, ucs2);
     PutBoth32(sector + VolumeSpaceSize, in.VolumeSpaceSize);
     if (in.Ucs2Names)
         std::memcpy(sector + EscapeSequences, "%/E", 3);
@@ -129,12 +139,15 @@ void EncodeVolumeDescriptor(const TVolumeDescriptor &in, const TVolumeDates &dat
     root.IdentifierLength = 1;
     EncodeDirectoryRecord(root, nullptr, 0, sector + DescriptorRootRecord);
     // Volume set, publisher, preparer, application, copyright, abstract, bibliography.
-    PutText(sector + VolumeSetIdentifier, CreationDate - VolumeSetIdentifier, "");
+    for (size_t at = VolumeSetIdentifier; at < FirstFileIdentifier; at += 128)
+        PutText(sector + at, 128, "", ucs2);
+    for (size_t at = FirstFileIdentifier; at < CreationDate; at += 37)
+        PutText(sector + at, 37, "", ucs2);
     std::memcpy(sector + CreationDate, dates.Created, DateLength);
     std::memcpy(sector + ModificationDate, dates.Modified, DateLength);
     for (size_t at : {ExpirationDate, EffectiveDate})
         std::memset(sector + at, '0', DateLength - 1);
-    sector[FileStructureVersion] = 1;
+    sector[FileStructureVersion] = in.Version;
 }
 
 bool DecodeDirectoryRecord(const uint8_t *sector, size_t pos, TDirectoryRecord *out) {

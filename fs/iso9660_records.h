@@ -19,13 +19,16 @@ constexpr uint8_t VolumeDescriptorTerminator = 255;
 
 struct TVolumeDescriptor {
     uint8_t Type = 0;
+    // 2 for the enhanced descriptor of ISO 9660:1999 (a supplementary one), whose file
+    // structure version is 2 as well.
+    uint8_t Version = 1;
     // A supplementary descriptor whose escape sequences announce UCS-2 (Joliet); any other
     // one, an enhanced descriptor of ISO 9660:1999 say, records 8-bit names.
     bool Ucs2Names = false;
     uint32_t RootExtent = 0;
     uint32_t RootLength = 0;
     // Read for the round trip of the writer; the import goes by the root alone.
-    std::string VolumeId; // trailing spaces removed
+    std::string VolumeId; // trailing spaces removed; big-endian UCS-2 bytes with Ucs2Names
     uint32_t VolumeSpaceSize = 0;
     uint32_t PathTableSize = 0;
     uint32_t LPathTable = 0;

@@ -3,7 +3,10 @@
 
 #include "fs/el_torito.h"
 #include "fs/iso9660_records.h"
+#include "fs/iso_descriptors.h"
 #include "fs/iso_directory.h"
+#include "fs/iso_path_table.h"
+#include "fs/iso_trees.h"
 #include "fs/udf_bridge.h"
 
 #include <algorithm>
@@ -25,22 +28,6 @@ void VolumeDate(int64_t unixTime, char out[17]) {
             at[(i ? 2 + 2 * i : 0) + width - 1] = char('0' + value % 10);
     at[14] = at[15] = '0';
     out[16] = 0; // UTC
-}
-
-void PathTable(const TIsoLayout &layout, bool bigEndian, uint8_t *out) {
-    size_t at = 0;
-    for (const TIsoDir &dir : layout.Dirs) {
-        const std::string id = dir.Id.empty() ? std::string(1, '\0') : dir.Id;
-        out[at] = uint8_t(id.size());
-        const uint32_t extent = dir.Extent;
-        const uint16_t parent = uint16_t(dir.Parent + 1);
-        for (int i = 0; i < 4; ++i)
-            out[at + 2 + i] = uint8_t(bigEndian ? extent >> (24 - 8 * i) : extent >> 8 * i);
-        out[at + 6] = uint8_t(bigEndian ? parent >> 8 : parent);
-        out[at + 7] = uint8_t(bigEndian ? parent : parent >> 8);
-        std::memcpy(out + at + 8, id.data(), id.size());
-        at += 8 + id.size() + id.size() % 2;
-    }
 }
 
 } // namespace
@@ -65,17 +52,26 @@ void TIsoGenerator::MakeMetadata() {
     std::memcpy(dates.Modified, dates.Created, sizeof dates.Modified);
     uint8_t rootDate[6];
     RecordDate(root.Node ? root.Node->Modified : l.Options.Now, rootDate);
-    uint8_t *at = Metadata.data() + FirstDescriptorSector * SectorSize;
-    EncodeVolumeDescriptor(pvd, dates, rootDate, at);
     TVolumeDescriptor end;
     end.Type = VolumeDescriptorTerminator;
-    EncodeVolumeDescriptor(end, dates, rootDate, at + l.DescriptorCount * SectorSize);
-    if (l.Boot.Image) {
-        EncodeBootRecord(l, Metadata.data() + l.Boot.RecordSector * SectorSize);
-        EncodeBootCatalog(l, Metadata.data() + l.Boot.CatalogSector * SectorSize);
+    uint8_t *at = Metadata.data() + FirstDescriptorSector * SectorSize;
+    for (const TDescriptorKind kind : DescriptorOrder(l.Options)) {
+        switch (kind) {
+        case TDescriptorKind::Primary: EncodeVolumeDescriptor(pvd, dates, rootDate, at); break;
+        case TDescriptorKind::BootRecord: EncodeBootRecord(l, at); break;
+        case TDescriptorKind::Joliet: EncodeTreeDescriptor(l, TTreeKind::Joliet, dates, at); break;
+        case TDescriptorKind::Iso1999:
+            EncodeTreeDescriptor(l, TTreeKind::Iso1999, dates, at);
+            break;
+        case TDescriptorKind::Terminator: EncodeVolumeDescriptor(end, dates, rootDate, at); break;
+        }
+        at += SectorSize;
     }
-    PathTable(l, false, Metadata.data() + l.LPathTable * SectorSize);
-    PathTable(l, true, Metadata.data() + l.MPathTable * SectorSize);
+    if (l.Boot.Image)
+        EncodeBootCatalog(l, Metadata.data() + l.Boot.CatalogSector * SectorSize);
+    EncodePathTable(l.Dirs, false, Metadata.data() + l.LPathTable * SectorSize);
+    EncodePathTable(l.Dirs, true, Metadata.data() + l.MPathTable * SectorSize);
+    WriteIsoTrees(l, Metadata.data());
     for (size_t d = 0; d < l.Dirs.size(); ++d) {
         const TEncodedDirectory dir = EncodeDirectory(l, int(d));
         const size_t offset = size_t(l.Dirs[d].Extent - l.Options.StartSector) * SectorSize;

@@ -3,8 +3,11 @@
 #include "fs/iso_layout.h"
 
 #include "fs/el_torito.h"
+#include "fs/iso_descriptors.h"
 #include "fs/iso_directory.h"
 #include "fs/iso_names.h"
+#include "fs/iso_path_table.h"
+#include "fs/iso_trees.h"
 #include "fs/udf_layout.h"
 
 #include <algorithm>
@@ -137,15 +140,6 @@ class TPlanner {
     int Moved = -1;
 };
 
-uint32_t PathTableBytes(const TIsoLayout &layout) {
-    uint64_t bytes = 0;
-    for (const TIsoDir &dir : layout.Dirs) {
-        const size_t id = std::max<size_t>(dir.Id.size(), 1);
-        bytes += 8 + id + id % 2;
-    }
-    return uint32_t(bytes);
-}
-
 void CountLinks(TIsoLayout &layout) {
     for (TIsoDir &dir : layout.Dirs)
         for (const TIsoEntry &e : dir.Entries)
@@ -186,10 +180,11 @@ bool PlaceFiles(TIsoLayout &layout, uint64_t &next, std::string *error) {
 
 // The volume descriptors before the terminator, in the order they stand from sector 16 on.
 void CountDescriptors(TIsoLayout &layout) {
-    uint32_t at = FirstDescriptorSector + 1; // the primary descriptor's
-    if (layout.Boot.Image)
-        layout.Boot.RecordSector = at++;
-    layout.DescriptorCount = at - FirstDescriptorSector;
+    const std::vector<TDescriptorKind> order = DescriptorOrder(layout.Options);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == TDescriptorKind::BootRecord)
+            layout.Boot.RecordSector = FirstDescriptorSector + uint32_t(i);
+    layout.DescriptorCount = uint32_t(order.size() - 1);
 }
 
 } // namespace
@@ -207,7 +202,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     planner.Order();
     CountLinks(*layout);
     SizeDirectories(*layout);
-    layout->PathTableSize = PathTableBytes(*layout);
+    layout->PathTableSize = PathTableBytes(layout->Dirs);
     CountDescriptors(*layout);
     uint64_t next = FirstDescriptorSector + layout->DescriptorCount + 1;
     if (options.Udf && !PlanUdf(*layout, next, error))
@@ -222,6 +217,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
         dir.ContinuationExtent = layout->Disc(uint32_t(next));
         next += dir.ContinuationSectors;
     }
+    next = PlanIsoTrees(root, *layout, next);
     if (layout->Boot.Catalog) {
         layout->Boot.CatalogSector = uint32_t(next);
         layout->Boot.Catalog->DiscSector = layout->Disc(uint32_t(next++));
@@ -229,6 +225,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     layout->MetadataSectors = uint32_t(next);
     if (!PlaceFiles(*layout, next, error))
         return false;
+    ShareFileExtents(*layout);
     if (options.Udf)
         ++next; // the anchor that closes the session
     layout->ImageSectors = uint32_t(next);

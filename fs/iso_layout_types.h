@@ -51,7 +51,9 @@ struct TIsoOptions {
     // of it carries the boot information table in its bytes 8-63.
     std::filesystem::path BootImage;
     bool BootInfoTable = false;
-    bool Udf = false; // a UDF bridge over the same files
+    bool Udf = false;     // a UDF bridge over the same files
+    bool Joliet = false;  // a Joliet hierarchy beside the primary one
+    bool Iso1999 = false; // an ISO 9660:1999 hierarchy beside the primary one
 };
 
 // The El Torito boot: the image and its catalog stand in the root as files of their own.
@@ -65,6 +67,19 @@ struct TIsoBoot {
     uint32_t Checksum = 0;    // of the image's 32-bit words from byte 64 on
 };
 
+enum class TTreeKind : uint8_t { Joliet, Iso1999 };
+
+// A second hierarchy over the primary one's file extents, without Rock Ridge and without the
+// relocation of deep folders: its identifiers are the recorded bytes (UCS-2 big-endian for
+// Joliet, UTF-8 for ISO 9660:1999).
+struct TIsoTree {
+    TTreeKind Kind = TTreeKind::Joliet;
+    std::vector<TIsoDir> Dirs; // path table order, the root at 0
+    uint32_t PathTableSize = 0;
+    uint32_t LPathTable = 0; // image sectors
+    uint32_t MPathTable = 0;
+};
+
 constexpr int MaxIsoLevels = 8;
 constexpr size_t MaxPathTableDirectories = 65535;
 constexpr uint64_t MaxExtentBytes = 0xFFFFF800; // the largest sector multiple below 4 GiB
@@ -76,6 +91,7 @@ struct TIsoLayout {
     std::vector<TIsoDir> Dirs; // path table order: parents first, the root at 0
     std::vector<TFileRun> Files;
     TIsoBoot Boot;                // no Image: no boot
+    std::vector<TIsoTree> Trees;  // in descriptor order
     uint32_t DescriptorCount = 1; // before the terminator
     uint32_t PathTableSize = 0;   // bytes
     uint32_t LPathTable = 0;      // image sectors from here on

@@ -233,13 +233,26 @@ TEST(RecordEncoding, ADirectoryRecordDecodesAsItWasEncoded) {
 }
 
 TEST(RecordEncoding, AVolumeDescriptorDecodesAsItWasEncoded) {
-    for (const uint8_t type : {PrimaryVolumeDescriptor, SupplementaryVolumeDescriptor}) {
+    // The primary descriptor, Joliet's (its identifier in UCS-2 big-endian) and the enhanced
+    // one of ISO 9660:1999 (version 2, 8-bit identifiers).
+    struct {
+        uint8_t Type;
+        bool Ucs2;
+        uint8_t Version;
+        std::string VolumeId;
+    } const cases[] = {
+        {PrimaryVolumeDescriptor, false, 1, "BACKUP_2026"},
+        {SupplementaryVolumeDescriptor, true, 1, std::string("\0B\0a\0c\0k\0u\0p\0 \0!", 16)},
+        {SupplementaryVolumeDescriptor, false, 2, "Backup 2026 \xc3\xa9"},
+    };
+    for (const auto &c : cases) {
         TVolumeDescriptor in;
-        in.Type = type;
-        in.Ucs2Names = type == SupplementaryVolumeDescriptor;
+        in.Type = c.Type;
+        in.Ucs2Names = c.Ucs2;
+        in.Version = c.Version;
         in.RootExtent = 5020;
         in.RootLength = 4096;
-        in.VolumeId = "BACKUP_2026";
+        in.VolumeId = c.VolumeId;
         in.VolumeSpaceSize = 123456;
         in.PathTableSize = 310;
         in.LPathTable = 5018;
@@ -254,6 +267,8 @@ TEST(RecordEncoding, AVolumeDescriptorDecodesAsItWasEncoded) {
         ASSERT_TRUE(DecodeVolumeDescriptor(sector.data(), &out));
         EXPECT_EQ(out.Type, in.Type);
         EXPECT_EQ(out.Ucs2Names, in.Ucs2Names);
+        EXPECT_EQ(out.Version, in.Version);
+        EXPECT_EQ(sector[881], in.Version) << "the file structure version";
         EXPECT_EQ(out.RootExtent, in.RootExtent);
         EXPECT_EQ(out.RootLength, in.RootLength);
         EXPECT_EQ(out.VolumeId, in.VolumeId);
