@@ -17,6 +17,7 @@ bool ApplyFileSystemSettings(TZavBurnerPro &burner, const TFilesSettings &s) {
     burner.SetJolietFileSystem(!s.NoJoliet);
     burner.SetISO9660v1999FS(s.Iso1999);
     burner.SetUDFBridge(s.Udf);
+    burner.SetBootInfoTable(s.BootInfoTable);
     if (s.BootImage.empty())
         return true;
     burner.SetBootImage(s.BootImage);
@@ -59,8 +60,12 @@ void AddFileSystemOptions(CLI::App *command, TFilesSettings &s) {
     command->add_flag("--no-joliet", s.NoJoliet, "No Joliet names for Windows");
     command->add_flag("--iso9660-1999", s.Iso1999, "Add an ISO 9660:1999 tree of long names");
     command->add_flag("--udf", s.Udf, "Add a UDF file system over the same files");
-    command->add_option("--boot", s.BootImage,
-                        "Make the disc bootable with this image (El Torito)");
+    CLI::Option *boot = command->add_option("--boot", s.BootImage,
+                                            "Make the disc bootable with this image (El Torito)");
+    command
+        ->add_flag("--boot-info-table", s.BootInfoTable,
+                   "Write the boot information table into the disc's copy of the boot image")
+        ->needs(boot);
 }
 
 int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files) {

@@ -16,6 +16,7 @@ struct TFilesSettings {
     bool Iso1999 = false;
     bool Udf = false;
     std::string BootImage;
+    bool BootInfoTable = false;
 };
 
 void AddFileSystemOptions(CLI::App *command, TFilesSettings &s);

@@ -38,6 +38,12 @@ bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
     TIsoOptions options;
     options.VolumeId = Ctx->VolumeIDWide;
     options.Now = now;
+    options.Joliet = Ctx->JolietFileSystem;
+    options.Iso1999 = Ctx->ISO9660v1999FS;
+    options.Udf = Ctx->UDFBridge;
+    if (!Ctx->BootImagePath.empty())
+        options.BootImage = PathFromUtf8(Utf8(Ctx->BootImagePath));
+    options.BootInfoTable = BootInfoTable;
     PreparedFiles = TFilesSource::Plan(std::move(root), options, &FilesError);
     return PreparedFiles != nullptr;
 }

@@ -116,6 +116,10 @@ class TZavBurnerPro {
     // else the outcome arrives with OnVerifyDone.
     bool VerifyFiles();
     std::string GetFilesError() const { return FilesError; }
+    // Whether a data disc's boot image carries the boot information table (bytes 8-63 of the
+    // disc's copy); off by default, since it changes the image's bytes.
+    bool GetBootInfoTable() const { return BootInfoTable; }
+    void SetBootInfoTable(bool value) { BootInfoTable = value; }
     // Starts erasing the disc (quick: the short form). True unless a job runs: the outcome
     // arrives with OnEraseDone.
     bool EraseDisc(bool quick);
@@ -190,6 +194,7 @@ class TZavBurnerPro {
     std::shared_ptr<TFilesSource> PreparedFiles;
     std::shared_ptr<TFilesSource> BurnedFiles; // for the read-back after the burn
     std::string FilesError;
+    bool BootInfoTable = false;
     // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.
     bool RefusedStart = false;
 };

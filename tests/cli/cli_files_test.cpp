@@ -48,6 +48,38 @@ TEST_F(CliFiles, MkisoWritesAnImageThatOtherToolsRead) {
     EXPECT_EQ(Extract(image, "/A/empty"), "");
 }
 
+// Every file-system option at once: each reader finds its own tree over the same files.
+TEST_F(CliFiles, TheFileSystemOptionsEachAddTheirTree) {
+    WriteSourceTree(Dir / "boot", {{"boot.img", 2048}});
+    WriteSourceTree(Dir / "A", {{"A Name Longer Than Eight.text", 100}});
+    const fs::path image = Dir / "all.iso";
+    auto r = RunCli("mkiso --volume-id ALL --udf --iso9660-1999 --boot " +
+                        Quote((Dir / "boot/boot.img").string()) + " --boot-info-table " +
+                        Quote(image.string()) + " " + Quote((Dir / "A").string()),
+                    Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    std::string joliet, info, udf;
+    ASSERT_TRUE(RunCommand("isoinfo -J -f -i " + Quote(image.string()), &joliet));
+    EXPECT_NE(joliet.find("/A/A Name Longer Than Eight.text"), std::string::npos) << joliet;
+    ASSERT_TRUE(RunCommand("isoinfo -d -i " + Quote(image.string()), &info));
+    EXPECT_NE(info.find("El Torito"), std::string::npos) << info;
+    ASSERT_TRUE(RunCommand("udfinfo " + Quote(image.string()) + " 2>/dev/null", &udf)) << udf;
+    EXPECT_NE(udf.find("label=ALL"), std::string::npos) << udf;
+    EXPECT_EQ(Extract(image, "/A/docs/notes.txt"), Source("docs/notes.txt"));
+}
+
+// A boot image the boot catalog cannot describe is refused before anything is made.
+TEST_F(CliFiles, ABootImageOfAnotherSizeIsRefused) {
+    WriteSourceTree(Dir / "boot", {{"boot.img", 3000}});
+    const fs::path image = Dir / "out.iso";
+    auto r = RunCli("mkiso --boot " + Quote((Dir / "boot/boot.img").string()) + " " +
+                        Quote(image.string()) + " " + Quote((Dir / "A").string()),
+                    Dir);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("a boot image is a file of 2048 bytes"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(image));
+}
+
 TEST_F(CliFiles, BurnFilesWritesAndReadsBackTheDisc) {
     auto r = RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn-files --verify " +
                         Quote((Dir / "A").string()),
