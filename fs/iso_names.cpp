@@ -61,7 +61,7 @@ bool IsWritableName(std::u16string_view name) {
     if (name.empty() || name == u"." || name == u".." || NameText(name).size() > 255)
         return false;
     for (char16_t unit : name)
-        if (unit < 0x20 || unit == 0x7F || unit == u'/')
+        if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\')
             return false;
     return true;
 }

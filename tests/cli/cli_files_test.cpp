@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,15 +98,36 @@ TEST_F(CliFiles, BurnFilesWritesAndReadsBackTheDisc) {
     EXPECT_NE(listed.find("notes.txt"), std::string::npos) << ls.Out << ls.Err;
 }
 
-// What cannot be read is refused before the drive sees a WRITE.
-TEST_F(CliFiles, APathThatCannotBeReadIsRefusedBeforeAnyWrite) {
-    const std::string missing = (Dir / "no such folder").string();
-    auto r = RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn-files " +
-                        Quote((Dir / "A").string()) + " " + Quote(missing),
-                    Dir);
-    EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find(missing), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find("scsi: WRITE(10)"), std::string::npos) << r.Err;
+// What cannot go on the disc is refused before the drive sees a WRITE, in words that name it.
+TEST_F(CliFiles, WhatCannotGoOnTheDiscIsRefusedBeforeAnyWrite) {
+    struct TCase {
+        const char *Name; // made in the folder C by the case
+        const char *Error;
+    };
+    const TCase cases[] = {
+        {"no such file", "no such file"},
+        {"fifo", "not a file, folder or symbolic link"},
+        {"back\\slash", "no name on the disc can hold it"},
+        {"tab\tname", "no name on the disc can hold it"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Dir / "C");
+        fs::create_directories(Dir / "C");
+        const fs::path path = Dir / "C" / c.Name;
+        if (std::string(c.Name) == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (std::string(c.Name) != "no such file")
+            WriteSourceTree(Dir / "C", {{c.Name, 10}});
+        const std::string argument =
+            std::string(c.Name) == "no such file" ? path.string() : (Dir / "C").string();
+        auto r = RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn-files " +
+                            Quote((Dir / "A").string()) + " " + Quote(argument),
+                        Dir);
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("scsi: WRITE(10)"), std::string::npos) << r.Err;
+    }
 }
 
 // A file cut short while the burn runs fails the burn, naming the file; never a success.
