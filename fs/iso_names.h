@@ -21,7 +21,7 @@ struct TIsoNameSet {
 std::string UniqueIsoName(std::u16string_view name, bool directory, TIsoNameSet &used);
 
 // Whether a name may stand on the disc at all: neither empty nor "." or "..", no control
-// character, "/" or "\\" (a separator to Windows and to the disc's paths), and at most 255
+// character, "/" or a backslash (a separator to Windows and to the disc's paths), and at most 255
 // bytes of UTF-8 (the Rock Ridge name).
 bool IsWritableName(std::u16string_view name);
 
