@@ -37,7 +37,9 @@ bool Prepare(TZavBurnerPro &burner, const TFilesSettings &s) {
     preparing.StateLabel = " PREPARING ";
     preparing.ElapsedSeconds = 0;
     progress.Update(preparing);
-    const bool ok = burner.PrepareFiles(s.Paths);
+    burner.SetReplaceFile(s.Replace);
+    const bool ok =
+        s.Append ? burner.PrepareAppend(s.Paths, uint8_t(s.Session)) : burner.PrepareFiles(s.Paths);
     progress.Finish();
     if (!ok)
         std::cerr << "plivanto-cli: " << burner.GetFilesError() << '\n';
@@ -66,6 +68,19 @@ void AddFileSystemOptions(CLI::App *command, TFilesSettings &s) {
         ->add_flag("--boot-info-table", s.BootInfoTable,
                    "Write the boot information table into the disc's copy of the boot image")
         ->needs(boot);
+}
+
+void AddAppendOptions(CLI::App *command, TFilesSettings &s) {
+    CLI::Option *append = command->add_flag(
+        "--append", s.Append,
+        "Add a session to a write-once disc: its files stay, the new ones join them");
+    command->add_option("--session", s.Session, "The session to add to: 1 the first, 0 the last")
+        ->check(CLI::Range(0, 255))
+        ->needs(append);
+    command
+        ->add_flag("--replace", s.Replace,
+                   "A new file replaces one of the same name on the disc (else it is refused)")
+        ->needs(append);
 }
 
 int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files) {

@@ -17,9 +17,14 @@ struct TFilesSettings {
     bool Udf = false;
     std::string BootImage;
     bool BootInfoTable = false;
+    bool Append = false; // a new session on the disc, over its last (or Session)
+    int Session = 0;
+    bool Replace = false;
 };
 
 void AddFileSystemOptions(CLI::App *command, TFilesSettings &s);
+// --append, --session and --replace of burn-files.
+void AddAppendOptions(CLI::App *command, TFilesSettings &s);
 
 // Burns the files (and reads the disc back when asked); the exit code.
 int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files);

@@ -110,6 +110,7 @@ int main(int argc, char **argv) {
     burnFiles->add_option("paths", files.Paths, "The files and folders")->required();
     AddBurnOptions(burnFiles, filesBurn);
     AddFileSystemOptions(burnFiles, files);
+    AddAppendOptions(burnFiles, files);
     CLI::App *mkiso =
         app.add_subcommand("mkiso", "Write files and folders to an ISO image file (no drive)");
     std::string mkisoOutput;

@@ -7,6 +7,10 @@
 #include "engine/qrxVerify.h"
 #include "fs/fs_input.h"
 #include "fs/locale_text.h"
+#include "fs/qrxTree.h"
+#include "fs/tree_bridge.h"
+#include "scsi/qrxSCSILib.h"
+#include "wire/disc_info.h"
 
 #include <ctime>
 #include <filesystem>
@@ -19,23 +23,75 @@ std::string Utf8(const std::string &systemText) { return NameText(FromSystemCode
 } // namespace
 
 bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
+    return PrepareTree(paths, std::make_unique<TFsNode>(), 0);
+}
+
+bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t session) {
+    PreparedFiles.reset();
+    FilesError.clear();
+    if (RefuseWhileJobRuns()) {
+        FilesError = GetErrorText();
+        return false;
+    }
+    uint32_t start = 0;
+    if (!AppendableAt(&start))
+        return false;
+    ResetTree(Ctx->Tree);
+    const uint16_t used = ImportSession(session, "\\");
+    if (used == 0 || ImportOutcome != TImportOutcome::Imported || !PassedOver.Paths.empty()) {
+        FilesError = "The files of the disc's session could not all be read: a new session "
+                     "would lose them.";
+        return false;
+    }
+    return PrepareTree(paths, FsNodesOfTree(Ctx->Tree), start);
+}
+
+// The next writable sector of an appendable write-once disc: where a new session begins.
+bool TZavBurnerPro::AppendableAt(uint32_t *start) {
+    Dev->DiscType = ::GetDiscType(*Dev);
+    const uint8_t t = Dev->DiscType;
+    if (t == dtUnknown) {
+        FilesError = "No disc in the drive, or a disc the drive cannot read.";
+        return false;
+    }
+    if (!DiscTraits(t).WriteOnce) {
+        FilesError = std::string("Cannot append a session to the ") + DiscTypeName(t) +
+                     " disc: only write-once discs take further sessions here.";
+        return false;
+    }
+    if (!ReadDiscInformation(*Dev, Dev->DiscInfo, 64) ||
+        disc_info::StatusOf(Dev->DiscInfo) != disc_info::Appendable ||
+        !ReadTrackInformation(*Dev, ::GetLastTrackNumber(*Dev))) {
+        FilesError = std::string("Cannot append a session to the ") + DiscTypeName(t) +
+                     " disc: it is blank, or closed to further sessions.";
+        return false;
+    }
+    *start = Dev->TrackInfo.NextWritable;
+    return true;
+}
+
+bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &paths,
+                                std::unique_ptr<TFsNode> root, uint32_t start) {
     PreparedFiles.reset();
     FilesError.clear();
     if (paths.empty()) {
         FilesError = "No files or folders to write.";
         return false;
     }
-    auto root = std::make_unique<TFsNode>();
+    const int64_t now = int64_t(std::time(nullptr));
     root->Kind = TFsKind::Directory;
     root->Mode = 0755;
-    const int64_t now = int64_t(std::time(nullptr));
     root->Modified = now;
+    TFsNode added;
+    added.Kind = TFsKind::Directory;
     std::vector<std::string> arguments;
     for (const std::string &p : paths)
         arguments.push_back(Utf8(p));
-    if (!AddHostPaths(*root, arguments, &FilesError))
+    if (!AddHostPaths(added, arguments, &FilesError) ||
+        !MergeNodes(*root, added, Ctx->ReplaceFile, "", &FilesError))
         return false;
     TIsoOptions options;
+    options.StartSector = start;
     options.VolumeId = Ctx->VolumeIDWide;
     options.Now = now;
     options.Joliet = Ctx->JolietFileSystem;

@@ -27,6 +27,7 @@ class TFilesSource : public TImageSource {
 
     int64_t Size() const override { return int64_t(Layout().ImageSectors) * 2048; }
     std::string Name() const override { return "the files"; }
+    uint32_t StartSector() const override { return Layout().Options.StartSector; }
     const TIsoLayout &Layout() const { return Made->Layout; }
 
   protected:

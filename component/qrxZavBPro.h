@@ -15,6 +15,7 @@
 #include <vector>
 
 class TFilesSource;
+struct TFsNode;
 
 class TZavBurnerPro {
   public:
@@ -102,6 +103,12 @@ class TZavBurnerPro {
     // this thread; False, with GetFilesError saying why, for a path that cannot be read or
     // what no disc can hold.
     bool PrepareFiles(const std::vector<std::string> &paths);
+    // As PrepareFiles, for a new session on the write-once disc in the drive: session N of the
+    // disc (0: the last one) is imported into the tree first, its files stay where they lie,
+    // and the new paths are merged into its folders (a name taken already is replaced when
+    // ReplaceFile is set, refused otherwise). The new session starts at the disc's next
+    // writable sector and lists both.
+    bool PrepareAppend(const std::vector<std::string> &paths, uint8_t session);
     // The size of the prepared disc's data; 0 when none is prepared.
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
@@ -197,4 +204,8 @@ class TZavBurnerPro {
     bool BootInfoTable = false;
     // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.
     bool RefusedStart = false;
+
+    bool AppendableAt(uint32_t *start);
+    bool PrepareTree(const std::vector<std::string> &paths, std::unique_ptr<TFsNode> root,
+                     uint32_t start);
 };

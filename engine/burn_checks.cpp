@@ -84,6 +84,28 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
                   "Cannot write " + Named(t) + ": it is not blank (" + sessions +
                       " session(s)); erase it first.");
 }
+// A session appended to a write-once disc starts at the next writable address of its
+// invisible track, which the layout was made for: a disc changed since then is refused.
+// The free sectors counted are that track's.
+bool CheckAppend(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start, int64_t *free) {
+    const TDiscTypeTraits &traits = DiscTraits(t);
+    if (!traits.WriteOnce)
+        return Refuse(ctx, beNotBlank,
+                      "Cannot append a session to " + Named(t) +
+                          ": only write-once discs take further sessions here.");
+    if (!ReadDiscInformation(dev, dev.DiscInfo, 64) ||
+        disc_info::StatusOf(dev.DiscInfo) != disc_info::Appendable ||
+        disc_info::LastSessionOf(dev.DiscInfo) != disc_info::EmptySession)
+        return Refuse(ctx, beNotWritable,
+                      "Cannot append a session to " + Named(t) + ": it takes no further session.");
+    if (!ReadTrackInformation(dev, GetLastTrackNumber(dev)) || dev.TrackInfo.NextWritable != start)
+        return Refuse(ctx, beNotWritable,
+                      "Cannot append a session to " + Named(t) +
+                          ": its next writable sector is not the one the session was laid out "
+                          "for (was the disc changed?).");
+    *free = int64_t(dev.TrackInfo.FreeBlocks);
+    return true;
+}
 } // namespace
 
 std::string DriveInUseText(int osError) {
@@ -99,7 +121,7 @@ bool RefuseDriveInUse(TBurnContext &ctx, TSCSIDevice &dev) {
     return true;
 }
 
-bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
+bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes, uint32_t start) {
     if (RefuseDriveInUse(ctx, dev))
         return false;
     uint8_t t = dev.DiscType;
@@ -111,7 +133,8 @@ bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
     if (!DriveWrites(dev, traits))
         return Refuse(ctx, beNotWritable,
                       std::string("This drive cannot write ") + DiscTypeName(t) + " discs.");
-    if (!CheckDiscState(ctx, dev, t))
+    int64_t free = -1;
+    if (start > 0 ? !CheckAppend(ctx, dev, t, start, &free) : !CheckDiscState(ctx, dev, t))
         return false;
     if (dev.TestWrite && !traits.TestWrite)
         return Refuse(ctx, beNoTestWrite,
@@ -122,7 +145,8 @@ bool CheckBeforeBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t imageBytes) {
         return Refuse(ctx, beNoSpace,
                       "The image does not fit: it needs " + std::to_string(needed) +
                           " sectors, more than any disc can address.");
-    int64_t free = FreeSectors(dev, traits);
+    if (start == 0)
+        free = FreeSectors(dev, traits);
     if (free >= 0 && needed > free)
         return Refuse(ctx, beNoSpace,
                       "The image does not fit: it needs " + std::to_string(needed) +

@@ -51,6 +51,9 @@ struct TBurnContext {
     std::u16string VolumeIDWide;
     std::atomic<int64_t> TotalSectors{0};
     std::atomic<int64_t> WrittenSectors{0};
+    // The disc sector the burn writes first: 0, or where an appended session starts. Set by
+    // the burn start before the threads run.
+    uint32_t StartLba = 0;
     bool ReplaceFile = false;
     bool JolietFileSystem = false;
     bool UDFBridge = false;

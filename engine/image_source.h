@@ -20,6 +20,9 @@ class TImageSource {
     virtual int64_t Size() const = 0;
     // The file or folder the data comes from, as the texts name it.
     virtual std::string Name() const = 0;
+    // The disc sector the data belongs at: 0 for an image, the next writable address for a
+    // session appended to a disc.
+    virtual uint32_t StartSector() const { return 0; }
     // Reads up to length bytes that follow the last read; the count delivered. Fewer than
     // length means the data ended there, or that the read failed when *error was set (a
     // text that names the file).

@@ -13,13 +13,14 @@
 
 namespace {
 // An empty image or source starts no job, nor one that the disc in the drive cannot take.
-bool AdmitBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes) {
+bool AdmitBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes, uint32_t start) {
     if (bytes == 0) {
         ctx.ErrorCode = beEmptyImage;
         return false;
     }
+    ctx.StartLba = start;
     dev.DiscType = GetDiscType(dev);
-    return CheckBeforeBurn(ctx, dev, bytes);
+    return CheckBeforeBurn(ctx, dev, bytes, start);
 }
 } // namespace
 
@@ -33,7 +34,7 @@ bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         ctx.ErrorCode = beOpenFile;
         return false;
     }
-    if (!AdmitBurn(ctx, dev, ImageFileSize(ctx.ImageFile))) {
+    if (!AdmitBurn(ctx, dev, ImageFileSize(ctx.ImageFile), 0)) {
         CloseImageFile(ctx.ImageFile);
         return false;
     }
@@ -53,7 +54,7 @@ bool StartSourceBurn(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImage
             source->Close();
         return false;
     }
-    if (!AdmitBurn(ctx, dev, source->Size())) {
+    if (!AdmitBurn(ctx, dev, source->Size(), source->StartSector())) {
         source->Close();
         return false;
     }

@@ -82,7 +82,7 @@ void TWriteThread::Burn() {
     // A job stopped before its first write leaves nothing to close; closing would only
     // spend a write-once disc. The closing keeps the drive for the job alone: another
     // program that got in between the data and the close could spoil the disc.
-    if (Lba > 0 || !Context.AbortRequested)
+    if (Lba > Context.StartLba || !Context.AbortRequested)
         CloseDisc();
     Device.ExclusiveUse = false;
     Device.CloseAfterCommand = true;
@@ -120,7 +120,7 @@ void TWriteThread::CloseDisc() {
 // session still "incomplete" was not. A test write records nothing to close.
 bool TWriteThread::SessionLeftOpen() {
     const TDiscTypeTraits &traits = DiscTraits(Type);
-    if (traits.Overwritable || Device.TestWrite || Lba == 0)
+    if (traits.Overwritable || Device.TestWrite || Lba == Context.StartLba)
         return false;
     uint8_t info[42] = {};
     if (!ReadDiscInformation(Device, info, sizeof info))
@@ -138,7 +138,7 @@ bool TWriteThread::PrepareDrive() {
         return false;
     ReadDiscInformation(d, d.DiscInfo, 64);
     ReadBufferCapacity(d);
-    Lba = 0;
+    Lba = Context.StartLba;
     if (!SendWriteParameters(OpenWhileWriting(Type, d.FinalizeDisc)))
         return false;
     SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
@@ -263,7 +263,7 @@ void TWriteThread::NoteDriveLost() {
 // The writing's figures count until the drive has recorded what its buffer held, not until
 // it took the last WRITE into the buffer: that would raise the average past the drive's speed.
 void TWriteThread::NoteBufferWritten() {
-    if (Lba > 0 && Context.LastWriteNs != 0)
+    if (Lba > Context.StartLba && Context.LastWriteNs != 0)
         Context.LastWriteNs = SteadyNanoseconds();
 }
 

@@ -1,0 +1,18 @@
+// A session appended to a disc: the entries imported from its earlier session, which keep
+// their sectors, and the new files merged into them.
+#pragma once
+#include "fs/fs_node.h"
+#include "fs/qrxTreeTypes.h"
+
+#include <memory>
+#include <string>
+
+// The imported tree as writer input: files that lie on the disc (never read again) and the
+// folders that hold them, which the new session records afresh.
+std::unique_ptr<TFsNode> FsNodesOfTree(const TImportedTree &tree);
+
+// Moves every entry of `from` into `into`: folders of one name are merged; a file (or link)
+// whose name is taken replaces the entry there when `replace`, and is otherwise refused with
+// a text that names it. Names compare without regard to case, as the disc's readers do.
+bool MergeNodes(TFsNode &into, TFsNode &from, bool replace, const std::string &path,
+                std::string *error);
