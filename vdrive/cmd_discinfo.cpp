@@ -217,7 +217,12 @@ void ReadTrackInformation(TDrive &d, TCommand &c) {
 void ReadTocPmaAtip(TDrive &d, TCommand &c) {
     c.Alloc = GetBE16(c.Cdb + 7);
     bool msf = c.Cdb[1] & 0x02;
-    switch (c.Cdb[2] & 0x0F) {
+    // Older initiators (the Linux sr driver asking for the last session among them) name the
+    // format in bits 7-6 of the control byte, as SFF-8020 had it, and leave byte 2 at zero.
+    uint8_t format = c.Cdb[2] & 0x0F;
+    if (format == 0)
+        format = uint8_t(c.Cdb[9] >> 6);
+    switch (format) {
     case 0: Toc(d, c, msf, c.Cdb[6]); break;
     case 1: SessionInfo(d, c, msf); break;
     case 2: FullToc(d, c); break;

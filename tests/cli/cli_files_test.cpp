@@ -1,7 +1,9 @@
 // plivanto-cli burn-files and mkiso: data discs from folders, read back by tools no one here
 // wrote and by our own listing, and the paths and files it refuses or loses on the way.
+#include "boot_image.h"
 #include "cli_runner.h"
 #include "iso_maker.h"
+#include "qemu_boot.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +156,27 @@ TEST_F(CliFiles, AnImageThatCannotBeWrittenIsNotLeftBehind) {
     EXPECT_FALSE(fs::exists(image));
 }
 
+} // namespace
+
+namespace {
+class CliFilesBoot : public CliTest {};
+
+// The disc burned with --boot starts a PC: QEMU's firmware loads our boot image from the disc
+// file, and the image says so on the serial port.
+TEST_F(CliFilesBoot, TheBurnedDiscBootsInQemu) {
+    if (!HaveQemu() || !HaveBootAssembler())
+        GTEST_SKIP() << "qemu-system-x86_64, as or objcopy is missing (tools/install-deps.sh)";
+    std::string error, serial;
+    const fs::path boot = Dir / "boot.img";
+    ASSERT_TRUE(MakeSerialBootImage(boot, "Plivanto boot ok", TBootImageKind::NoEmulation, &error,
+                                    2048 - 512))
+        << error;
+    WriteSourceTree(Dir / "A", {{"readme.txt", 100}});
+    auto r = RunCli("--drive " + Quote(Disc("dvd+r")) + " burn-files --boot " +
+                        Quote(boot.string()) + " --boot-info-table " + Quote((Dir / "A").string()),
+                    Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_TRUE(BootCdUntilSerial(Dir / "disc.img", "Plivanto boot ok", 60, &serial, &error))
+        << serial << error;
+}
 } // namespace

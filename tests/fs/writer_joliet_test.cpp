@@ -326,6 +326,7 @@ TEST_F(WriterJolietImport, TheImportListsTheJolietNamesSizesAndSectors) {
     }
 }
 
+#ifndef _WIN32
 // The image's descriptors, path tables and directories, and a hole of the files' size.
 bool WriteMetadata(const TIsoLayout &layout, const fs::path &image, std::string *error) {
     TIsoGenerator generator(layout);
@@ -338,7 +339,6 @@ bool WriteMetadata(const TIsoLayout &layout, const fs::path &image, std::string 
     return true;
 }
 
-#ifndef _WIN32
 // A file of 4 GiB and one byte, sparse, with an image of its metadata alone: two records in
 // each hierarchy, at the primary one's extents.
 TEST_F(WriterTest, AFileOf4GiBAndOneByteTakesTwoExtentsInEveryHierarchy) {

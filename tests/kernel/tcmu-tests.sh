@@ -90,6 +90,27 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
         -x "the disc file holds the start of the image"
 fi
 
+# Data discs from folders: the kernel mounts what plivanto-cli burned.
+out="$work/data"
+if boot_served "$out" --module udf --file "$cli:/bin/plivanto-cli" \
+    --file "$here/tcmu-data-checks.sh:/root/checks.sh"; then
+    for medium in dvd+r cd-r; do
+        check "burn-files of a folder on $medium" "$out" "data-$medium" 0 -x "Write done."
+        check "burn-files --append on $medium, read back" "$out" "append-$medium" 0 \
+            -x "Verifying done, all files okay."
+        check "the kernel mounts the last session of $medium and sees both" "$out" \
+            "mount-$medium" 0 -x /mnt/disc/B/two.bin
+        check "the files of both sessions of $medium read back" "$out" "files-$medium" 0 \
+            -x "both sessions read back"
+    done
+    check "burn-files --udf --iso9660-1999" "$out" data-udf 0 -x "Write done."
+    for way in iso9660 iso9660__o_norock iso9660__o_norock_nojoliet udf; do
+        check "the kernel mounts the data disc as $way" "$out" "mount-$way" 0 -x A
+        check "the files read back through $way" "$out" "same-$way" 0 \
+            -x "the mounted files equal their sources"
+    done
+fi
+
 # Other burning programs, with their shared libraries, against the same served recorder.
 peers="growisofs dvd+rw-mediainfo wodim cdrskin xorriso"
 missing=

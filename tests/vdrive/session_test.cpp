@@ -66,6 +66,10 @@ TEST(CdSessions, TrackAtOnceThenMultiSessionThenFinalize) {
     EXPECT_EQ(sessions.Data[3], 2) << "last complete session";
     EXPECT_EQ(sessions.Data[6], 2) << "its first track";
     EXPECT_EQ(GetBE32(&sessions.Data[8]), 11702u);
+    // The Linux sr driver names the format in the control byte's top bits, byte 2 left zero.
+    auto legacy = d.In({op::ReadTocPmaAtip, 0, 0, 0, 0, 0, 0, 0, 12, 0x40}, 12);
+    ASSERT_TRUE(legacy.Good());
+    EXPECT_EQ(legacy.Data, sessions.Data);
 }
 
 // Session at once on CD: the cue sheet lays out the session (pre-gap from 00:00:00, the track

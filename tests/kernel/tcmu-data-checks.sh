@@ -1,0 +1,56 @@
+# shellcheck shell=sh
+# Inside the guest: data discs that plivanto-cli burns from folders, with a second session
+# appended, mounted by the kernel from the served recorder and compared file by file.
+# shellcheck source=tests/kernel/tcmu-guest.sh
+. /root/tcmu-guest.sh
+cli() { plivanto-cli --drive /dev/sr0 "$@" 2>&1; }
+
+# Two source folders: A for the first session, B (and a new copy of A/one.txt) for the second.
+mkdir -p /root/A/sub/deeper /root/A/empty-folder /root/B
+echo one >/root/A/one.txt
+dd if=/dev/urandom of=/root/A/sub/deeper/data.bin bs=1000 count=300 2>/dev/null
+: >/root/A/empty.txt
+dd if=/dev/urandom of=/root/B/two.bin bs=1000 count=150 2>/dev/null
+echo "one, second version" >/root/new-one.txt
+
+# same_tree MOUNTED SOURCE...: every file of each SOURCE folder equals the mounted copy.
+same_tree() {
+    mounted=$1
+    shift
+    bad=0
+    for src in "$@"; do
+        for f in $(cd "$src" && find . -type f); do
+            cmp "$src/$f" "$mounted/$(basename "$src")/$f" || bad=1
+        done
+    done
+    [ $bad -eq 0 ] && echo "the mounted files equal their sources"
+}
+
+mkdir -p /mnt/disc
+for medium in dvd+r cd-r; do
+    serve $medium || exit 1
+    run data-$medium cli burn-files /root/A
+    run append-$medium cli burn-files --append --replace --verify A/one.txt=/root/new-one.txt /root/B
+    unserve >/dev/null
+    # The kernel reads the disc afresh, its last session.
+    serve $medium || exit 1
+    run mount-$medium sh -c 'mount -t iso9660 -o ro /dev/sr0 /mnt/disc && find /mnt/disc | sort'
+    run files-$medium sh -c 'cmp /root/new-one.txt /mnt/disc/A/one.txt &&
+        cmp /root/A/sub/deeper/data.bin /mnt/disc/A/sub/deeper/data.bin &&
+        cmp /root/B/two.bin /mnt/disc/B/two.bin && echo "both sessions read back"'
+    umount /mnt/disc
+    unserve >/dev/null
+done
+
+# One disc mounted through each of its file systems.
+serve bd-re || exit 1
+run data-udf cli burn-files --udf --iso9660-1999 /root/A /root/B
+for way in "iso9660" "iso9660 -o norock" "iso9660 -o norock,nojoliet" "udf"; do
+    name=$(echo "$way" | tr -c 'a-z0-9\n' _)
+    # shellcheck disable=SC2086 # the mount options are words
+    run "mount-$name" sh -c "mount -t $way -o ro /dev/sr0 /mnt/disc && ls -1 /mnt/disc"
+    run "same-$name" same_tree /mnt/disc /root/A /root/B
+    umount /mnt/disc
+done
+unserve >/dev/null
+true
