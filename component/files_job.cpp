@@ -6,8 +6,10 @@
 #include "engine/burn_context.h"
 #include "engine/qrxVerify.h"
 #include "fs/fs_input.h"
+#include "fs/host_files.h"
 #include "fs/locale_text.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +21,35 @@ std::string Utf8(const std::string &systemText) { return NameText(FromSystemCode
 } // namespace
 
 bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
+    std::vector<std::string> arguments;
+    for (const std::string &p : paths)
+        arguments.push_back(Utf8(p));
+    return PrepareHostPaths(arguments);
+}
+
+bool TZavBurnerPro::PrepareFolderContents(const std::string &folder) {
     PreparedFiles.reset();
     FilesError.clear();
-    if (paths.empty()) {
+    const std::filesystem::path path = PathFromUtf8(Utf8(folder));
+    std::vector<std::filesystem::path> names;
+    if (!ListHostFolder(path, &names, &FilesError))
+        return false;
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> arguments;
+    try {
+        for (const std::filesystem::path &name : names)
+            arguments.push_back(PathText(path / name));
+    } catch (const std::exception &) {
+        FilesError = PathText(path) + ": a name there is no valid text";
+        return false;
+    }
+    return PrepareHostPaths(arguments);
+}
+
+bool TZavBurnerPro::PrepareHostPaths(const std::vector<std::string> &arguments) {
+    PreparedFiles.reset();
+    FilesError.clear();
+    if (arguments.empty()) {
         FilesError = "No files or folders to write.";
         return false;
     }
@@ -30,9 +58,6 @@ bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
     root->Mode = 0755;
     const int64_t now = int64_t(std::time(nullptr));
     root->Modified = now;
-    std::vector<std::string> arguments;
-    for (const std::string &p : paths)
-        arguments.push_back(Utf8(p));
     if (!AddHostPaths(*root, arguments, &FilesError))
         return false;
     TIsoOptions options;

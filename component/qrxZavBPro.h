@@ -47,6 +47,8 @@ class TZavBurnerPro {
     std::string GetVersion() const;
     std::string GetBootImage() const;
     void SetBootImage(const std::string &path);
+    // A data disc without a boot image; SetBootImage leaves the setting as it was for "".
+    void ClearBootImage();
 
     // Events, raised by WndProc on the thread that pumps the message window.
     TEraseDoneEvent OnEraseDone;
@@ -102,6 +104,8 @@ class TZavBurnerPro {
     // this thread; False, with GetFilesError saying why, for a path that cannot be read or
     // what no disc can hold.
     bool PrepareFiles(const std::vector<std::string> &paths);
+    // As PrepareFiles with every entry of the folder: its contents make the disc's root.
+    bool PrepareFolderContents(const std::string &folder);
     // The size of the prepared disc's data; 0 when none is prepared.
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
@@ -185,6 +189,9 @@ class TZavBurnerPro {
     const TBurnContext &Context() const { return *Ctx; }
 
   private:
+    // PrepareFiles with the paths in UTF-8.
+    bool PrepareHostPaths(const std::vector<std::string> &arguments);
+
     std::unique_ptr<TBurnContext> Ctx;
     std::unique_ptr<TSCSIDevice> Dev;
     std::unique_ptr<std::mutex> Lock;
