@@ -46,7 +46,9 @@ void TImageForm::BurnFolder(const QString &folder) {
         return;
     }
     BurnedFolder = QFileInfo(folder).canonicalFilePath();
-    BurnStarted("Writing data disc from folder " + folder + " ...");
+    // The memo is narrow: the folder's own name, unless it has none (a drive's root).
+    QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
+    BurnStarted("Writing data disc from folder " + (name.isEmpty() ? folder : name) + " ...");
 }
 
 // The options as the window shows them: an unchecked Boot Image box means no boot image.

@@ -68,10 +68,9 @@ TEST_F(WindowFiles, AFolderBurnsItsContentsIntoTheDiscsRootAndVerifyReadsThemBac
     Attach("dvd+r");
     Open();
     const QString folder = Native(Dir / "src");
-    Form->ImageEdit->setText("  " + folder + " ");
+    Form->ImageEdit->setText("  " + folder + "/ ");
     Click(Form->BurnButton);
-    EXPECT_EQ(MemoLines().join('|').toStdString(),
-              ("Writing data disc from folder " + folder + " ...").toStdString());
+    EXPECT_EQ(MemoLines().join('|').toStdString(), "Writing data disc from folder src ...");
     EXPECT_TRUE(Form->AbortButton->isEnabled());
     for (QWidget *w : JobLockedControls())
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
