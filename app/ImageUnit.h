@@ -125,6 +125,9 @@ class TImageForm : public QWidget {
     // While a burn or an erase runs the window asks first; to close anyway aborts the burn
     // (an erase cannot be stopped) and closes once the job has ended.
     void closeEvent(QCloseEvent *event) override;
+    // A local folder or file dropped anywhere on the window goes into the image field.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
   private:
     // The job this window started and whose end it has not handled yet.
@@ -134,6 +137,15 @@ class TImageForm : public QWidget {
     void ConnectHandlers();
     void AddMessage(const QString &line);
     void StartErase(bool quick, const QString &message);
+    // A folder in the image field: a data disc of its contents.
+    void BurnFolder(const QString &folder);
+    // Why the folder's data disc cannot be made with the options shown; empty when it was.
+    QString PrepareDataDisc(const QString &folder);
+    void BurnRefused(const QString &what, const QString &error);
+    void BurnStarted(const QString &line);
+    // Verify with the folder just burned in the field reads the data disc back; False for
+    // any other field.
+    bool VerifyBurnedFolder(const QString &field);
     void OptionBoxClick(QCheckBox *box, QLineEdit *edit, void (TImageForm::*apply)(),
                         const std::function<void()> &reset);
     // Colours an option edit as an input (clWindow) or as inactive (clBtnFace).
@@ -148,4 +160,5 @@ class TImageForm : public QWidget {
     int SelectedDrive = -1; // the list's entry the component has selected
     bool TestWriteJob = false;
     bool CloseWhenJobEnds = false;
+    QString BurnedFolder; // canonical; empty unless the last burn started was of a folder
 };

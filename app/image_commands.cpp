@@ -60,25 +60,40 @@ void TImageForm::ImageSpeedButtonClick() {
         ImageEdit->setText(name);
 }
 
+// A field that ends with a separator names a folder even when there is none of that name.
 void TImageForm::BurnButtonClick() {
     QString image = TrimText(ImageEdit->text());
     ImageEdit->setText(image);
+    if (QFileInfo(image).isDir() || image.endsWith('/') || image.endsWith(QDir::separator())) {
+        BurnFolder(image);
+        return;
+    }
     if (image.isEmpty() || !FileExists(image))
         return;
     MessageMemo->clear();
     Burner->BeginJobCommand(); // an Abort from here on is this burn's
     ApplyWriteSpeed();
     if (!Burner->BurnISOImage(ToAnsi(image))) {
-        AddMessage(QStringLiteral("Write ISO image failed."));
-        AddMessage("Error: " + QString::fromLocal8Bit(Burner->GetErrorText()));
+        BurnRefused(QStringLiteral("Write ISO image failed."),
+                    QString::fromLocal8Bit(Burner->GetErrorText()));
         return;
     }
-    // The line and Abort come before the controls are disabled: disabling lets waiting
-    // messages through, and a burn that has already ended must not leave Abort enabled.
+    BurnedFolder.clear();
+    BurnStarted(QStringLiteral("Writing ISO image to disc ... "));
+}
+
+void TImageForm::BurnRefused(const QString &what, const QString &error) {
+    AddMessage(what);
+    AddMessage("Error: " + error);
+}
+
+// The line and Abort come before the controls are disabled: disabling lets waiting messages
+// through, and a burn that has already ended must not leave Abort enabled.
+void TImageForm::BurnStarted(const QString &line) {
     Job = TWindowJob::Burn;
     TestWriteJob = Burner->GetTestWrite();
     WriteTimer->start();
-    AddMessage(QStringLiteral("Writing ISO image to disc ... "));
+    AddMessage(line);
     AbortButton->setEnabled(true);
     EnableControls(false);
 }
@@ -91,9 +106,12 @@ void TImageForm::EjectButtonClick() {
 }
 
 // Only an empty image field reads back the files of a session of the disc now in the drive:
-// the one chosen in Import Session, else the disc's last. A field that names no image fails.
+// the one chosen in Import Session, else the disc's last. The folder just burned reads back
+// its data disc; any other field that names no image fails.
 void TImageForm::VerifyButtonClick() {
     QString image = TrimText(ImageEdit->text());
+    if (VerifyBurnedFolder(image))
+        return;
     bool withImage = !image.isEmpty();
     int session = ImportSessionCheckBox->isChecked() ? NumberOf(ImportSessionEdit, 0) : 0;
     if (session < 0 || session > 255)

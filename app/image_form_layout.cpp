@@ -96,6 +96,9 @@ void TImageForm::CreateControls() {
 
     ImageGroupBox = Place<QGroupBox>(this, "ImageGroupBox", 16, 78, 510, 55, "ISO Image File");
     ImageEdit = Place<QLineEdit>(ImageGroupBox, "ImageEdit", 16, 20, 280, 21);
+    // A path dropped on the field is the window's to take, not text to insert.
+    setAcceptDrops(true);
+    ImageEdit->setAcceptDrops(false);
     ImageSpeedButton = SpeedButton(ImageGroupBox, "ImageSpeedButton", 302, 19);
     BurnButton = Place<QPushButton>(ImageGroupBox, "BurnButton", 338, 18, 75, 25, "Burn");
     AbortButton = Place<QPushButton>(ImageGroupBox, "AbortButton", 419, 18, 75, 25, "Abort");

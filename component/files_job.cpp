@@ -6,12 +6,14 @@
 #include "engine/burn_context.h"
 #include "engine/qrxVerify.h"
 #include "fs/fs_input.h"
+#include "fs/host_files.h"
 #include "fs/locale_text.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_bridge.h"
 #include "scsi/qrxSCSILib.h"
 #include "wire/disc_info.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +22,17 @@ namespace {
 
 std::string Utf8(const std::string &systemText) { return NameText(FromSystemCodePage(systemText)); }
 
+std::vector<std::string> Utf8Arguments(const std::vector<std::string> &paths) {
+    std::vector<std::string> arguments;
+    for (const std::string &p : paths)
+        arguments.push_back(Utf8(p));
+    return arguments;
+}
+
 } // namespace
 
 bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
-    return PrepareTree(paths, std::make_unique<TFsNode>(), 0);
+    return PrepareTree(Utf8Arguments(paths), std::make_unique<TFsNode>(), 0);
 }
 
 bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t session) {
@@ -43,7 +52,7 @@ bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t
                      "would lose them.";
         return false;
     }
-    return PrepareTree(paths, FsNodesOfTree(Ctx->Tree), start);
+    return PrepareTree(Utf8Arguments(paths), FsNodesOfTree(Ctx->Tree), start);
 }
 
 // The next writable sector of an appendable write-once disc: where a new session begins.
@@ -70,11 +79,31 @@ bool TZavBurnerPro::AppendableAt(uint32_t *start) {
     return true;
 }
 
-bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &paths,
+bool TZavBurnerPro::PrepareFolderContents(const std::string &folder) {
+    PreparedFiles.reset();
+    FilesError.clear();
+    const std::filesystem::path path = PathFromUtf8(Utf8(folder));
+    std::vector<std::filesystem::path> names;
+    if (!ListHostFolder(path, &names, &FilesError))
+        return false;
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> arguments;
+    try {
+        for (const std::filesystem::path &name : names)
+            arguments.push_back(PathText(path / name));
+    } catch (const std::exception &) {
+        FilesError = PathText(path) + ": a name there is no valid text";
+        return false;
+    }
+    return PrepareTree(arguments, std::make_unique<TFsNode>(), 0);
+}
+
+// The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
+bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
                                 std::unique_ptr<TFsNode> root, uint32_t start) {
     PreparedFiles.reset();
     FilesError.clear();
-    if (paths.empty()) {
+    if (arguments.empty()) {
         FilesError = "No files or folders to write.";
         return false;
     }
@@ -84,9 +113,6 @@ bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &paths,
     root->Modified = now;
     TFsNode added;
     added.Kind = TFsKind::Directory;
-    std::vector<std::string> arguments;
-    for (const std::string &p : paths)
-        arguments.push_back(Utf8(p));
     if (!AddHostPaths(added, arguments, &FilesError) ||
         !MergeNodes(*root, added, Ctx->ReplaceFile, "", &FilesError))
         return false;

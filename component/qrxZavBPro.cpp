@@ -121,6 +121,10 @@ void TZavBurnerPro::SetBootImage(const std::string &path) {
     Ctx->BootImagePath = keep ? path : std::string();
     Ctx->BootImageSize = keep ? size : 0;
 }
+void TZavBurnerPro::ClearBootImage() {
+    Ctx->BootImagePath.clear();
+    Ctx->BootImageSize = 0;
+}
 
 bool TZavBurnerPro::SetScanVirtualDrive(const std::string &address, std::string *reason,
                                         bool *malformed) {

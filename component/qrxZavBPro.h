@@ -48,6 +48,8 @@ class TZavBurnerPro {
     std::string GetVersion() const;
     std::string GetBootImage() const;
     void SetBootImage(const std::string &path);
+    // A data disc without a boot image; SetBootImage leaves the setting as it was for "".
+    void ClearBootImage();
 
     // Events, raised by WndProc on the thread that pumps the message window.
     TEraseDoneEvent OnEraseDone;
@@ -109,6 +111,8 @@ class TZavBurnerPro {
     // ReplaceFile is set, refused otherwise). The new session starts at the disc's next
     // writable sector and lists both.
     bool PrepareAppend(const std::vector<std::string> &paths, uint8_t session);
+    // As PrepareFiles with every entry of the folder: its contents make the disc's root.
+    bool PrepareFolderContents(const std::string &folder);
     // The size of the prepared disc's data; 0 when none is prepared.
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
@@ -206,6 +210,7 @@ class TZavBurnerPro {
     bool RefusedStart = false;
 
     bool AppendableAt(uint32_t *start);
-    bool PrepareTree(const std::vector<std::string> &paths, std::unique_ptr<TFsNode> root,
+    // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start.
+    bool PrepareTree(const std::vector<std::string> &arguments, std::unique_ptr<TFsNode> root,
                      uint32_t start);
 };
