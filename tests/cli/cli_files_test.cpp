@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -130,6 +131,19 @@ TEST_F(CliFiles, WhatCannotGoOnTheDiscIsRefusedBeforeAnyWrite) {
         EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
         EXPECT_EQ(r.Err.find("scsi: WRITE(10)"), std::string::npos) << r.Err;
     }
+}
+
+// The free space is checked against the data disc's real size, metadata included.
+TEST_F(CliFiles, FilesLargerThanTheDiscAreRefusedBeforeAnyWrite) {
+    fs::create_directories(Dir / "big");
+    std::ofstream(Dir / "big/sparse.bin").close();
+    fs::resize_file(Dir / "big/sparse.bin", uint64_t(800) << 20); // sparse: no disk used
+    auto r = RunCli("--trace --drive " + Quote(Disc("cd-r")) + " burn-files " +
+                        Quote((Dir / "big").string()),
+                    Dir);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("does not fit"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("scsi: WRITE(10)"), std::string::npos) << r.Err;
 }
 
 // A file cut short while the burn runs fails the burn, naming the file; never a success.

@@ -13,14 +13,19 @@ dd if=/dev/urandom of=/root/A/sub/deeper/data.bin bs=1000 count=300 2>/dev/null
 dd if=/dev/urandom of=/root/B/two.bin bs=1000 count=150 2>/dev/null
 echo "one, second version" >/root/new-one.txt
 
-# same_tree MOUNTED SOURCE...: every file of each SOURCE folder equals the mounted copy.
+# same_tree MOUNTED CASE SOURCE...: every file of each SOURCE folder equals the mounted copy;
+# with CASE "lower" the mounted names are in lower case (plain ISO 9660 names as Linux shows
+# them).
 same_tree() {
     mounted=$1
-    shift
+    fold=$2
+    shift 2
     bad=0
     for src in "$@"; do
         for f in $(cd "$src" && find . -type f); do
-            cmp "$src/$f" "$mounted/$(basename "$src")/$f" || bad=1
+            on_disc="$(basename "$src")/$f"
+            [ "$fold" = lower ] && on_disc=$(echo "$on_disc" | tr '[:upper:]' '[:lower:]')
+            cmp "$src/$f" "$mounted/$on_disc" || bad=1
         done
     done
     [ $bad -eq 0 ] && echo "the mounted files equal their sources"
@@ -46,10 +51,13 @@ done
 serve bd-re || exit 1
 run data-udf cli burn-files --udf --iso9660-1999 /root/A /root/B
 for way in "iso9660" "iso9660 -o norock" "iso9660 -o norock,nojoliet" "udf"; do
-    name=$(echo "$way" | tr -c 'a-z0-9\n' _)
+    # Not "name": run keeps the block's name there.
+    fsname=$(echo "$way" | tr -c 'a-z0-9\n' _)
+    fold=as-is
+    case $way in *nojoliet*) fold=lower ;; esac
     # shellcheck disable=SC2086 # the mount options are words
-    run "mount-$name" sh -c "mount -t $way -o ro /dev/sr0 /mnt/disc && ls -1 /mnt/disc"
-    run "same-$name" same_tree /mnt/disc /root/A /root/B
+    run "mount-$fsname" sh -c "mount -t $way -o ro /dev/sr0 /mnt/disc && ls -1 /mnt/disc"
+    run "same-$fsname" same_tree /mnt/disc $fold /root/A /root/B
     umount /mnt/disc
 done
 unserve >/dev/null

@@ -105,7 +105,7 @@ if boot_served "$out" --module udf --file "$cli:/bin/plivanto-cli" \
     done
     check "burn-files --udf --iso9660-1999" "$out" data-udf 0 -x "Write done."
     for way in iso9660 iso9660__o_norock iso9660__o_norock_nojoliet udf; do
-        check "the kernel mounts the data disc as $way" "$out" "mount-$way" 0 -x A
+        check "the kernel mounts the data disc as $way" "$out" "mount-$way" 0 -ix A
         check "the files read back through $way" "$out" "same-$way" 0 \
             -x "the mounted files equal their sources"
     done
