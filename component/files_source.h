@@ -28,6 +28,9 @@ class TFilesSource : public TImageSource {
     int64_t Size() const override { return int64_t(Layout().ImageSectors) * 2048; }
     std::string Name() const override { return "the files"; }
     uint32_t StartSector() const override { return Layout().Options.StartSector; }
+    // The file last read stays open until then: kept for the read-back, the source must not
+    // hold a user's file (Windows would refuse to delete it).
+    void Close() override { Generator.Close(); }
     const TIsoLayout &Layout() const { return Made->Layout; }
 
   protected:

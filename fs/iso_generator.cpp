@@ -138,6 +138,12 @@ bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error
     return true;
 }
 
+void TIsoGenerator::Close() {
+    File.close();
+    File.clear();
+    OpenRun = SIZE_MAX;
+}
+
 bool TIsoGenerator::Open(size_t run, std::string *error) {
     const TFsNode &node = *Layout.Files[run].Node;
     File.close();

@@ -20,6 +20,8 @@ class TIsoGenerator {
     // the reason when a file cannot be read as it was listed (gone, unreadable, shorter or
     // longer than its listed size).
     size_t ReadSectors(uint64_t first, void *buf, size_t count, std::string *error);
+    // Lets go of the file it reads; a later read opens it again.
+    void Close();
 
   private:
     void MakeMetadata();
