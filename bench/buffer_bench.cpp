@@ -1,8 +1,9 @@
-// Burns an image to a virtual BD-R that holds a real recorder's speed, and prints what the
-// burn engine measured (the figures plivanto-cli reports) beside what the recorder saw in its
-// buffer. bench/run-bench.sh runs it on an idle machine and under load.
+// Burns an image, or a folder as a data disc (as plivanto-cli burn-files does, with Joliet
+// names), to a virtual BD-R that holds a real recorder's speed, and prints what the burn engine
+// measured (the figures plivanto-cli reports) beside what the recorder saw in its buffer.
+// bench/run-bench.sh and bench/run-data-bench.sh run it on an idle machine and under load.
 //
-//   plivanto-buffer-bench IMAGE DISC_FILE [SPEED_KBS [BUFFER_BYTES [CACHE_MIB]]]
+//   plivanto-buffer-bench IMAGE|FOLDER DISC_FILE [SPEED_KBS [BUFFER_BYTES [CACHE_MIB]]]
 //
 // SPEED_KBS defaults to 53946 (BD 12x), BUFFER_BYTES to 4 MiB, CACHE_MIB to the product's 32.
 // Output: one "name value" line per figure.
@@ -26,6 +27,24 @@ int Usage() {
 
 unsigned long Arg(int argc, char **argv, int i, unsigned long fallback) {
     return i < argc ? std::strtoul(argv[i], nullptr, 10) : fallback;
+}
+// The folder's layout is made before the burn starts, as plivanto-cli's "PREPARING" step.
+bool Start(TZavBurnerPro &burner, const std::string &source) {
+    if (std::filesystem::is_directory(source)) {
+        burner.SetJolietFileSystem(true);
+        if (!burner.PrepareFiles({source})) {
+            std::fprintf(stderr, "cannot lay out %s: %s\n", source.c_str(),
+                         burner.GetFilesError().c_str());
+            return false;
+        }
+        ApplyWriteSpeed(burner, 0);
+        if (burner.BurnFiles())
+            return true;
+    } else if (burner.BurnISOImage(source)) {
+        return true;
+    }
+    std::fprintf(stderr, "burn refused: %s\n", burner.GetErrorText().c_str());
+    return false;
 }
 } // namespace
 
@@ -63,10 +82,8 @@ int main(int argc, char **argv) {
         done = true;
         failed = writeFailed;
     };
-    if (!burner.BurnISOImage(image)) {
-        std::fprintf(stderr, "burn refused: %s\n", burner.GetErrorText().c_str());
+    if (!Start(burner, image))
         return 1;
-    }
     while (!done) {
         burner.MessageWindow()->WaitFor(std::chrono::milliseconds(50));
         burner.ProcessMessages();

@@ -18,6 +18,7 @@
 #   and while two processes keep both cores busy and a third writes a large file to the disk: the average speed and the lowest buffer fill that the burn engine
 #   measured (what plivanto-cli prints), beside what the recorder itself saw in its buffer,
 #   including how often a write found it empty.
+# - Then bench/run-data-bench.sh, the data-disc benchmark (PLIVANTO_BENCH_DATA=0 skips it).
 # Builds a Release tree in $PLIVANTO_BENCH_BUILD (default build-bench). Needs GNU time.
 set -euo pipefail
 
@@ -171,3 +172,9 @@ rm -f "$work/load.bin" "$mem"/plivanto-bench-* "$work/disc.img" "$work/disc.img.
     "$work/dd.out" "$work/cdrskin/disc.out"
 
 "$root/bench/bench-table.sh" "$runs" "$work"
+
+# The data-disc path (image files of a 20,000-file tree beside genisoimage and xorriso, the
+# layout of 200,000 entries, the tree burned at 12x): its own run and table.
+if [ "${PLIVANTO_BENCH_DATA:-1}" != 0 ]; then
+    PLIVANTO_BENCH_DIR=$work PLIVANTO_BENCH_BUILD=$build "$root/bench/run-data-bench.sh"
+fi

@@ -113,7 +113,6 @@ bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error
         return true;
     if (OpenRun != index && !Open(index, error))
         return false;
-    const std::string name = PathText(r.Node->HostPath);
     const uint64_t offset = uint64_t(sector - r.First) * SectorSize;
     if (offset != Position) {
         File.clear();
@@ -124,12 +123,13 @@ bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error
     File.read(reinterpret_cast<char *>(out), std::streamsize(want));
     Position += uint64_t(File.gcount());
     if (uint64_t(File.gcount()) != want) {
-        *error = name + ": the file is shorter than when it was listed, or cannot be read";
+        *error = PathText(r.Node->HostPath) +
+                 ": the file is shorter than when it was listed, or cannot be read";
         OpenRun = SIZE_MAX;
         return false;
     }
     if (Position == r.Node->Size && File.peek() != std::ifstream::traits_type::eof()) {
-        *error = name + ": the file has grown since it was listed";
+        *error = PathText(r.Node->HostPath) + ": the file has grown since it was listed";
         OpenRun = SIZE_MAX;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "fs/iso_long_names.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -87,15 +88,22 @@ std::string Recorded(TTreeKind kind, const std::u16string &name, bool directory)
     return bytes;
 }
 
-std::u16string Units(TTreeKind kind, const std::string &id) {
-    std::u16string units;
-    if (kind == TTreeKind::Iso1999)
-        return std::u16string(id.begin(), id.end()); // UTF-8 bytes order as code points do
-    for (size_t i = 0; i + 1 < id.size(); i += 2)
-        units += char16_t(uint8_t(id[i]) << 8 | uint8_t(id[i + 1]));
-    if (units.size() >= 2 && units.compare(units.size() - 2, 2, u";1") == 0)
-        units.resize(units.size() - 2);
-    return units;
+// The recorded bytes before a name's last dot and after it, without a Joliet file's ";1":
+// big-endian UCS-2 bytes order as their units do, UTF-8 bytes as their code points. Sorting
+// runs this for every comparison, so it makes no copies.
+std::pair<std::string_view, std::string_view> SortKey(TTreeKind kind, std::string_view id) {
+    size_t width = 1;
+    if (kind == TTreeKind::Joliet) {
+        width = 2;
+        id.remove_suffix(id.size() % 2);
+        constexpr char version[] = {0, ';', 0, '1'};
+        if (id.size() >= 4 && id.substr(id.size() - 4) == std::string_view(version, 4))
+            id.remove_suffix(4);
+    }
+    for (size_t at = id.size(); at >= width; at -= width)
+        if (id[at - 1] == '.' && (width == 1 || id[at - 2] == 0))
+            return {id.substr(0, at - width), id.substr(at)};
+    return {id, {}};
 }
 
 } // namespace
@@ -114,14 +122,7 @@ std::string UniqueLongName(TTreeKind kind, std::u16string_view name, bool direct
 }
 
 bool LongNameBefore(TTreeKind kind, const std::string &a, const std::string &b) {
-    auto key = [kind](const std::string &id) {
-        const std::u16string units = Units(kind, id);
-        const size_t dot = units.rfind(u'.');
-        if (dot == std::u16string::npos)
-            return std::pair(units, std::u16string());
-        return std::pair(units.substr(0, dot), units.substr(dot + 1));
-    };
-    return key(a) < key(b);
+    return SortKey(kind, a) < SortKey(kind, b);
 }
 
 std::string LongVolumeId(TTreeKind kind, std::u16string_view name) {

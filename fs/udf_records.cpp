@@ -4,6 +4,7 @@
 #include "fs/iso_directory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 void PutLE16(uint8_t *p, uint16_t v) {
@@ -19,13 +20,25 @@ void PutLE64(uint8_t *p, uint64_t v) {
         p[i] = uint8_t(v >> 8 * i);
 }
 
-uint16_t UdfCrc(const uint8_t *data, size_t size) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= uint16_t(data[i] << 8);
+namespace {
+// The CRC of each byte value, a byte at a time: every file entry and identifier carries a CRC,
+// and a disc of many files has hundreds of thousands of them.
+constexpr std::array<uint16_t, 256> CrcTable = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        auto crc = uint16_t(byte << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+        table[byte] = crc;
     }
+    return table;
+}();
+} // namespace
+
+uint16_t UdfCrc(const uint8_t *data, size_t size) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+        crc = uint16_t(crc << 8 ^ CrcTable[(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -133,9 +133,12 @@ TEST(WriterLongNames, RecordsSortByCodeUnitsNameThenExtension) {
         }
         return id;
     };
-    std::vector<std::u16string> names = {u"b.txt;1",   u"\u00e4.txt;1", u"a.txt;1",
-                                         u"a b.txt;1", u"a.b.c;1",      u"a",
-                                         u"Z.txt;1",   u"a.a;1"};
+    // U+012E and U+2E2E carry a dot's byte without being one; U+8000 sorts above every
+    // Latin unit.
+    std::vector<std::u16string> names = {
+        u"b.txt;1", u"\u00e4.txt;1", u"a.txt;1",        u"a b.txt;1",    u"a.b.c;1",
+        u"a",       u"Z.txt;1",      u"a.a;1",          u"a\u012ez.b;1", u"a\u2e2e.b;1",
+        u"\u8000",  u"a.\u8000;1",   u"a\u012e\u012e;1"};
     std::vector<std::string> ids;
     for (const std::u16string &name : names)
         ids.push_back(joliet(name));
@@ -145,9 +148,20 @@ TEST(WriterLongNames, RecordsSortByCodeUnitsNameThenExtension) {
     std::vector<std::u16string> sorted;
     for (const std::string &id : ids)
         sorted.push_back(Ucs2(id));
-    EXPECT_EQ(sorted,
-              (std::vector<std::u16string>{u"Z.txt;1", u"a", u"a.a;1", u"a.txt;1", u"a b.txt;1",
-                                           u"a.b.c;1", u"b.txt;1", u"\u00e4.txt;1"}));
+    EXPECT_EQ(sorted, (std::vector<std::u16string>{
+                          u"Z.txt;1", u"a", u"a.a;1", u"a.txt;1", u"a.\u8000;1", u"a b.txt;1",
+                          u"a.b.c;1", u"a\u012ez.b;1", u"a\u012e\u012e;1", u"a\u2e2e.b;1",
+                          u"b.txt;1", u"\u00e4.txt;1", u"\u8000"}));
+}
+
+TEST(WriterLongNames, Iso1999RecordsSortByBytesNameThenExtension) {
+    std::vector<std::string> ids = {"b.txt",   "\xc3\xa4.txt", "a.txt",      "a b.txt", "a.b.c",
+                                    "a;1.txt", "Z.txt",        "a.\xc3\xa9", "a.a",     "a"};
+    std::sort(ids.begin(), ids.end(), [](const std::string &a, const std::string &b) {
+        return LongNameBefore(TTreeKind::Iso1999, a, b);
+    });
+    EXPECT_EQ(ids, (std::vector<std::string>{"Z.txt", "a", "a.a", "a.txt", "a.\xc3\xa9", "a b.txt",
+                                             "a.b.c", "a;1.txt", "b.txt", "\xc3\xa4.txt"}));
 }
 
 TEST(WriterLongNames, VolumeIdentifiers) {
