@@ -125,8 +125,8 @@ TEST_F(ConsoleCli, CtrlCAbortsTheBurnAndClosesTheDisc) {
     FreeConsole();
     ASSERT_TRUE(AllocConsole()) << GetLastError();
     fs::path image = WriteImage(Dir / "image.iso", 24 << 20), disc = Dir / "disc.img";
-    TConsoleCli cli("--trace --drive " + Quoted(VirtualDriveAddress("dvd+r", disc)) + " burn --speed 1x " +
-                        Quoted(image),
+    TConsoleCli cli("--trace --drive " + Quoted(VirtualDriveAddress("dvd+r", disc)) +
+                        " burn --speed 1x " + Quoted(image),
                     Dir);
     ASSERT_TRUE(cli.Started);
     // Stopped before its first write, the burn would rightly leave the disc blank.
