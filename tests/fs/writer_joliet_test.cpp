@@ -303,6 +303,8 @@ class WriterJolietImport : public ImportTest {
 };
 
 TEST_F(WriterJolietImport, TheImportListsTheJolietNamesSizesAndSectors) {
+    if (!HaveIsoinfo())
+        GTEST_SKIP() << "isoinfo and xorriso are not installed (tools/install-deps.sh)";
     for (const bool iso1999 : {false, true}) {
         TWriterJob w(Dir / (iso1999 ? "both" : "joliet"));
         WriteHardCases(w.Source);
