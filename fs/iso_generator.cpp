@@ -76,8 +76,9 @@ void TIsoGenerator::MakeMetadata() {
         const TEncodedDirectory dir = EncodeDirectory(l, int(d));
         const size_t offset = size_t(l.Dirs[d].Extent - l.Options.StartSector) * SectorSize;
         std::memcpy(Metadata.data() + offset, dir.Records.data(), dir.Records.size());
-        std::memcpy(Metadata.data() + offset + dir.Records.size(), dir.Continuation.data(),
-                    dir.Continuation.size());
+        if (!dir.Continuation.empty()) // an empty vector's data() may be null
+            std::memcpy(Metadata.data() + offset + dir.Records.size(), dir.Continuation.data(),
+                        dir.Continuation.size());
     }
     if (l.Options.Udf) {
         LastSector.assign(SectorSize, 0);
