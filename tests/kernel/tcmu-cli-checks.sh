@@ -1,8 +1,8 @@
 # shellcheck shell=sh
-# Inside the guest: plivanto-cli against the virtual recorder served by TCMU as /dev/sr0.
+# Inside the guest: plivanto-cli against the virtual recorder served by TCMU as a /dev/srN.
 # shellcheck source=tests/kernel/tcmu-guest.sh
 . /root/tcmu-guest.sh
-cli() { plivanto-cli --drive /dev/sr0 "$@" 2>&1; }
+cli() { plivanto-cli --drive "$sr" "$@" 2>&1; }
 sectors=$(($(wc -c </root/cd.iso) / 2048))
 
 rmmod tcm_loop
@@ -11,7 +11,7 @@ insmod /lib/modules/*-tcm_loop.ko
 run bad-spec plivanto-vdrive serve virtual:cd-x:/root/cd-r.img
 
 serve cd-r || exit 1
-run attach sh -c 'cat /sys/class/block/sr0/device/vendor /sys/class/block/sr0/device/model'
+run attach sh -c "cat /sys/class/block/${sr#/dev/}/device/vendor /sys/class/block/${sr#/dev/}/device/model"
 run second-server plivanto-vdrive serve virtual:dvd-r:/root/dvd-r.img
 run info-blank cli info
 run burn-cd-r cli burn --verify /root/cd.iso
@@ -20,9 +20,9 @@ run disc-cd-r holds /root/cd-r.img /root/cd.iso
 
 # The written disc as the kernel sees it, served afresh.
 serve cd-r || exit 1
-run dd sh -c "dd if=/dev/sr0 bs=2048 count=$sectors 2>/dev/null | cmp - /root/cd.iso && echo same"
+run dd sh -c "dd if=$sr bs=2048 count=$sectors 2>/dev/null | cmp - /root/cd.iso && echo same"
 mkdir -p /mnt/disc
-run mount sh -c 'mount -t iso9660 -o ro /dev/sr0 /mnt/disc && ls -1 /mnt/disc'
+run mount sh -c "mount -t iso9660 -o ro $sr /mnt/disc && ls -1 /mnt/disc"
 run burn-mounted cli burn /root/cd.iso
 umount /mnt/disc
 run ls cli ls
@@ -50,7 +50,7 @@ unserve
 # Starts a 1x burn of big.iso in the background (its pid in $burn) and waits, at most 30 s,
 # until it shows WRITING.
 start_burn_and_wait_for_writing() {
-    plivanto-cli --drive /dev/sr0 burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
+    plivanto-cli --drive "$sr" burn --speed 1x /root/big.iso >/root/burn.out 2>&1 &
     burn=$!
     i=0
     while [ $i -lt 300 ] && ! grep -q WRITING /root/burn.out; do

@@ -3,7 +3,7 @@
 # appended, mounted by the kernel from the served recorder and compared file by file.
 # shellcheck source=tests/kernel/tcmu-guest.sh
 . /root/tcmu-guest.sh
-cli() { plivanto-cli --drive /dev/sr0 "$@" 2>&1; }
+cli() { plivanto-cli --drive "$sr" "$@" 2>&1; }
 
 # Two source folders: A for the first session, B (and a new copy of A/one.txt) for the second.
 mkdir -p /root/A/sub/deeper /root/A/empty-folder /root/B
@@ -39,7 +39,7 @@ for medium in dvd+r cd-r; do
     unserve >/dev/null
     # The kernel reads the disc afresh, its last session.
     serve $medium || exit 1
-    run mount-$medium sh -c 'mount -t iso9660 -o ro /dev/sr0 /mnt/disc && find /mnt/disc | sort'
+    run mount-$medium sh -c "mount -t iso9660 -o ro $sr /mnt/disc && find /mnt/disc | sort"
     run files-$medium sh -c 'cmp /root/new-one.txt /mnt/disc/A/one.txt &&
         cmp /root/A/sub/deeper/data.bin /mnt/disc/A/sub/deeper/data.bin &&
         cmp /root/B/two.bin /mnt/disc/B/two.bin && echo "both sessions read back"'
@@ -56,7 +56,7 @@ for way in "iso9660" "iso9660 -o norock" "iso9660 -o norock,nojoliet" "udf"; do
     fold=as-is
     case $way in *nojoliet*) fold=lower ;; esac
     # shellcheck disable=SC2086 # the mount options are words
-    run "mount-$fsname" sh -c "mount -t $way -o ro /dev/sr0 /mnt/disc && ls -1 /mnt/disc"
+    run "mount-$fsname" sh -c "mount -t $way -o ro $sr /mnt/disc && ls -1 /mnt/disc"
     run "same-$fsname" same_tree /mnt/disc $fold /root/A /root/B
     umount /mnt/disc
 done

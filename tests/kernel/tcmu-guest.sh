@@ -1,8 +1,18 @@
 # shellcheck shell=sh
-# Sourced by the guest scripts of the TCMU tests: serving a recorder as /dev/sr0 and the
+# Sourced by the guest scripts of the TCMU tests: serving a recorder as a /dev/srN and the
 # blocks that the host reads ("@@@ NAME", the lines, "@@@ rc STATUS").
 export PLIVANTO_VIRTUAL_DRIVE=none
 run() { name=$1; shift; echo "@@@ $name"; "$@"; echo "@@@ rc $?"; }
+
+# The served drive's node in $sr: /dev/sr0, unless a program still holds the node of a drive
+# removed under it (a killed server's), which keeps that number taken until it lets go.
+find_sr() {
+    sr=
+    for node in /dev/sr*; do
+        [ -b "$node" ] && sr=$node
+    done
+    [ -n "$sr" ]
+}
 
 # serve MEDIUM [FILE]: the recorder of FILE (default /root/MEDIUM.img) served until unserve.
 serve() {
@@ -10,19 +20,19 @@ serve() {
     plivanto-vdrive serve "virtual:$1:${2:-/root/$1.img}" >>/root/serve.log 2>&1 &
     server=$!
     i=0
-    while [ $i -lt 300 ] && ! { grep -q serving /root/serve.log && [ -b /dev/sr0 ]; }; do
+    while [ $i -lt 300 ] && ! { grep -q serving /root/serve.log && find_sr; }; do
         kill -0 $server 2>/dev/null || break
         sleep 0.1
         i=$((i + 1))
     done
-    [ -b /dev/sr0 ] || { echo "no /dev/sr0 for $1:"; cat /root/serve.log; return 1; }
+    find_sr || { echo "no /dev/sr* for $1:"; cat /root/serve.log; return 1; }
 }
 unserve() {
     kill -TERM "$server"
     wait "$server"
     rc=$?
     i=0
-    while [ -e /dev/sr0 ] && [ $i -lt 100 ]; do
+    while [ -e "$sr" ] && [ $i -lt 100 ]; do
         sleep 0.1
         i=$((i + 1))
     done

@@ -53,6 +53,9 @@ boot_served() {
         failed=$((failed + 1))
         echo "FAIL the VM run failed (status $rc):"
         sed 's/^/    /' "$out.err" "$out"
+        # Repeated by the summary, where a shortened log still shows it.
+        { echo "# the end of the failed VM run $(basename "$out"):"; tail -n 15 "$out"; } \
+            >>"$work/failed-runs"
         return 1
     fi
     echo "# $(basename "$out"): VM run took $(($(date +%s) - started)) s"

@@ -132,5 +132,6 @@ else
 fi
 
 echo "# TCMU kernel tests took $(($(date +%s) - begun)) s"
+[ -f "$work/failed-runs" ] && cat "$work/failed-runs"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
