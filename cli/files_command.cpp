@@ -73,7 +73,8 @@ void AddFileSystemOptions(CLI::App *command, TFilesSettings &s) {
 void AddAppendOptions(CLI::App *command, TFilesSettings &s) {
     CLI::Option *append = command->add_flag(
         "--append", s.Append,
-        "Add a session to a write-once disc: its files stay, the new ones join them");
+        "Add to the disc's files: they stay, the new ones join them (a new session, or on a "
+        "rewritable disc the one session grown in place)");
     command->add_option("--session", s.Session, "The session to add to: 1 the first, 0 the last")
         ->check(CLI::Range(0, 255))
         ->needs(append);

@@ -7,6 +7,8 @@
 #include "engine/qrxVerify.h"
 #include "fs/fs_input.h"
 #include "fs/host_files.h"
+#include "fs/iso9660_records.h"
+#include "fs/iso_layout.h"
 #include "fs/locale_text.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_bridge.h"
@@ -43,7 +45,8 @@ bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t
         return false;
     }
     uint32_t start = 0;
-    if (!AppendableAt(&start))
+    std::vector<uint8_t> former;
+    if (!AppendableAt(&start, &former))
         return false;
     ResetTree(Ctx->Tree);
     const uint16_t used = ImportSession(session, "\\");
@@ -52,21 +55,39 @@ bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t
                      "would lose them.";
         return false;
     }
-    return PrepareTree(Utf8Arguments(paths), FsNodesOfTree(Ctx->Tree), start);
+    std::unique_ptr<TFsNode> root = FsNodesOfTree(Ctx->Tree);
+    if (!former.empty())
+        start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge);
+    return PrepareTree(Utf8Arguments(paths), std::move(root), start, std::move(former));
 }
 
-// The next writable sector of an appendable write-once disc: where a new session begins.
-bool TZavBurnerPro::AppendableAt(uint32_t *start) {
+// Where a new session begins: the next writable sector of a disc written in sessions, or on a
+// rewritable disc, behind the file system that its sector 16 describes (*start is that
+// volume's end, and *former the sector).
+bool TZavBurnerPro::AppendableAt(uint32_t *start, std::vector<uint8_t> *former) {
     Dev->DiscType = ::GetDiscType(*Dev);
     const uint8_t t = Dev->DiscType;
+    const std::string named = std::string("the ") + DiscTypeName(t) + " disc";
     if (t == dtUnknown) {
         FilesError = "No disc in the drive, or a disc the drive cannot read.";
         return false;
     }
-    if (!DiscTraits(t).WriteOnce) {
-        FilesError = std::string("Cannot append a session to the ") + DiscTypeName(t) +
-                     " disc: only write-once discs take further sessions here.";
+    if (DiscTraits(t).ReadOnly) {
+        FilesError = "Cannot append a session to " + named + ": it is a read-only disc.";
         return false;
+    }
+    if (DiscTraits(t).Overwritable) {
+        former->assign(IsoSectorSize, 0);
+        TVolumeDescriptor primary;
+        if (!Read10(*Dev, 16, 1, former->data()) ||
+            !DecodeVolumeDescriptor(former->data(), &primary) ||
+            primary.Type != PrimaryVolumeDescriptor) {
+            FilesError = "Cannot add to the files of " + named +
+                         ": it holds no ISO 9660 file system to add to.";
+            return false;
+        }
+        *start = primary.VolumeSpaceSize;
+        return true;
     }
     if (!ReadDiscInformation(*Dev, Dev->DiscInfo, 64) ||
         disc_info::StatusOf(Dev->DiscInfo) != disc_info::Appendable ||
@@ -100,7 +121,8 @@ bool TZavBurnerPro::PrepareFolderContents(const std::string &folder) {
 
 // The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
 bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
-                                std::unique_ptr<TFsNode> root, uint32_t start) {
+                                std::unique_ptr<TFsNode> root, uint32_t start,
+                                std::vector<uint8_t> former) {
     PreparedFiles.reset();
     FilesError.clear();
     if (arguments.empty()) {
@@ -126,7 +148,8 @@ bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
     if (!Ctx->BootImagePath.empty())
         options.BootImage = PathFromUtf8(Utf8(Ctx->BootImagePath));
     options.BootInfoTable = BootInfoTable;
-    PreparedFiles = TFilesSource::Plan(std::move(root), options, &FilesError);
+    options.GrowInPlace = !former.empty();
+    PreparedFiles = TFilesSource::Plan(std::move(root), options, &FilesError, std::move(former));
     return PreparedFiles != nullptr;
 }
 

@@ -13,12 +13,29 @@ TFilesSource::TFilesSource(std::shared_ptr<const TFilesPlan> plan)
     : Made(std::move(plan)), Generator(Made->Layout) {}
 
 std::shared_ptr<TFilesSource> TFilesSource::Plan(std::unique_ptr<TFsNode> root,
-                                                 const TIsoOptions &options, std::string *error) {
+                                                 const TIsoOptions &options, std::string *error,
+                                                 std::vector<uint8_t> formerDescriptor) {
     auto plan = std::make_shared<TFilesPlan>();
     plan->Root = std::move(root);
     if (!PlanIsoLayout(*plan->Root, options, &plan->Layout, error))
         return nullptr;
-    return std::shared_ptr<TFilesSource>(new TFilesSource(std::move(plan)));
+    std::shared_ptr<TFilesSource> source(new TFilesSource(plan));
+    if (options.GrowInPlace) // before anyone else sees the plan
+        plan->Growth = source->Head(std::move(formerDescriptor));
+    return source;
+}
+
+// The head sectors are metadata: the generator makes them without reading a file.
+std::shared_ptr<const TInPlaceGrowth> TFilesSource::Head(std::vector<uint8_t> former) {
+    auto growth = std::make_shared<TInPlaceGrowth>();
+    growth->FormerDescriptor = std::move(former);
+    std::string ignored;
+    for (const TSectorSpan &span : HeadSpans(Layout())) {
+        TSectorPatch patch{span.First, std::vector<uint8_t>(size_t(span.Count) * SectorBytes)};
+        Generator.ReadSectors(span.First, patch.Data.data(), span.Count, &ignored);
+        growth->Head.push_back(std::move(patch));
+    }
+    return growth;
 }
 
 std::shared_ptr<TFilesSource> TFilesSource::Again() const {

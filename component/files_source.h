@@ -14,13 +14,16 @@
 struct TFilesPlan {
     std::unique_ptr<TFsNode> Root;
     TIsoLayout Layout;
+    std::shared_ptr<const TInPlaceGrowth> Growth; // with the layout's GrowInPlace
 };
 
 class TFilesSource : public TImageSource {
   public:
     // Lays out the tree. Nullptr, with the reason, for what no disc of these options holds.
+    // A session that grows in place builds on the disc's sector 16 as formerDescriptor holds it.
     static std::shared_ptr<TFilesSource> Plan(std::unique_ptr<TFsNode> root,
-                                              const TIsoOptions &options, std::string *error);
+                                              const TIsoOptions &options, std::string *error,
+                                              std::vector<uint8_t> formerDescriptor = {});
     // The same disc streamed again from its start, the files read afresh: what a read-back
     // compares with.
     std::shared_ptr<TFilesSource> Again() const;
@@ -28,6 +31,7 @@ class TFilesSource : public TImageSource {
     int64_t Size() const override { return int64_t(Layout().ImageSectors) * 2048; }
     std::string Name() const override { return "the files"; }
     uint32_t StartSector() const override { return Layout().Options.StartSector; }
+    std::shared_ptr<const TInPlaceGrowth> Growth() const override { return Made->Growth; }
     // The file last read stays open until then: kept for the read-back, the source must not
     // hold a user's file (Windows would refuse to delete it).
     void Close() override { Generator.Close(); }
@@ -38,6 +42,7 @@ class TFilesSource : public TImageSource {
 
   private:
     explicit TFilesSource(std::shared_ptr<const TFilesPlan> plan);
+    std::shared_ptr<const TInPlaceGrowth> Head(std::vector<uint8_t> former);
     bool Fill(std::string *error);
 
     std::shared_ptr<const TFilesPlan> Made;

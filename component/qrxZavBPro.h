@@ -209,8 +209,9 @@ class TZavBurnerPro {
     // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.
     bool RefusedStart = false;
 
-    bool AppendableAt(uint32_t *start);
-    // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start.
+    bool AppendableAt(uint32_t *start, std::vector<uint8_t> *former);
+    // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start;
+    // with former (the disc's sector 16) a session that grows the disc in place.
     bool PrepareTree(const std::vector<std::string> &arguments, std::unique_ptr<TFsNode> root,
-                     uint32_t start);
+                     uint32_t start, std::vector<uint8_t> former = {});
 };

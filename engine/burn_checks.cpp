@@ -8,8 +8,10 @@
 #include "wire/mmc_features.h"
 #include "wire/mode_pages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 // The most sectors that the 32-bit fields of MMC (LBA, reserved size, track size) hold: a
@@ -84,15 +86,11 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
                   "Cannot write " + Named(t) + ": it is not blank (" + sessions +
                       " session(s)); erase it first.");
 }
-// A session appended to a write-once disc starts at the next writable address of its
+// A session appended to a disc written in sessions starts at the next writable address of its
 // invisible track, which the layout was made for: a disc changed since then is refused.
 // The free sectors counted are that track's.
-bool CheckAppend(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start, int64_t *free) {
-    const TDiscTypeTraits &traits = DiscTraits(t);
-    if (!traits.WriteOnce)
-        return Refuse(ctx, beNotBlank,
-                      "Cannot append a session to " + Named(t) +
-                          ": only write-once discs take further sessions here.");
+bool CheckNextWritable(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start,
+                       int64_t *free) {
     if (!ReadDiscInformation(dev, dev.DiscInfo, 64) ||
         disc_info::StatusOf(dev.DiscInfo) != disc_info::Appendable ||
         disc_info::LastSessionOf(dev.DiscInfo) != disc_info::EmptySession)
@@ -105,6 +103,33 @@ bool CheckAppend(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start,
                           "for (was the disc changed?).");
     *free = int64_t(dev.TrackInfo.FreeBlocks);
     return true;
+}
+
+// A session that grows a rewritable disc in place was laid out over the file system that the
+// disc's sector 16 describes; any other there, and the files it keeps may be gone. The free
+// sectors are the formatted ones past the session's start.
+bool CheckGrowth(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start, int64_t *free) {
+    std::vector<uint8_t> sector(SectorSize);
+    if (!Read10(dev, 16, 1, sector.data()) || sector != ctx.Growth->FormerDescriptor)
+        return Refuse(ctx, beNotWritable,
+                      "Cannot add to the files of " + Named(t) +
+                          ": its file system is not the one the session was laid out over (was "
+                          "the disc changed?).");
+    const int64_t formatted = FreeSectors(dev, DiscTraits(t));
+    *free = formatted < 0 ? -1 : std::max<int64_t>(formatted - start, 0);
+    return true;
+}
+
+bool CheckAppend(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start, int64_t *free) {
+    const TDiscTypeTraits &traits = DiscTraits(t);
+    if (!traits.Overwritable && !ctx.Growth)
+        return CheckNextWritable(ctx, dev, t, start, free);
+    if (traits.Overwritable && ctx.Growth)
+        return CheckGrowth(ctx, dev, t, start, free);
+    return Refuse(ctx, beNotWritable,
+                  "Cannot append a session to " + Named(t) +
+                      ": the session was laid out for another kind of disc (was the disc "
+                      "changed?).");
 }
 } // namespace
 

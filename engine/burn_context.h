@@ -54,6 +54,8 @@ struct TBurnContext {
     // The disc sector the burn writes first: 0, or where an appended session starts. Set by
     // the burn start before the threads run.
     uint32_t StartLba = 0;
+    // Set with StartLba for a session that grows a rewritable disc in place; null otherwise.
+    std::shared_ptr<const TInPlaceGrowth> Growth;
     bool ReplaceFile = false;
     bool JolietFileSystem = false;
     bool UDFBridge = false;

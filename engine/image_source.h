@@ -5,12 +5,28 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // What a source has delivered so far: bytes, and the reads that delivered any.
 struct TSourceReadStats {
     int64_t Bytes = 0;
     int64_t Reads = 0;
+};
+
+// Whole sectors written at a disc sector.
+struct TSectorPatch {
+    uint32_t Sector = 0;
+    std::vector<uint8_t> Data;
+};
+
+// A session that grows the one session of a rewritable disc: it is written behind the data
+// the disc keeps, and shows itself only at the end, when its head (its volume descriptors, and
+// UDF's anchor) is written over the disc's. Until then a reader sees the former file system.
+struct TInPlaceGrowth {
+    std::vector<uint8_t> FormerDescriptor; // the disc's sector 16 that the session builds on
+    std::vector<TSectorPatch> Head;
 };
 
 class TImageSource {
@@ -23,6 +39,8 @@ class TImageSource {
     // The disc sector the data belongs at: 0 for an image, the next writable address for a
     // session appended to a disc.
     virtual uint32_t StartSector() const { return 0; }
+    // Null unless the data grows a rewritable disc's session in place.
+    virtual std::shared_ptr<const TInPlaceGrowth> Growth() const { return nullptr; }
     // Reads up to length bytes that follow the last read; the count delivered. Fewer than
     // length means the data ended there, or that the read failed when *error was set (a
     // text that names the file).

@@ -13,12 +13,14 @@
 
 namespace {
 // An empty image or source starts no job, nor one that the disc in the drive cannot take.
-bool AdmitBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes, uint32_t start) {
+bool AdmitBurn(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes, uint32_t start,
+               std::shared_ptr<const TInPlaceGrowth> growth) {
     if (bytes == 0) {
         ctx.ErrorCode = beEmptyImage;
         return false;
     }
     ctx.StartLba = start;
+    ctx.Growth = std::move(growth);
     dev.DiscType = GetDiscType(dev);
     return CheckBeforeBurn(ctx, dev, bytes, start);
 }
@@ -34,7 +36,7 @@ bool StartImageBurn(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         ctx.ErrorCode = beOpenFile;
         return false;
     }
-    if (!AdmitBurn(ctx, dev, ImageFileSize(ctx.ImageFile), 0)) {
+    if (!AdmitBurn(ctx, dev, ImageFileSize(ctx.ImageFile), 0, nullptr)) {
         CloseImageFile(ctx.ImageFile);
         return false;
     }
@@ -54,7 +56,7 @@ bool StartSourceBurn(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImage
             source->Close();
         return false;
     }
-    if (!AdmitBurn(ctx, dev, source->Size(), source->StartSector())) {
+    if (!AdmitBurn(ctx, dev, source->Size(), source->StartSector(), source->Growth())) {
         source->Close();
         return false;
     }

@@ -136,6 +136,19 @@ class TVerifyDiscThread {
                 return false;
             lba += sectors;
         }
+        return VerifyHead();
+    }
+
+    // A session grown in place is the disc's only through its head.
+    bool VerifyHead() {
+        const std::shared_ptr<const TInPlaceGrowth> growth = Image->Growth();
+        if (!growth)
+            return true;
+        for (const TSectorPatch &patch : growth->Head) {
+            const uint32_t sectors = uint32_t(patch.Data.size() / SectorSize);
+            if (!VerifySpan({patch.Sector, sectors, -1}, patch.Data.data()))
+                return false;
+        }
         return true;
     }
 
@@ -319,7 +332,10 @@ bool StartSourceVerify(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TIma
         ctx.ErrorCode = beEmptyVerifyImage;
         return false;
     }
-    const int64_t sectors = SectorsOf(source->Size());
+    int64_t sectors = SectorsOf(source->Size());
+    if (const std::shared_ptr<const TInPlaceGrowth> growth = source->Growth())
+        for (const TSectorPatch &patch : growth->Head)
+            sectors += int64_t(patch.Data.size() / SectorSize);
     StartJob(ctx, dev, handler, {}, std::move(source), start, sectors);
     return true;
 }

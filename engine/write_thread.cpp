@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 // Busy, not ready (a long write in progress, for instance) and "no sense" are passing
@@ -77,8 +78,10 @@ void TWriteThread::Burn() {
     Device.BufferLength = 0;
     Device.BufferFree = 0;
     Type = Device.DiscType;
-    if (PrepareDrive())
+    if (PrepareDrive()) {
         WriteBlocks();
+        WriteHead();
+    }
     // A job stopped before its first write leaves nothing to close; closing would only
     // spend a write-once disc. The closing keeps the drive for the job alone: another
     // program that got in between the data and the close could spoil the disc.
@@ -201,17 +204,9 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     std::memset(Block + n, 0, bytes - uint32_t(n));
     if (Context.FirstWriteNs == 0)
         Context.FirstWriteNs = SteadyNanoseconds();
-    for (int attempt = 0;; ++attempt) {
-        if (Write10(Device, Lba, blocks, Block, bytes))
-            break;
-        if (!WorthRetrying(Device) || attempt + 1 >= waits::WriteRetries) {
-            Fail();
-            return TBlockResult::Fatal;
-        }
-        if (Context.AbortRequested)
-            return TBlockResult::Abandoned; // no point waiting for a drive the user gave up on
-        JobSleep(waits::PollMs);
-    }
+    TBlockResult result = SendWrite(Lba, blocks, Block, bytes);
+    if (result != TBlockResult::Written)
+        return result;
     if (--Countdown < 0) {
         ReadBufferCapacity(Device);
         NoteBufferFill();
@@ -221,6 +216,53 @@ TWriteThread::TBlockResult TWriteThread::WriteBlock(int32_t n) {
     Context.WrittenSectors += sectors;
     Context.LastWriteNs = SteadyNanoseconds();
     return TBlockResult::Written;
+}
+
+TWriteThread::TBlockResult TWriteThread::SendWrite(uint32_t lba, uint16_t blocks, uint8_t *data,
+                                                   uint32_t bytes) {
+    for (int attempt = 0;; ++attempt) {
+        if (Write10(Device, lba, blocks, data, bytes))
+            return TBlockResult::Written;
+        if (!WorthRetrying(Device) || attempt + 1 >= waits::WriteRetries) {
+            Fail();
+            return TBlockResult::Fatal;
+        }
+        if (Context.AbortRequested)
+            return TBlockResult::Abandoned; // no point waiting for a drive the user gave up on
+        JobSleep(waits::PollMs);
+    }
+}
+
+// A session grown in place becomes the disc's only once all its data is recorded: the drive
+// empties its cache first, so that no reader is ever pointed at sectors not yet written. Not
+// after an abort or a failure: the disc then keeps showing its former files.
+void TWriteThread::WriteHead() {
+    if (!Context.Growth || Context.AbortRequested || Context.WrittenSectors < Context.TotalSectors)
+        return;
+    if (!SynchronizeCache(Device, false)) {
+        Fail();
+        return;
+    }
+    for (const TSectorPatch &patch : Context.Growth->Head)
+        if (!WritePatch(patch))
+            return;
+}
+
+// Where the disc is written in packets, the packets around the patch are read and written
+// back whole: the rest of them is the disc's own data.
+bool TWriteThread::WritePatch(const TSectorPatch &patch) {
+    const uint32_t unit = WriteUnit(Type), count = uint32_t(patch.Data.size() / SectorSize);
+    const uint32_t first = patch.Sector / unit * unit;
+    const uint32_t blocks = (patch.Sector + count + unit - 1) / unit * unit - first;
+    std::vector<uint8_t> data(size_t(blocks) * SectorSize);
+    if (blocks != count && !Read10(Device, first, uint16_t(blocks), data.data())) {
+        Fail();
+        return false;
+    }
+    std::copy(patch.Data.begin(), patch.Data.end(),
+              data.begin() + std::ptrdiff_t(patch.Sector - first) * SectorSize);
+    return SendWrite(first, uint16_t(blocks), data.data(), uint32_t(data.size())) ==
+           TBlockResult::Written;
 }
 
 void TWriteThread::Fail() {

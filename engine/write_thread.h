@@ -20,6 +20,9 @@ class TWriteThread {
     void WriteBlocks();
     enum class TBlockResult { Written, Abandoned, Fatal };
     TBlockResult WriteBlock(int32_t n);
+    TBlockResult SendWrite(uint32_t lba, uint16_t blocks, uint8_t *data, uint32_t bytes);
+    void WriteHead();
+    bool WritePatch(const TSectorPatch &patch);
     void Fail();
     void KeepDriveError();
     void NoteDriveLost();

@@ -187,6 +187,33 @@ void CountDescriptors(TIsoLayout &layout) {
     layout.DescriptorCount = uint32_t(order.size() - 1);
 }
 
+// A session grown in place writes its head over the disc's own: that must fall on neither the
+// data that the disc keeps nor the session itself.
+bool CheckHeadFree(const TIsoLayout &layout, std::string *error) {
+    for (const TSectorSpan &span : HeadSpans(layout)) {
+        const uint64_t first = span.First, end = uint64_t(span.First) + span.Count;
+        if (end > layout.Options.StartSector) {
+            *error = "the session starts at sector " + std::to_string(layout.Options.StartSector) +
+                     ", below the sectors its head is written to";
+            return false;
+        }
+        for (const TIsoDir &dir : layout.Dirs)
+            for (const TIsoEntry &e : dir.Entries) {
+                if (!e.Node->OnDisc || e.Node->Kind != TFsKind::File || e.Size == 0)
+                    continue;
+                const uint64_t at = e.Node->DiscSector, to = at + SectorsOf(e.Size);
+                if (at < end && first < to) {
+                    *error = "\"" + NameText(e.Node->Name) + "\" on the disc lies at sector " +
+                             std::to_string(std::max(at, first)) +
+                             ", where the grown session's descriptors must go" +
+                             (layout.Options.Udf ? " (without the UDF bridge they may fit)" : "");
+                    return false;
+                }
+            }
+    }
+    return true;
+}
+
 } // namespace
 
 bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *layout,
@@ -229,5 +256,20 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
     if (options.Udf)
         ++next; // the anchor that closes the session
     layout->ImageSectors = uint32_t(next);
-    return true;
+    return !options.GrowInPlace || CheckHeadFree(*layout, error);
+}
+
+std::vector<TSectorSpan> HeadSpans(const TIsoLayout &layout) {
+    uint32_t end = FirstDescriptorSector + layout.DescriptorCount + 1;
+    if (!layout.Options.Udf)
+        return {{FirstDescriptorSector, end - FirstDescriptorSector}};
+    end = layout.Udf.Recognition + 3;
+    return {{FirstDescriptorSector, end - FirstDescriptorSector}, {UdfAnchorSector, 1}};
+}
+
+uint32_t GrowthStart(uint32_t used, bool udf) {
+    constexpr uint32_t Block = 32;
+    if (udf)
+        used = std::max(used, UdfAnchorSector + 1);
+    return (used + Block - 1) / Block * Block;
 }

@@ -54,6 +54,9 @@ struct TIsoOptions {
     bool Udf = false;     // a UDF bridge over the same files
     bool Joliet = false;  // a Joliet hierarchy beside the primary one
     bool Iso1999 = false; // an ISO 9660:1999 hierarchy beside the primary one
+    // The session grows a rewritable disc's one session: its head (below) is written over
+    // the disc's own at the end, and must not fall on data the disc keeps.
+    bool GrowInPlace = false;
 };
 
 // The El Torito boot: the image and its catalog stand in the root as files of their own.
@@ -101,4 +104,10 @@ struct TIsoLayout {
     TUdfLayout Udf;
 
     uint32_t Disc(uint32_t imageSector) const { return Options.StartSector + imageSector; }
+};
+
+// Image sectors [First, First + Count).
+struct TSectorSpan {
+    uint32_t First = 0;
+    uint32_t Count = 0;
 };

@@ -50,6 +50,17 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 
 } // namespace
 
+uint32_t OnDiscEnd(const TFsNode &root) {
+    uint64_t end = 0;
+    for (const std::unique_ptr<TFsNode> &child : root.Children) {
+        if (child->Kind == TFsKind::Directory)
+            end = std::max<uint64_t>(end, OnDiscEnd(*child));
+        else if (child->OnDisc && child->Size > 0)
+            end = std::max<uint64_t>(end, child->DiscSector + (child->Size + 2047) / 2048);
+    }
+    return uint32_t(std::min<uint64_t>(end, UINT32_MAX));
+}
+
 std::unique_ptr<TFsNode> FsNodesOfTree(const TImportedTree &tree) {
     auto root = std::make_unique<TFsNode>();
     root->Kind = TFsKind::Directory;

@@ -11,6 +11,9 @@
 // folders that hold them, which the new session records afresh.
 std::unique_ptr<TFsNode> FsNodesOfTree(const TImportedTree &tree);
 
+// The first sector past the data of every file that lies on the disc; 0 for none.
+uint32_t OnDiscEnd(const TFsNode &root);
+
 // Moves every entry of `from` into `into`: folders of one name are merged; a file (or link)
 // whose name is taken replaces the entry there when `replace`, and is otherwise refused with
 // a text that names it. Names compare without regard to case, as the disc's readers do.

@@ -31,21 +31,34 @@ same_tree() {
     [ $bad -eq 0 ] && echo "the mounted files equal their sources"
 }
 
-mkdir -p /mnt/disc
-for medium in dvd+r cd-r; do
-    serve $medium || exit 1
-    run data-$medium cli burn-files /root/A
-    run append-$medium cli burn-files --append --replace --verify A/one.txt=/root/new-one.txt /root/B
+# append_and_mount DISC MEDIUM TYPE [OPTION]: folder A burned, B appended (with a new copy of
+# A/one.txt), and the disc mounted afresh as TYPE; each burn with OPTION.
+append_and_mount() {
+    disc=$1 # not "name": run sets that
+    medium=$2
+    type=$3
+    shift 3
+    serve "$medium" "/root/$disc.img" || exit 1
+    run "data-$disc" cli burn-files "$@" /root/A
+    run "append-$disc" cli burn-files "$@" --append --replace --verify \
+        A/one.txt=/root/new-one.txt /root/B
     unserve >/dev/null
-    # The kernel reads the disc afresh, its last session.
-    serve $medium || exit 1
-    run mount-$medium sh -c "mount -t iso9660 -o ro $sr /mnt/disc && find /mnt/disc | sort"
-    run files-$medium sh -c 'cmp /root/new-one.txt /mnt/disc/A/one.txt &&
+    # The kernel reads the disc afresh: the last session, or the one grown in place.
+    serve "$medium" "/root/$disc.img" || exit 1
+    run "mount-$disc" sh -c "mount -t $type -o ro $sr /mnt/disc && find /mnt/disc | sort"
+    run "files-$disc" sh -c 'cmp /root/new-one.txt /mnt/disc/A/one.txt &&
         cmp /root/A/sub/deeper/data.bin /mnt/disc/A/sub/deeper/data.bin &&
         cmp /root/B/two.bin /mnt/disc/B/two.bin && echo "both sessions read back"'
     umount /mnt/disc
     unserve >/dev/null
+}
+
+mkdir -p /mnt/disc
+for medium in dvd+r cd-r dvd+rw; do
+    append_and_mount "$medium" "$medium" iso9660
 done
+# A UDF bridge grown in place: the kernel finds the new anchor at sector 256.
+append_and_mount bd-re-udf bd-re udf --udf
 
 # One disc mounted through each of its file systems.
 serve bd-re || exit 1

@@ -94,11 +94,11 @@ fi
 out="$work/data"
 if boot_served "$out" --module udf --file "$cli:/bin/plivanto-cli" \
     --file "$here/tcmu-data-checks.sh:/root/checks.sh"; then
-    for medium in dvd+r cd-r; do
+    for medium in dvd+r cd-r dvd+rw bd-re-udf; do
         check "burn-files of a folder on $medium" "$out" "data-$medium" 0 -x "Write done."
         check "burn-files --append on $medium, read back" "$out" "append-$medium" 0 \
             -x "Verifying done, all files okay."
-        check "the kernel mounts the last session of $medium and sees both" "$out" \
+        check "the kernel mounts $medium afresh and sees both sessions' files" "$out" \
             "mount-$medium" 0 -x /mnt/disc/B/two.bin
         check "the files of both sessions of $medium read back" "$out" "files-$medium" 0 \
             -x "both sessions read back"
