@@ -28,7 +28,7 @@ build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
 pairs=${PLIVANTO_BENCH_PAIRS:-5}
 GiB=1073741824
 
-"$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev time
+"$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
     -DPLIVANTO_BENCH=ON >/dev/null

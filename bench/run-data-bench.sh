@@ -27,7 +27,7 @@ work=${PLIVANTO_BENCH_DIR:-/var/tmp/plivanto-bench}
 build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
 files=${PLIVANTO_BENCH_FILES:-20000}
 
-"$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev time genisoimage xorriso python3
+"$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time genisoimage xorriso python3
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
     -DPLIVANTO_BENCH=ON >/dev/null

@@ -2,6 +2,7 @@
 #include "burn_command.h"
 
 #include "component/speed_rules.h"
+#include "digest_output.h"
 #include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
@@ -72,6 +73,8 @@ bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, cons
     std::cout << "Writing " << what << " to disc ... " << std::endl;
     RunJobLoop(burner, done, [&] { return Snapshot(burner); });
     ReportOutcome(burner, failed);
+    if (!failed)
+        PrintImageDigest(burner);
     return !failed;
 }
 
@@ -79,5 +82,12 @@ int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options) {
     ApplyWriteSpeed(burner, options.SpeedMultiple);
     if (!Write(burner, options.Image))
         return 1;
-    return options.Verify ? RunVerify(burner, options.Image) : 0;
+    if (!options.Sha256File.empty() &&
+        !WriteSha256File(options.Sha256File, burner.GetImageSha256(), options.Image))
+        return 1;
+    if (!options.Verify)
+        return 0;
+    TVerifyOptions verify;
+    verify.Image = options.Image;
+    return RunVerify(burner, verify);
 }

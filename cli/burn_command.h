@@ -8,8 +8,9 @@
 
 struct TBurnOptions {
     std::string Image;
-    int SpeedMultiple = 0; // 0: the drive's maximum
-    bool Verify = false;   // read the disc back against the image after a good burn
+    int SpeedMultiple = 0;  // 0: the drive's maximum
+    bool Verify = false;    // read the disc back against the image after a good burn
+    std::string Sha256File; // --sha256: where the image's digest goes, as sha256sum writes it
 };
 
 // Runs the burn (and the verify when asked) to its end; the exit code (0 written and, when

@@ -56,6 +56,8 @@ void AddBurnOptions(CLI::App *burn, TBurnSettings &s) {
     burn->add_option("--cache", s.CacheMB,
                      "Read-ahead cache in MB (at least 2; more than the cache can hold is capped)")
         ->check(CheckCache);
+    burn->add_option("--sha256", s.Options.Sha256File,
+                     "Write the image's SHA-256 to this file, as sha256sum writes it");
     // A test write records nothing, so a read-back could only fail.
     burn->add_flag("--verify", s.Options.Verify,
                    "Read the disc back afterwards and compare it with what was written")

@@ -4,6 +4,7 @@
 
 #include "burn_command.h"
 #include "component/speed_rules.h"
+#include "digest_output.h"
 #include "progress_display.h"
 #include "verify_command.h"
 
@@ -90,6 +91,11 @@ int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSe
     ApplyWriteSpeed(burner, burn.SpeedMultiple);
     if (!RunWriteJob(
             burner, [&] { return burner.BurnFiles(); }, "files", ""))
+        return 1;
+    // The disc's data has no file name: its volume's name as an image's ("PLIVANTO.iso").
+    const std::string name = (files.VolumeId.empty() ? "PLIVANTO" : files.VolumeId) + ".iso";
+    if (!burn.Sha256File.empty() &&
+        !WriteSha256File(burn.Sha256File, burner.GetImageSha256(), name))
         return 1;
     if (!burn.Verify)
         return 0;

@@ -45,6 +45,20 @@ void AddLsOptions(CLI::App *ls, TLsOptions &s) {
     ls->add_option("--path", s.Path, "The directory to list, as \\DIR\\SUB");
 }
 
+void AddVerifyDigestOptions(CLI::App *verify, TVerifyOptions &s) {
+    verify->add_option("--sha256", s.Sha256File,
+                       "Write the SHA-256 read from the disc to this file, as sha256sum writes it");
+    CLI::Option *expect = verify->add_option(
+        "--expect", s.Expect,
+        "Compare the disc's SHA-256 with this one (or a sha256sum file's first line)");
+    verify
+        ->add_option("--size", s.Size,
+                     "With --expect and no image: the bytes to read (default: the ISO 9660 "
+                     "volume's size, else the last session's)")
+        ->check(CLI::PositiveNumber)
+        ->needs(expect);
+}
+
 int ListDrives(TZavBurnerPro &burner, const std::string &spec) {
     TDriveChoice choice = spec.empty() ? ScanDrives(burner) : OpenDrive(burner, spec);
     if (choice.Result != TOpenResult::Ok)
@@ -121,8 +135,9 @@ int main(int argc, char **argv) {
     TEraseSettings eraseSettings;
     AddEraseOptions(erase, eraseSettings);
     CLI::App *verify = app.add_subcommand("verify", "Read the disc back and compare it");
-    std::string verifyImage;
-    verify->add_option("image", verifyImage, "The ISO image to compare the disc with");
+    TVerifyOptions verifyOptions;
+    verify->add_option("image", verifyOptions.Image, "The ISO image to compare the disc with");
+    AddVerifyDigestOptions(verify, verifyOptions);
     CLI::App *ls = app.add_subcommand("ls", "List the files of a session on the disc");
     TLsOptions lsOptions;
     AddLsOptions(ls, lsOptions);
@@ -170,7 +185,7 @@ int main(int argc, char **argv) {
     if (erase->parsed())
         return RunErase(*burner, eraseSettings.Quick);
     if (verify->parsed())
-        return RunVerify(*burner, verifyImage);
+        return RunVerify(*burner, verifyOptions);
     if (ls->parsed())
         return RunLs(*burner, lsOptions);
     return 0;

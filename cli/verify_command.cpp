@@ -4,6 +4,7 @@
 #include "component/file_verify.h"
 
 #include "component/speed_rules.h"
+#include "digest_output.h"
 #include "error_notes.h"
 #include "interrupt.h"
 #include "progress_display.h"
@@ -11,6 +12,8 @@
 #include <iostream>
 
 namespace {
+constexpr int ExitUsage = 2;
+
 TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
     TProgressSnapshot s;
     SetPhase(s, burner.GetState(), bsVerifying);
@@ -20,25 +23,65 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
     s.UnitKBs = unitKBs;
     return s;
 }
-} // namespace
 
-int RunVerify(TZavBurnerPro &burner, const std::string &image) {
-    // Without an image the files of the disc's last session are read back, every one of them:
-    // a session that gives none, or not all, fails before anything is read.
-    std::string problem;
-    if (image.empty() && !PrepareFileVerify(burner, 0, &problem)) {
-        std::cerr << "Verifying done with error (" << problem << ").\n";
-        if (burner.GetImportOutcome() != TImportOutcome::Imported)
-            PrintNote("name the image to compare the disc with");
+// Without the image the disc's size decides how much is read: the user's, or the disc's own.
+int RunDigestVerify(TZavBurnerPro &burner, const TVerifyOptions &options,
+                    const std::string &expected) {
+    const int64_t bytes = options.Size > 0 ? options.Size : burner.GetDiscDataBytes();
+    if (bytes <= 0) {
+        std::cerr << "Verifying done with error (the disc tells no size to read).\n";
+        PrintNote("give the image's size with --size BYTES");
         return 1;
     }
     return RunVerifyJob(
-        burner, [&] { return image.empty() ? burner.VerifyDisc() : burner.VerifyDisc(image); },
-        image.empty() ? std::string() : ImageOpenNote(image));
+        burner, [&] { return burner.VerifyDiscDigest(bytes); }, "", expected);
+}
+
+// The name on the sha256sum line: the image as given, else the name on the expected line.
+std::string DigestName(const TVerifyOptions &options, const TExpectedDigest &expected) {
+    if (!options.Image.empty())
+        return options.Image;
+    return expected.Name.empty() ? "disc" : expected.Name;
+}
+} // namespace
+
+int RunVerify(TZavBurnerPro &burner, const TVerifyOptions &options) {
+    TExpectedDigest expected;
+    if (!options.Expect.empty()) {
+        expected = ParseExpectedDigest(options.Expect);
+        if (expected.Hex.empty()) {
+            std::cerr << "plivanto-cli: --expect " << options.Expect
+                      << ": neither a SHA-256 (64 hex digits) nor a sha256sum file that starts "
+                         "with one\n";
+            return ExitUsage;
+        }
+    }
+    const std::string &image = options.Image;
+    int code = 0;
+    if (image.empty() && !expected.Hex.empty()) {
+        code = RunDigestVerify(burner, options, expected.Hex);
+    } else {
+        // Without an image the files of the disc's last session are read back, every one of
+        // them: a session that gives none, or not all, fails before anything is read.
+        std::string problem;
+        if (image.empty() && !PrepareFileVerify(burner, 0, &problem)) {
+            std::cerr << "Verifying done with error (" << problem << ").\n";
+            if (burner.GetImportOutcome() != TImportOutcome::Imported)
+                PrintNote("name the image to compare the disc with");
+            return 1;
+        }
+        code = RunVerifyJob(
+            burner, [&] { return image.empty() ? burner.VerifyDisc() : burner.VerifyDisc(image); },
+            image.empty() ? std::string() : ImageOpenNote(image), expected.Hex);
+    }
+    if (code == 0 && !options.Sha256File.empty() &&
+        !WriteSha256File(options.Sha256File, burner.GetDiscSha256(), DigestName(options, expected)))
+        return 1;
+    return code;
 }
 
 int RunVerifyJob(TZavBurnerPro &burner, const std::function<bool()> &start,
-                 const std::string &startNote) {
+                 const std::string &startNote, const std::string &expectedHex) {
     bool done = false, failed = false;
     burner.OnVerifyDone = [&](void *, uint8_t, int, bool verifyFailed) {
         done = true;
@@ -56,6 +99,13 @@ int RunVerifyJob(TZavBurnerPro &burner, const std::function<bool()> &start,
     if (failed) {
         std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
         PrintNote(HostFailureNote(burner, false));
+        return 1;
+    }
+    PrintDiscDigest(burner);
+    if (!expectedHex.empty() && burner.GetDiscSha256() != expectedHex) {
+        std::cerr << "Verifying done with error (the SHA-256 read from the disc is not the one "
+                     "expected, "
+                  << expectedHex << ").\n";
         return 1;
     }
     std::cout << "Verifying done, all files okay.\n";

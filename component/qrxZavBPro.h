@@ -141,6 +141,19 @@ class TZavBurnerPro {
     // cannot be opened or is empty (GetErrorText tells why); else the outcome arrives with
     // OnVerifyDone.
     bool VerifyDisc(const std::string &imageFile);
+    // SHA-256 digests in lowercase hex, "" when the last job made none (disc_digest.cpp).
+    // The image's, or the generated disc's data, once the last burn had read all of it.
+    std::string GetImageSha256() const;
+    // What the last verify against an image (or VerifyDiscDigest) read back from the disc,
+    // over the image's length, once it had read all of it.
+    std::string GetDiscSha256() const;
+    // Starts reading the disc from sector 0 over `bytes` (the last sector cut there) for its
+    // digest alone; as VerifyDisc(imageFile) otherwise.
+    bool VerifyDiscDigest(int64_t bytes);
+    // The bytes a digest of the disc covers when the image is gone: the volume space of the
+    // ISO 9660 primary descriptor at sector 16, else up to the end of the last session's
+    // first track; 0 when the disc tells neither or a job runs.
+    int64_t GetDiscDataBytes();
     // Reads the ISO 9660 directory of a session on the disc (0: the last one that is not
     // empty) into the imported tree, below the directory that the path names, on this
     // thread. Returns the session number used; 0, with nothing changed, while a job runs.

@@ -1,6 +1,8 @@
 // The burn context's own helpers: the job threads, the cache size and sector counts.
 #include "burn_context.h"
 
+#include <utility>
+
 bool TJobThreads::Joinable() const {
     return Cache.joinable() || Write.joinable() || Erase.joinable() || Verify.joinable();
 }
@@ -25,3 +27,24 @@ void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {
 }
 
 int64_t SectorsOf(int64_t bytes) { return bytes <= 0 ? 0 : (bytes + SectorSize - 1) / SectorSize; }
+
+namespace {
+std::unique_lock<std::mutex> LockOf(const TBurnContext &ctx) {
+    return ctx.Lock ? std::unique_lock<std::mutex>(*ctx.Lock) : std::unique_lock<std::mutex>();
+}
+} // namespace
+
+void StoreDigest(TBurnContext &ctx, TDigestField field, std::string hex) {
+    std::unique_lock<std::mutex> guard = LockOf(ctx);
+    ctx.*field = std::move(hex);
+}
+
+std::string DigestOf(const TBurnContext &ctx, TDigestField field) {
+    std::unique_lock<std::mutex> guard = LockOf(ctx);
+    return ctx.*field;
+}
+
+void ClearDigests(TBurnContext &ctx) {
+    StoreDigest(ctx, &TBurnContext::ImageSha256, {});
+    StoreDigest(ctx, &TBurnContext::DiscSha256, {});
+}

@@ -112,7 +112,18 @@ struct TBurnContext {
     // Set from a job's command until its start (BeginJobCommand, TakeJobCommand of
     // burn_status.h).
     std::atomic<bool> CommandGiven{false};
+    // The SHA-256 digests of the last job, in lowercase hex ("" when it made none): of the
+    // data the burn's cache read, and of what a verify read back over the image's length.
+    // Written by the job's thread, read by the front end: only through the functions below.
+    std::string ImageSha256;
+    std::string DiscSha256;
 };
+
+using TDigestField = std::string TBurnContext::*;
+void StoreDigest(TBurnContext &ctx, TDigestField field, std::string hex);
+std::string DigestOf(const TBurnContext &ctx, TDigestField field);
+// At a job's start, once the last job's threads are joined.
+void ClearDigests(TBurnContext &ctx);
 
 // A burn or verify command is being given: an abort pending from before is dropped, and an
 // abort from now on stops the job that the command starts. Nothing when it was given already.

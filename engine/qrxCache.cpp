@@ -96,6 +96,7 @@ void TCacheThread::ReadImage(int64_t remaining) {
         if (!WaitWhileFull())
             return StopOnAbort();
     }
+    StoreDigest(c, &TBurnContext::ImageSha256, Digest.HexDigest());
     Source->Close();
     Signal(c, c.CacheReady);
     WaitUntilTaken();
@@ -114,6 +115,7 @@ bool TCacheThread::QueueBlock(int32_t n, bool last) {
         c.AbortRequested = true;
         return false;
     }
+    Digest.Update(data, size_t(n));
     int32_t length = RoundUpToSector(n);
     std::memset(data + n, 0, size_t(length - n));
     std::lock_guard<std::mutex> guard(*c.Lock);

@@ -2,6 +2,7 @@
 // of 64 KiB blocks, and TakeBlock, the writer's half of the hand-over.
 #pragma once
 #include "burn_context.h"
+#include "sha256.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ class TCacheThread {
     TBurnContext &Context;
     std::shared_ptr<TImageSource> Source;
     int64_t Delivered = 0;
+    TSha256 Digest; // of the bytes delivered, without the last sector's padding
 };
 
 // Moves the oldest block into `block` (a block the writer passes in is kept for reuse) and

@@ -47,6 +47,7 @@ TEraseResult AfterWait(TDriveWait wait) { return wait == TDriveWait::Ready ? erD
 
 bool StartErase(TBurnContext &ctx, TSCSIDevice &dev, bool quick, const TEraseDoneEvent &handler) {
     ctx.Threads.Join();
+    ClearDigests(ctx);
     dev.OnEraseDone = handler;
     dev.EraseQuick = quick;
     if (RefuseDriveInUse(ctx, dev)) {

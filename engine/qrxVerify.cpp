@@ -7,6 +7,7 @@
 #include "image_file_source.h"
 #include "job_timing.h"
 #include "scsi/transport.h"
+#include "sha256.h"
 #include "thread_priority.h"
 
 #include <algorithm>
@@ -71,13 +72,18 @@ class TVerifyDiscThread {
   public:
     // Starts the run over the spans, or over the image when one is given (the thread then
     // owns the file); kept in ctx.Threads.Verify.
+    // The disc's digest covers digestBytes from the first sector read (none when negative).
     static void Create(TBurnContext &ctx, TSCSIDevice &dev, bool report, std::vector<TSpan> spans,
-                       std::shared_ptr<TImageSource> image, uint32_t start) {
+                       std::shared_ptr<TImageSource> image, uint32_t start, int64_t digestBytes) {
         std::unique_ptr<TVerifyDiscThread> thread(new TVerifyDiscThread(ctx, dev));
         thread->Report = report;
         thread->Spans = std::move(spans);
         thread->Image = std::move(image);
         thread->ImageStart = start;
+        if (digestBytes >= 0) {
+            thread->Digest = std::make_unique<TSha256>();
+            thread->DigestLeft = digestBytes;
+        }
         ctx.Threads.Verify = std::thread([thread = std::move(thread)] {
             LowerThreadPriority();
             thread->Execute();
@@ -101,6 +107,8 @@ class TVerifyDiscThread {
             VerifyFiles();
         if (Image)
             Image->Close();
+        if (Digest && !Failed && DigestLeft == 0)
+            StoreDigest(Context, &TBurnContext::DiscSha256, Digest->HexDigest());
         if (closeAfter)
             CloseDevice(Device);
         Device.CloseAfterCommand = closeAfter;
@@ -213,12 +221,22 @@ class TVerifyDiscThread {
         while (k < n && (!want || std::memcmp(&Buffer[size_t(k) * SectorSize],
                                               want + size_t(k) * SectorSize, SectorSize) == 0))
             ++k;
+        TakeIntoDigest(k);
         Context.VerifiedSectors += int32_t(k);
         if (k == n)
             return true;
         char line[80];
         std::snprintf(line, sizeof line, "Sector %u differs from the image.", lba + k);
         return Fail(beVerifyDiffers, line, fileId);
+    }
+
+    // The sectors read are in order: the digest takes them up to its length.
+    void TakeIntoDigest(uint32_t sectors) {
+        int64_t bytes = std::min(DigestLeft, int64_t(sectors) * SectorSize);
+        if (!Digest || bytes <= 0)
+            return;
+        Digest->Update(Buffer.data(), size_t(bytes));
+        DigestLeft -= bytes;
     }
 
     bool StopOnAbort() {
@@ -264,6 +282,8 @@ class TVerifyDiscThread {
     std::vector<uint8_t> Buffer = std::vector<uint8_t>(SectorsPerRead * SectorSize);
     bool Failed = false;
     int FileId = -1;
+    std::unique_ptr<TSha256> Digest;
+    int64_t DigestLeft = 0;
 };
 
 // The file entries whose data lies on the disc, in file table order.
@@ -283,15 +303,17 @@ std::vector<TSpan> FileSpans(const TImportedTree &tree, int64_t *sectors) {
 
 void StartJob(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &handler,
               std::vector<TSpan> spans, std::shared_ptr<TImageSource> image, uint32_t start,
-              int64_t sectors) {
+              int64_t sectors, int64_t digestBytes) {
     ctx.Threads.Join();
+    ClearDigests(ctx);
     ctx.JobActive = true;
     ctx.State = bsVerifying;
     ResetThroughput(dev);
     ctx.VerifiedSectors = 0;
     ctx.VerifyTotalSectors = int32_t(std::min<int64_t>(sectors, INT32_MAX));
     ctx.VerifyDoneHandler = handler;
-    TVerifyDiscThread::Create(ctx, dev, bool(handler), std::move(spans), std::move(image), start);
+    TVerifyDiscThread::Create(ctx, dev, bool(handler), std::move(spans), std::move(image), start,
+                              digestBytes);
 }
 } // namespace
 
@@ -301,7 +323,7 @@ bool StartVerify(TBurnContext &ctx, TSCSIDevice &dev, const TVerifyDoneEvent &ha
     TakeJobCommand(ctx);
     int64_t sectors = 0;
     std::vector<TSpan> spans = FileSpans(ctx.Tree, &sectors);
-    StartJob(ctx, dev, handler, std::move(spans), nullptr, 0, sectors);
+    StartJob(ctx, dev, handler, std::move(spans), nullptr, 0, sectors, -1);
     return true;
 }
 
@@ -321,7 +343,7 @@ bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
         return false;
     }
     StartJob(ctx, dev, handler, {}, std::make_shared<TImageFileSource>(image, fileName), 0,
-             SectorsOf(bytes));
+             SectorsOf(bytes), bytes);
     return true;
 }
 
@@ -336,6 +358,19 @@ bool StartSourceVerify(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TIma
     if (const std::shared_ptr<const TInPlaceGrowth> growth = source->Growth())
         for (const TSectorPatch &patch : growth->Head)
             sectors += int64_t(patch.Data.size() / SectorSize);
-    StartJob(ctx, dev, handler, {}, std::move(source), start, sectors);
+    const int64_t bytes = source->Size();
+    StartJob(ctx, dev, handler, {}, std::move(source), start, sectors, bytes);
+    return true;
+}
+
+bool StartDigestVerify(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes,
+                       const TVerifyDoneEvent &handler) {
+    TakeJobCommand(ctx);
+    const int64_t sectors = SectorsOf(bytes);
+    if (sectors <= 0 || sectors > UINT32_MAX) {
+        ctx.ErrorCode = beEmptyVerifyImage;
+        return false;
+    }
+    StartJob(ctx, dev, handler, {{0, uint32_t(sectors), -1}}, nullptr, 0, sectors, bytes);
     return true;
 }

@@ -16,3 +16,8 @@ bool StartImageVerify(TBurnContext &ctx, TSCSIDevice &dev, const char *fileName,
 // As StartImageVerify, comparing the disc from sector `start` on with what the source delivers.
 bool StartSourceVerify(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImageSource> source,
                        uint32_t start, const TVerifyDoneEvent &handler);
+// Reads the disc from sector 0 over `bytes` (the last sector cut there) for its SHA-256 alone;
+// the run stops at the first sector that cannot be read. False for no bytes (the pending error
+// says so); no job is started then.
+bool StartDigestVerify(TBurnContext &ctx, TSCSIDevice &dev, int64_t bytes,
+                       const TVerifyDoneEvent &handler);

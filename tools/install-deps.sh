@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=("$@")
 [ $# -gt 0 ] || packages=(
-  cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
+  cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libssl-dev libbenchmark-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
   genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools
