@@ -40,6 +40,10 @@ grep -qx "Write done." "$work/out.txt"
 grep -qx "Verifying done, all files okay." "$work/out.txt"
 cmp "$work/IMG" "$work/D"
 echo "D equals IMG"
+sum=$(sha256sum "$work/IMG" | cut -c1-64)
+grep -qx "SHA-256 of the image: $sum" "$work/out.txt"
+grep -qx "SHA-256 read from the disc: $sum" "$work/out.txt"
+echo "the SHA-256 lines (CNG) equal sha256sum's"
 
 echo "== 32-bit drive access (ASPI, cmake --preset mingw32)"
 cmake --preset mingw32 >/dev/null
