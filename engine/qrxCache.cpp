@@ -74,13 +74,15 @@ void TCacheThread::Execute() {
     c.EndOfData = false;
 
     int64_t size = Source ? Source->Size() : -1;
+    c.TotalSectors = SectorsOf(size);
+    ClearDigests(c);
     if (size < 0) {
         FailRead({});
         StopOnAbort();
         return;
     }
-    c.TotalSectors = SectorsOf(size);
     c.PendingSectors = c.TotalSectors.load();
+    Digest = std::make_unique<TDigestPipe>(size);
     ReadImage(size);
 }
 
@@ -96,7 +98,7 @@ void TCacheThread::ReadImage(int64_t remaining) {
         if (!WaitWhileFull())
             return StopOnAbort();
     }
-    StoreDigest(c, &TBurnContext::ImageSha256, Digest.HexDigest());
+    StoreDigest(c, &TBurnContext::ImageSha256, Digest->Finish());
     Source->Close();
     Signal(c, c.CacheReady);
     WaitUntilTaken();
@@ -115,7 +117,7 @@ bool TCacheThread::QueueBlock(int32_t n, bool last) {
         c.AbortRequested = true;
         return false;
     }
-    Digest.Update(data, size_t(n));
+    Digest->Add(data, size_t(n));
     int32_t length = RoundUpToSector(n);
     std::memset(data + n, 0, size_t(length - n));
     std::lock_guard<std::mutex> guard(*c.Lock);

@@ -2,7 +2,7 @@
 // of 64 KiB blocks, and TakeBlock, the writer's half of the hand-over.
 #pragma once
 #include "burn_context.h"
-#include "sha256.h"
+#include "digest_pipe.h"
 
 #include <memory>
 #include <string>
@@ -31,7 +31,8 @@ class TCacheThread {
     TBurnContext &Context;
     std::shared_ptr<TImageSource> Source;
     int64_t Delivered = 0;
-    TSha256 Digest; // of the bytes delivered, without the last sector's padding
+    // Of the bytes delivered, without the last sector's padding; made once the size is known.
+    std::unique_ptr<TDigestPipe> Digest;
 };
 
 // Moves the oldest block into `block` (a block the writer passes in is kept for reuse) and

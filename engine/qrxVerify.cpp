@@ -3,11 +3,11 @@
 #include "qrxVerify.h"
 
 #include "burn_status.h"
+#include "digest_pipe.h"
 #include "image_file.h"
 #include "image_file_source.h"
 #include "job_timing.h"
 #include "scsi/transport.h"
-#include "sha256.h"
 #include "thread_priority.h"
 
 #include <algorithm>
@@ -80,10 +80,8 @@ class TVerifyDiscThread {
         thread->Spans = std::move(spans);
         thread->Image = std::move(image);
         thread->ImageStart = start;
-        if (digestBytes >= 0) {
-            thread->Digest = std::make_unique<TSha256>();
-            thread->DigestLeft = digestBytes;
-        }
+        if (digestBytes >= 0)
+            thread->Digest = std::make_unique<TDigestPipe>(digestBytes);
         ctx.Threads.Verify = std::thread([thread = std::move(thread)] {
             LowerThreadPriority();
             thread->Execute();
@@ -107,8 +105,8 @@ class TVerifyDiscThread {
             VerifyFiles();
         if (Image)
             Image->Close();
-        if (Digest && !Failed && DigestLeft == 0)
-            StoreDigest(Context, &TBurnContext::DiscSha256, Digest->HexDigest());
+        if (Digest && !Failed)
+            StoreDigest(Context, &TBurnContext::DiscSha256, Digest->Finish());
         if (closeAfter)
             CloseDevice(Device);
         Device.CloseAfterCommand = closeAfter;
@@ -221,22 +219,14 @@ class TVerifyDiscThread {
         while (k < n && (!want || std::memcmp(&Buffer[size_t(k) * SectorSize],
                                               want + size_t(k) * SectorSize, SectorSize) == 0))
             ++k;
-        TakeIntoDigest(k);
+        if (Digest)
+            Digest->Add(Buffer.data(), size_t(k) * SectorSize);
         Context.VerifiedSectors += int32_t(k);
         if (k == n)
             return true;
         char line[80];
         std::snprintf(line, sizeof line, "Sector %u differs from the image.", lba + k);
         return Fail(beVerifyDiffers, line, fileId);
-    }
-
-    // The sectors read are in order: the digest takes them up to its length.
-    void TakeIntoDigest(uint32_t sectors) {
-        int64_t bytes = std::min(DigestLeft, int64_t(sectors) * SectorSize);
-        if (!Digest || bytes <= 0)
-            return;
-        Digest->Update(Buffer.data(), size_t(bytes));
-        DigestLeft -= bytes;
     }
 
     bool StopOnAbort() {
@@ -282,8 +272,8 @@ class TVerifyDiscThread {
     std::vector<uint8_t> Buffer = std::vector<uint8_t>(SectorsPerRead * SectorSize);
     bool Failed = false;
     int FileId = -1;
-    std::unique_ptr<TSha256> Digest;
-    int64_t DigestLeft = 0;
+    // Of the sectors read, in order, up to the image's length.
+    std::unique_ptr<TDigestPipe> Digest;
 };
 
 // The file entries whose data lies on the disc, in file table order.
