@@ -28,19 +28,13 @@ void SetCacheBytes(TBurnContext &ctx, int32_t bytes) {
 
 int64_t SectorsOf(int64_t bytes) { return bytes <= 0 ? 0 : (bytes + SectorSize - 1) / SectorSize; }
 
-namespace {
-std::unique_lock<std::mutex> LockOf(const TBurnContext &ctx) {
-    return ctx.Lock ? std::unique_lock<std::mutex>(*ctx.Lock) : std::unique_lock<std::mutex>();
-}
-} // namespace
-
 void StoreDigest(TBurnContext &ctx, TDigestField field, std::string hex) {
-    std::unique_lock<std::mutex> guard = LockOf(ctx);
+    std::lock_guard<std::mutex> guard(ctx.DigestLock);
     ctx.*field = std::move(hex);
 }
 
 std::string DigestOf(const TBurnContext &ctx, TDigestField field) {
-    std::unique_lock<std::mutex> guard = LockOf(ctx);
+    std::lock_guard<std::mutex> guard(ctx.DigestLock);
     return ctx.*field;
 }
 

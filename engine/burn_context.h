@@ -114,9 +114,11 @@ struct TBurnContext {
     std::atomic<bool> CommandGiven{false};
     // The SHA-256 digests of the last job, in lowercase hex ("" when it made none): of the
     // data the burn's cache read, and of what a verify read back over the image's length.
-    // Written by the job's thread, read by the front end: only through the functions below.
+    // Written by the job's thread, read by the front end: only through the functions below,
+    // under a lock of their own (a test or a front end may hold Lock across a job's start).
     std::string ImageSha256;
     std::string DiscSha256;
+    mutable std::mutex DigestLock;
 };
 
 using TDigestField = std::string TBurnContext::*;

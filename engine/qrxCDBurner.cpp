@@ -66,6 +66,7 @@ bool StartSourceBurn(TBurnContext &ctx, TSCSIDevice &dev, std::shared_ptr<TImage
 
 bool StartBurnJob(TBurnContext &ctx, TSCSIDevice &dev, const TWriteDoneEvent &handler) {
     ctx.Threads.Join();
+    ClearDigests(ctx);
     ctx.JobActive = true;
     ResetThroughput(dev);
     ctx.WriteDoneHandler = handler;

@@ -74,13 +74,12 @@ void TCacheThread::Execute() {
     c.EndOfData = false;
 
     int64_t size = Source ? Source->Size() : -1;
-    c.TotalSectors = SectorsOf(size);
-    ClearDigests(c);
     if (size < 0) {
         FailRead({});
         StopOnAbort();
         return;
     }
+    c.TotalSectors = SectorsOf(size);
     c.PendingSectors = c.TotalSectors.load();
     Digest = std::make_unique<TDigestPipe>(size);
     ReadImage(size);
