@@ -162,7 +162,7 @@ bool TZavBurnerPro::BurnFiles() {
         FilesError = "No files are prepared.";
         return false;
     }
-    BurnedFiles = PreparedFiles;
+    BurnedFiles = PreparedFiles->SharedPlan();
     return BurnImageSource(std::move(PreparedFiles));
 }
 
@@ -174,8 +174,8 @@ bool TZavBurnerPro::VerifyFiles() {
         return false;
     }
     Dev->HostError = 0;
-    return StartSourceVerify(*Ctx, *Dev, BurnedFiles->Again(),
-                             BurnedFiles->Layout().Options.StartSector, OnVerifyDone);
+    return StartSourceVerify(*Ctx, *Dev, TFilesSource::Again(BurnedFiles),
+                             BurnedFiles->Layout.Options.StartSector, OnVerifyDone);
 }
 
 bool TZavBurnerPro::WriteFilesImage(const std::string &output,

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TFilesSource;
+struct TFilesPlan;
 struct TFsNode;
 
 class TZavBurnerPro {
@@ -203,7 +204,7 @@ class TZavBurnerPro {
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
     TPassedOver PassedOver;
     std::shared_ptr<TFilesSource> PreparedFiles;
-    std::shared_ptr<TFilesSource> BurnedFiles; // for the read-back after the burn
+    std::shared_ptr<const TFilesPlan> BurnedFiles; // for the read-back after the burn
     std::string FilesError;
     bool BootInfoTable = false;
     // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.

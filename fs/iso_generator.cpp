@@ -102,6 +102,17 @@ size_t TIsoGenerator::ReadSectors(uint64_t first, void *buf, size_t count, std::
     return done;
 }
 
+void TIsoGenerator::HeadSectors(const TSectorSpan &span, uint8_t *out) {
+    for (uint32_t k = 0; k < span.Count; ++k) {
+        const uint32_t sector = span.First + k;
+        uint8_t *dst = out + size_t(k) * SectorSize;
+        if (Layout.Options.Udf && sector == UdfAnchorSector)
+            EncodeUdfAnchor(Layout, sector, dst);
+        else
+            std::memcpy(dst, Metadata.data() + size_t(sector) * SectorSize, SectorSize);
+    }
+}
+
 bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error) {
     std::memset(out, 0, SectorSize);
     const auto run = std::upper_bound(Layout.Files.begin(), Layout.Files.end(), sector,

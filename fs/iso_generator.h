@@ -20,6 +20,9 @@ class TIsoGenerator {
     // the reason when a file cannot be read as it was listed (gone, unreadable, shorter or
     // longer than its listed size).
     size_t ReadSectors(uint64_t first, void *buf, size_t count, std::string *error);
+    // The sectors of a head span (see HeadSpans) as they are written at the disc's head, which
+    // the span's numbers also name: the session's own, with UDF's anchor tagged for sector 256.
+    void HeadSectors(const TSectorSpan &span, uint8_t *out);
     // Lets go of the file it reads; a later read opens it again.
     void Close();
 
