@@ -2,6 +2,7 @@
 // closed integrity descriptor and the file set, then one file entry per directory and file.
 #include "fs/udf_bridge.h"
 
+#include "fs/byte_order.h"
 #include "fs/udf_layout.h"
 #include "fs/udf_records.h"
 
