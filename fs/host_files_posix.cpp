@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,4 +57,12 @@ bool ListHostFolder(const std::filesystem::path &path, std::vector<std::filesyst
     const bool ok = errno == 0;
     closedir(dir);
     return ok || Fail(path, error);
+}
+
+void PrefetchHostFile(const std::filesystem::path &path, uint64_t offset, uint64_t length) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+    close(fd);
 }

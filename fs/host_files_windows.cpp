@@ -50,3 +50,7 @@ bool ListHostFolder(const std::filesystem::path &path, std::vector<std::filesyst
     FindClose(find);
     return ok || Fail(path, error);
 }
+
+// Windows reads ahead of a file read in order on its own; there is no call that starts the
+// read of another file's data in the background without a thread that waits for it.
+void PrefetchHostFile(const std::filesystem::path &, uint64_t, uint64_t) {}

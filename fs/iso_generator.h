@@ -2,10 +2,12 @@
 // for them: the descriptors, path tables and directories from the layout, the file data read
 // from the host, one file open at a time.
 #pragma once
+#include "fs/file_prefetch.h"
 #include "fs/iso_layout_types.h"
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ class TIsoGenerator {
 
   private:
     void MakeMetadata();
-    bool FileSector(uint32_t sector, uint8_t *out, std::string *error);
+    size_t FileSectors(uint32_t sector, uint8_t *out, size_t count, std::string *error);
     bool Open(size_t run, std::string *error);
 
     const TIsoLayout &Layout;
@@ -36,5 +38,6 @@ class TIsoGenerator {
     std::vector<uint8_t> LastSector; // UDF's closing anchor, or empty
     size_t OpenRun = SIZE_MAX;
     std::ifstream File;
-    uint64_t Position = 0; // in the open file
+    uint64_t Position = 0;                   // in the open file
+    std::unique_ptr<TFilePrefetch> Prefetch; // from the first file read on
 };
