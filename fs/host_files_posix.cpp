@@ -27,6 +27,9 @@ bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string
     if (S_ISDIR(st.st_mode)) {
         out->Kind = TFsKind::Directory;
     } else if (S_ISREG(st.st_mode)) {
+        // Known now, a file the burn could not read is refused before anything is written.
+        if (access(path.c_str(), R_OK) != 0)
+            return Fail(path, error);
         out->Size = uint64_t(st.st_size);
     } else if (S_ISLNK(st.st_mode)) {
         out->Kind = TFsKind::Symlink;
