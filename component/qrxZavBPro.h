@@ -106,14 +106,16 @@ class TZavBurnerPro {
     // this thread; False, with GetFilesError saying why, for a path that cannot be read or
     // what no disc can hold.
     bool PrepareFiles(const std::vector<std::string> &paths);
-    // As PrepareFiles, for a new session on the write-once disc in the drive: session N of the
-    // disc (0: the last one) is imported into the tree first, its files stay where they lie,
-    // and the new paths are merged into its folders (a name taken already is replaced when
-    // ReplaceFile is set, refused otherwise). The new session starts at the disc's next
-    // writable sector and lists both.
+    // As PrepareFiles, added to the disc in the drive: session N of the disc (0: the last) is
+    // imported, and the new paths are merged into its folders (a name taken already is
+    // replaced when ReplaceFile is set, refused otherwise). On a disc written in sessions the
+    // new session starts at its next writable sector; a rewritable disc's one session grows in
+    // place. Either way the new directories list both.
     bool PrepareAppend(const std::vector<std::string> &paths, uint8_t session);
     // As PrepareFiles with every entry of the folder: its contents make the disc's root.
     bool PrepareFolderContents(const std::string &folder);
+    // As PrepareAppend with every entry of the folder.
+    bool PrepareFolderAppend(const std::string &folder, uint8_t session);
     // The size of the prepared disc's data; 0 when none is prepared.
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
@@ -211,6 +213,8 @@ class TZavBurnerPro {
     bool RefusedStart = false;
 
     bool AppendableAt(uint32_t *start, std::vector<uint8_t> *former);
+    bool AppendTree(const std::vector<std::string> &arguments, uint8_t session);
+    bool FolderArguments(const std::string &folder, std::vector<std::string> *arguments);
     // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start;
     // with former (the disc's sector 16) a session that grows the disc in place.
     bool PrepareTree(const std::vector<std::string> &arguments, std::unique_ptr<TFsNode> root,
