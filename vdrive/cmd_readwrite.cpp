@@ -11,6 +11,8 @@ void Read10(TDrive &d, TCommand &c) {
     uint32_t lba = GetBE32(c.Cdb + 2);
     uint32_t blocks = GetBE16(c.Cdb + 7);
     TSenseCode s = CheckRead(d.Disc, lba, blocks);
+    if (!s.Key && HitsUnreadable(d.Disc, lba, blocks))
+        s = sense::UnrecoveredReadError;
     if (s.Key) {
         Fail(c, s);
         return;
