@@ -124,12 +124,12 @@ int main(int argc, char **argv) {
     CLI::App *verify = app.add_subcommand("verify", "Read the disc back and compare it");
     std::string verifyImage;
     verify->add_option("image", verifyImage, "The ISO image to compare the disc with");
-    CLI::App *read = app.add_subcommand("read", "Read the disc into an image file");
-    TReadSettings readSettings;
-    AddReadOptions(read, readSettings);
     CLI::App *ls = app.add_subcommand("ls", "List the files of a session on the disc");
     TLsOptions lsOptions;
     AddLsOptions(ls, lsOptions);
+    CLI::App *read = app.add_subcommand("read", "Read the disc into an image file");
+    TReadSettings readSettings;
+    AddReadOptions(read, readSettings);
 
     try {
         app.parse(argc, argv);
