@@ -68,6 +68,8 @@ int RunRead(TZavBurnerPro &burner, const TReadSettings &s) {
         return 1;
     }
     std::cout << "Reading done.\n";
+    // The image is digested once written: digesting it alongside the read, a second reader of
+    // the pages being written, made the read slower than the two one after the other.
     std::string hex, why;
     if (FileSha256(output, &hex, &why))
         std::cout << "SHA-256 of the image: " << hex << '\n';
