@@ -10,9 +10,10 @@
 #   recorder reads the very file that dd reads.
 # - Alternates `plivanto-cli read OUT` (which ends with the image's SHA-256, a second pass over
 #   OUT) with `dd bs=64k` of the image into a file and with dd piped through sha256sum (the
-#   same work by hand), $PLIVANTO_BENCH_PAIRS rounds (5), the image in the page cache and each
-#   output absent and the previous one on the disk; medians of wall time, MB/s, CPU seconds
-#   and the ratio to dd.
+#   same work by hand) and with `openssl dgst -sha256` of the image (the digest alone, from
+#   the library the read uses), $PLIVANTO_BENCH_PAIRS rounds (5), the image in the page cache
+#   and each output absent and the previous one on the disk; medians of wall time, MB/s, CPU
+#   seconds and the ratio to dd.
 # Uses $PLIVANTO_CLI when set, else builds a Release tree in $PLIVANTO_BENCH_BUILD (default
 # build-bench). Needs GNU time.
 set -euo pipefail
@@ -66,13 +67,14 @@ for _ in $(seq "$pairs"); do
     measure read "$cli" --drive "virtual:bd-rom:$img" read "$work/read.out"
     measure dd dd if="$img" of="$work/dd.out" bs=64k status=none
     measure dd+sha256sum sh -c "dd if='$img' bs=64k status=none | tee '$work/dd.out' | sha256sum"
+    measure libcrypto-sha openssl dgst -sha256 "$img"
 done
 prepare
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ddwall=$(awk '$1 == "dd" { print $2 }' "$runs" | median)
 printf '\n%-14s %9s %9s %9s %8s\n' run "wall s" "MB/s" "cpu s" "x dd"
-for name in read dd dd+sha256sum; do
+for name in read dd dd+sha256sum libcrypto-sha; do
     wall=$(awk -v n="$name" '$1 == n { print $2 }' "$runs" | median)
     cpu=$(awk -v n="$name" '$1 == n { print $3 + $4 }' "$runs" | median)
     awk -v n="$name" -v w="$wall" -v c="$cpu" -v d="$ddwall" -v b=$GiB \
