@@ -35,7 +35,7 @@ bool FileSha256(const std::string &path, std::string *hex, std::string *why) {
     }
     hex->clear();
     static const char Digits[] = "0123456789abcdef";
-    for (unsigned char byte : digest)
-        *hex += {Digits[byte >> 4], Digits[byte & 15]};
+    for (unsigned char b : digest)
+        *hex += {Digits[b >> 4], Digits[b & 15]};
     return true;
 }
