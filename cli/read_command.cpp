@@ -26,9 +26,7 @@ void ReportMap(const std::string &output) {
     std::error_code ec;
     const std::string map = TZavBurnerPro::ReadMapPath(output);
     if (std::filesystem::exists(map, ec))
-        PrintNote("the map " + map +
-                  " lists the sectors not read: read again with --resume to "
-                  "try them");
+        PrintNote("the map " + map + " lists the sectors not read: read again with --resume");
 }
 } // namespace
 
