@@ -6,6 +6,7 @@
 #include "engine/burn_figures.h"
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
+#include "engine/qrxRead.h"
 #include "fs/qrxISO9660.h"
 
 #include <functional>
@@ -144,6 +145,20 @@ class TZavBurnerPro {
     // cannot be opened or is empty (GetErrorText tells why); else the outcome arrives with
     // OnVerifyDone.
     bool VerifyDisc(const std::string &imageFile);
+    // The disc read. Starts copying the disc's last session's data track (session N, or with
+    // Whole every recorded sector) into the image file of the request, with the map of what
+    // could not be read beside it (ReadMapPath). False, with GetErrorText saying why, when a
+    // job runs, the disc holds nothing to read or the output may not be written; else the
+    // outcome arrives with OnReadDone, which says failed only for a read that stopped
+    // (aborted, the drive lost, the output unwritable): unreadable sectors are counted.
+    TReadDoneEvent OnReadDone;
+    bool ReadDisc(const TDiscReadRequest &request);
+    int64_t GetReadTotalSectors();
+    int64_t GetReadSectors();
+    int64_t GetUnreadableSectors();
+    uint32_t GetReadSpeed();
+    static std::string ReadMapPath(const std::string &output);
+
     // Reads the ISO 9660 directory of a session on the disc (0: the last one that is not
     // empty) into the imported tree, below the directory that the path names, on this
     // thread. Returns the session number used; 0, with nothing changed, while a job runs.
