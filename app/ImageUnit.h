@@ -146,6 +146,9 @@ class TImageForm : public QWidget {
     // Verify with the folder just burned in the field reads the data disc back; False for
     // any other field.
     bool VerifyBurnedFolder(const QString &field);
+    // The session Import Session names (0, the last, for anything that is none); -1 when the
+    // box is unchecked.
+    int ChosenSession() const;
     void OptionBoxClick(QCheckBox *box, QLineEdit *edit, void (TImageForm::*apply)(),
                         const std::function<void()> &reset);
     // Colours an option edit as an input (clWindow) or as inactive (clBtnFace).

@@ -113,9 +113,7 @@ void TImageForm::VerifyButtonClick() {
     if (VerifyBurnedFolder(image))
         return;
     bool withImage = !image.isEmpty();
-    int session = ImportSessionCheckBox->isChecked() ? NumberOf(ImportSessionEdit, 0) : 0;
-    if (session < 0 || session > 255)
-        session = 0;
+    const int session = std::max(ChosenSession(), 0);
     std::string problem;
     if (!withImage && !Burner->RefuseWhileJobRuns() &&
         !PrepareFileVerify(*Burner, uint8_t(session), &problem)) {
@@ -232,12 +230,17 @@ void TImageForm::BootImageCheckBoxClick() {
 }
 
 // Session numbers are one byte on the disc; anything else is no session and asks for the last.
+int TImageForm::ChosenSession() const {
+    if (!ImportSessionCheckBox->isChecked())
+        return -1;
+    const int session = NumberOf(ImportSessionEdit, 0);
+    return session < 0 || session > 255 ? 0 : session;
+}
+
 void TImageForm::ImportSessionEditExit() {
     if (!ImportSessionEdit->isEnabled())
         return;
-    int session = NumberOf(ImportSessionEdit, 0);
-    if (session < 0 || session > 255)
-        session = 0;
+    const int session = std::max(ChosenSession(), 0);
     ImportSessionEdit->setText(QString::number(session));
     Burner->ImportSession(uint8_t(session), "\\");
 }

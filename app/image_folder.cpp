@@ -48,7 +48,10 @@ void TImageForm::BurnFolder(const QString &folder) {
     BurnedFolder = QFileInfo(folder).canonicalFilePath();
     // The memo is narrow: the folder's own name, unless it has none (a drive's root).
     QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
-    BurnStarted("Writing data disc from folder " + (name.isEmpty() ? folder : name) + " ...");
+    if (name.isEmpty())
+        name = folder;
+    BurnStarted(ChosenSession() < 0 ? "Writing data disc from folder " + name + " ..."
+                                    : "Adding the files of folder " + name + " to the disc ...");
 }
 
 // The options as the window shows them: an unchecked Boot Image box means no boot image.
@@ -58,7 +61,10 @@ QString TImageForm::PrepareDataDisc(const QString &folder) {
         Burner->ClearBootImage();
     else if (Ansi(boot) != Burner->GetBootImage())
         return BootImageRefusal;
-    if (!Burner->PrepareFolderContents(Ansi(folder)))
+    // With Import Session on, the folder's files join those of the disc's session.
+    const int session = ChosenSession();
+    if (session < 0 ? !Burner->PrepareFolderContents(Ansi(folder))
+                    : !Burner->PrepareFolderAppend(Ansi(folder), uint8_t(session)))
         return QString::fromStdString(Burner->GetFilesError());
     return {};
 }

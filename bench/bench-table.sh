@@ -6,16 +6,12 @@
 set -euo pipefail
 runs=$1
 work=$2
+# shellcheck source=bench/bench-common.sh
+. "$(dirname "$0")/bench-common.sh"
 
-cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
-mem=$(awk '/^MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)
-fs=$(df -T "$work" | awk 'NR == 2 {print $2}')
-echo
-echo "Machine: $cpu, $(nproc) cores, $mem RAM, Linux $(uname -r), $fs file system under $work"
-echo "Run on $(date -u '+%Y-%m-%d %H:%M UTC'); medians of each kind of run."
-echo
+bench_machine "$work" "medians of each kind of run."
 
-awk '
+awk -v goal_text=44 -v goal_value=10 "$(bench_awk)"'
 function median(list, n,    v, i, j, t) {
     split(list, v, " ")
     for (i = 2; i <= n; i++)
@@ -35,30 +31,6 @@ function row(label, name, gib, ref,    wall, cpu) {
         printf " %9.2f", wall / median(walls[ref], count[ref])
     printf "\n"
     result[name] = wall; cpusum[name] = cpu / gib; peak[name] = median(rss[name], count[name]) / 1024
-}
-function field(line, key,    parts, i, kv, n) {
-    n = split(line, parts, " ")
-    for (i = 2; i <= n; i++) {
-        split(parts[i], kv, "=")
-        if (kv[1] == key)
-            return kv[2]
-    }
-    return ""
-}
-function buffer(label, name,    e, line) {
-    if (!(name in lines))
-        return
-    line = lines[name]
-    e = field(line, "emulated_bytes_per_s")
-    printf "  %-14s %12.1f%% %10s%% %12.1f%% %10s%% %12s %14s %8s\n", label,
-        100 * field(line, "engine_bytes_per_s") / e, field(line, "engine_min_buffer_fill"),
-        100 * field(line, "drive_bytes_per_s") / e, field(line, "drive_min_buffer_fill"),
-        field(line, "drive_underruns"), field(line, "probe_worst_ms"),
-        field(line, "probe_late_20ms")
-}
-function goal(text, value, limit, unit, higher) {
-    printf "  %-44s %10.2f%s  %s\n", text, value, unit,
-        (higher ? value >= limit : value <= limit) ? "met" : "NOT met"
 }
 $1 == "idle" || $1 == "loaded" { lines[$1] = $0; next }
 {
@@ -88,9 +60,7 @@ END {
     print ""
     print "BD-R at 12x (53,946 kB/s), 4 MiB drive buffer, 32 MiB cache: the engine\47s figures"
     print "(as plivanto-cli prints them), the recorder\47s own, and how late a real-time thread woke"
-    print "from 1 ms sleeps meanwhile (worst, and how often more than 20 ms late)"
-    printf "  %-14s %13s %11s %13s %11s %12s %14s %8s\n", "", "engine speed", "min fill",
-        "drive speed", "min fill", "times empty", "probe worst ms", ">20 ms"
+    buffer_heading()
     buffer("idle", "idle")
     buffer("under load", "loaded")
     print ""

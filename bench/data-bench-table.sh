@@ -6,25 +6,12 @@ set -euo pipefail
 runs=$1
 work=$2
 cache=$3
+# shellcheck source=bench/bench-common.sh
+. "$(dirname "$0")/bench-common.sh"
 
-cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
-mem=$(awk '/^MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)
-fs=$(df -T "$work" | awk 'NR == 2 {print $2}')
-echo
-echo "Machine: $cpu, $(nproc) cores, $mem RAM, Linux $(uname -r), $fs file system under $work"
-echo "Run on $(date -u '+%Y-%m-%d %H:%M UTC'); one run of each kind."
-echo
+bench_machine "$work" "one run of each kind."
 
-awk -v cache="$cache" '
-function field(line, key,    parts, i, kv, n) {
-    n = split(line, parts, " ")
-    for (i = 2; i <= n; i++) {
-        split(parts[i], kv, "=")
-        if (kv[1] == key)
-            return kv[2]
-    }
-    return ""
-}
+awk -v cache="$cache" -v goal_text=52 -v goal_value=9 "$(bench_awk)"'
 function image(label, tool, kind, label2,    n, ref) {
     n = tool "_" kind
     if (!(n in wall))
@@ -44,21 +31,6 @@ function layout(label, name,    l, g) {
     l = field(lines["layout"], name "_seconds")
     g = field(lines["layout"], name "_generator_seconds")
     printf "  %-28s %10.3f %12.3f %8.3f\n", label, l, g, l + g
-}
-function burn(label, name,    e, line) {
-    if (!(name in lines))
-        return
-    line = lines[name]
-    e = field(line, "emulated_bytes_per_s")
-    printf "  %-14s %12.1f%% %10s%% %12.1f%% %10s%% %12s %14s %8s\n", label,
-        100 * field(line, "engine_bytes_per_s") / e, field(line, "engine_min_buffer_fill"),
-        100 * field(line, "drive_bytes_per_s") / e, field(line, "drive_min_buffer_fill"),
-        field(line, "drive_underruns"), field(line, "probe_worst_ms"),
-        field(line, "probe_late_20ms")
-}
-function goal(text, value, limit, unit, higher) {
-    printf "  %-52s %9.2f%s  %s\n", text, value, unit,
-        (higher ? value >= limit : value <= limit) ? "met" : "NOT met"
 }
 $1 == "tree" { tree_files = $2; tree_bytes = $3; next }
 $1 == "layout" || $1 ~ /^files_/ { lines[$1] = $0; next }
@@ -86,11 +58,9 @@ END {
     print ""
     print "The tree, cold, to a BD-R at 12x (53,946 kB/s), 4 MiB drive buffer, 32 MiB cache:"
     print "the engine\x27s figures, the recorder\x27s own, and how late a real-time thread woke"
-    print "from 1 ms sleeps meanwhile (worst, and how often more than 20 ms late)"
-    printf "  %-14s %13s %11s %13s %11s %12s %14s %8s\n", "", "engine speed", "min fill",
-        "drive speed", "min fill", "times empty", "probe worst ms", ">20 ms"
-    burn("idle", "files_idle")
-    burn("under load", "files_loaded")
+    buffer_heading()
+    buffer("idle", "files_idle")
+    buffer("under load", "files_loaded")
     print ""
     print "Goals"
     goal("mkiso wall time / ref, first run (at most 1)",

@@ -23,25 +23,13 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=${PLIVANTO_BENCH_DIR:-/var/tmp/plivanto-bench}
-build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
 pairs=${PLIVANTO_BENCH_PAIRS:-5}
 GiB=1073741824
+# shellcheck source=bench/bench-common.sh
+. "$root/bench/bench-common.sh"
 
 "$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time
-echo "== build ($build)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
-    -DPLIVANTO_BENCH=ON >/dev/null
-ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli plivanto-buffer-bench \
-    plivanto-latency-probe >/dev/null
-cli=$build/cli/plivanto-cli
-bufbench=$build/bench/plivanto-buffer-bench
-probe=$build/bench/plivanto-latency-probe
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-runs=$work/runs.txt
-: >"$runs"
+bench_setup "$root" runs.txt
 
 echo "== images"
 for size in 1 4; do
@@ -75,18 +63,6 @@ prepare() {
 cold() { # drops an image from the page cache
     sync "$1"
     dd if="$1" iflag=nocache count=0 status=none
-}
-
-# measure NAME COMMAND...: one line "NAME wall user sys maxrss_kb" in runs.txt
-measure() {
-    local name=$1
-    shift
-    if ! /usr/bin/time -o "$work/time.txt" -f "%e %U %S %M" "$@" >"$work/out.txt" 2>&1; then
-        echo "$name failed:" >&2
-        tail -20 "$work/out.txt" >&2
-        exit 1
-    fi
-    echo "$name $(tail -1 "$work/time.txt")" >>"$runs"
 }
 
 burn_1g() { measure burn1 "$cli" --drive "virtual:bd-re:$work/disc.img" burn "$work/img1g.iso"; }
@@ -128,44 +104,16 @@ prepare
 
 # The 12x burns read the image from memory and write the disc file to memory (tmpfs): the load
 # below then competes for the processors and the disk as it would with a real recorder, whose
-# disc does not live on the host's disk, and no page of the image can be dropped meanwhile.
-mem=${PLIVANTO_BENCH_MEMDIR:-/dev/shm}
-[ -d "$mem" ] && [ -w "$mem" ] || mem=$work
+# disc does not live on the host's disk, and no page of the image can be dropped meanwhile. A
+# real-time thread's wake-up delays during the same 20 s show what the machine itself allows
+# any program under that load.
 cp "$work/img1g.iso" "$mem/plivanto-bench-img1g.iso"
 
-# A real-time thread's wake-up delays during the same 20 s show what the machine itself allows
-# any program under that load (chrt needs root; otherwise the probe runs at normal priority).
-buffer_run() { # NAME: one line "NAME key=value ..." in runs.txt
-    rm -f "$mem/plivanto-bench-disc12.img" "$mem/plivanto-bench-disc12.img.state"
-    local rt=()
-    [ "$(id -u)" -eq 0 ] && command -v chrt >/dev/null && rt=(chrt -r 20)
-    "${rt[@]}" "$probe" 20 >"$work/probe.txt" &
-    local probing=$!
-    "$bufbench" "$mem/plivanto-bench-img1g.iso" "$mem/plivanto-bench-disc12.img" >"$work/buffer.txt"
-    wait "$probing"
-    echo "$1 $(cat "$work/buffer.txt" "$work/probe.txt" | tr ' \n' '= ')" >>"$runs"
-}
-
 echo "== BD-R at 12x, idle"
-buffer_run idle
+probed_burn idle "$mem/plivanto-bench-img1g.iso"
 echo "== BD-R at 12x, two busy processes and a large file being written"
-loads=()
-stop_loads() {
-    if [ ${#loads[@]} -gt 0 ]; then
-        kill "${loads[@]}" 2>/dev/null || true
-        pkill -f "of=$work/load.bin" 2>/dev/null || true
-    fi
-    loads=()
-}
-trap stop_loads EXIT
-for _ in 1 2; do
-    sh -c 'while :; do :; done' &
-    loads+=($!)
-done
-sh -c "while :; do dd if=/dev/zero of='$work/load.bin' bs=1M count=2048 conv=fsync status=none; done" &
-loads+=($!)
-sleep 2
-buffer_run loaded
+start_loads
+probed_burn loaded "$mem/plivanto-bench-img1g.iso"
 stop_loads
 wait 2>/dev/null || true
 rm -f "$work/load.bin" "$mem"/plivanto-bench-* "$work/disc.img" "$work/disc.img.state" \

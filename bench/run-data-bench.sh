@@ -23,26 +23,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=${PLIVANTO_BENCH_DIR:-/var/tmp/plivanto-bench}
-build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
 files=${PLIVANTO_BENCH_FILES:-20000}
+# shellcheck source=bench/bench-common.sh
+. "$root/bench/bench-common.sh"
 
 "$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time genisoimage xorriso python3
-echo "== build ($build)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
-    -DPLIVANTO_BENCH=ON >/dev/null
-ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli plivanto-buffer-bench \
-    plivanto-latency-probe plivanto-layout-bench >/dev/null
-cli=$build/cli/plivanto-cli
-bufbench=$build/bench/plivanto-buffer-bench
-probe=$build/bench/plivanto-latency-probe
+bench_setup "$root" data-runs.txt plivanto-layout-bench
 layout=$build/bench/plivanto-layout-bench
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
 data=$work/data
-runs=$work/data-runs.txt
-: >"$runs"
 
 echo "== tree of $files files"
 if [ "$(cat "$work/data.made" 2>/dev/null)" != "$files" ]; then
@@ -63,18 +51,6 @@ cold() {
     if [ "$cache" = cold ]; then
         echo 3 >/proc/sys/vm/drop_caches
     fi
-}
-
-# measure NAME COMMAND...: one line "NAME wall user sys maxrss_kb" in the runs file
-measure() {
-    local name=$1
-    shift
-    if ! /usr/bin/time -o "$work/time.txt" -f "%e %U %S %M" "$@" >"$work/out.txt" 2>&1; then
-        echo "$name failed:" >&2
-        tail -20 "$work/out.txt" >&2
-        exit 1
-    fi
-    echo "$name $(tail -1 "$work/time.txt")" >>"$runs"
 }
 
 # Each tool writes a tree "tree" in the image's root: plivanto-cli takes the folder itself,
@@ -102,44 +78,16 @@ echo "== layout of 200,000 entries in memory"
 "$layout" 200000 5 >"$work/layout.txt"
 echo "layout $(tr ' \n' '= ' <"$work/layout.txt")" >>"$runs"
 
-mem=${PLIVANTO_BENCH_MEMDIR:-/dev/shm}
-[ -d "$mem" ] && [ -w "$mem" ] || mem=$work
-burn_run() { # NAME: one line "NAME key=value ..." in the runs file
-    rm -f "$mem/plivanto-bench-disc12.img" "$mem/plivanto-bench-disc12.img.state"
-    local rt=()
-    [ "$(id -u)" -eq 0 ] && command -v chrt >/dev/null && rt=(chrt -r 20)
+burn_run() { # NAME: the tree, cold, to the 12x BD-R
     cold
-    "${rt[@]}" "$probe" 20 >"$work/probe.txt" &
-    local probing=$!
-    "$bufbench" "$data/tree" "$mem/plivanto-bench-disc12.img" >"$work/buffer.txt"
-    wait "$probing"
-    echo "$1 $(cat "$work/buffer.txt" "$work/probe.txt" | tr ' \n' '= ')" >>"$runs"
+    probed_burn "$1" "$data/tree"
     rm -f "$mem/plivanto-bench-disc12.img" "$mem/plivanto-bench-disc12.img.state"
 }
 
 echo "== the tree to a BD-R at 12x, idle"
 burn_run files_idle
 echo "== the tree to a BD-R at 12x, two busy processes and a large file being written"
-loads=()
-stop_loads() {
-    if [ ${#loads[@]} -gt 0 ]; then
-        kill "${loads[@]}" 2>/dev/null || true
-    fi
-    loads=()
-}
-trap stop_loads EXIT
-for _ in 1 2; do
-    sh -c 'while :; do :; done' &
-    loads+=($!)
-done
-# The writer stops its dd, by its process id, when it is stopped itself.
-sh -c "trap 'kill \$d 2>/dev/null; exit' TERM
-while :; do
-    dd if=/dev/zero of='$work/load.bin' bs=1M count=2048 conv=fsync status=none & d=\$!
-    wait \$d
-done" &
-loads+=($!)
-sleep 2
+start_loads
 burn_run files_loaded
 stop_loads
 wait 2>/dev/null || true

@@ -8,6 +8,7 @@
 #include "info_command.h"
 #include "interrupt.h"
 #include "ls_command.h"
+#include "read_command.h"
 #include "system_code_page.h"
 #include "verify_command.h"
 
@@ -141,6 +142,9 @@ int main(int argc, char **argv) {
     CLI::App *ls = app.add_subcommand("ls", "List the files of a session on the disc");
     TLsOptions lsOptions;
     AddLsOptions(ls, lsOptions);
+    CLI::App *read = app.add_subcommand("read", "Read the disc into an image file");
+    TReadSettings readSettings;
+    AddReadOptions(read, readSettings);
 
     try {
         app.parse(argc, argv);
@@ -186,6 +190,8 @@ int main(int argc, char **argv) {
         return RunErase(*burner, eraseSettings.Quick);
     if (verify->parsed())
         return RunVerify(*burner, verifyOptions);
+    if (read->parsed())
+        return RunRead(*burner, readSettings);
     if (ls->parsed())
         return RunLs(*burner, lsOptions);
     return 0;

@@ -38,6 +38,16 @@ bool TZavBurnerPro::PrepareFiles(const std::vector<std::string> &paths) {
 }
 
 bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t session) {
+    return AppendTree(Utf8Arguments(paths), session);
+}
+
+bool TZavBurnerPro::PrepareFolderAppend(const std::string &folder, uint8_t session) {
+    std::vector<std::string> arguments;
+    return FolderArguments(folder, &arguments) && AppendTree(arguments, session);
+}
+
+// The arguments are UTF-8, as PrepareTree takes them.
+bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_t session) {
     PreparedFiles.reset();
     FilesError.clear();
     if (RefuseWhileJobRuns()) {
@@ -58,7 +68,7 @@ bool TZavBurnerPro::PrepareAppend(const std::vector<std::string> &paths, uint8_t
     std::unique_ptr<TFsNode> root = FsNodesOfTree(Ctx->Tree);
     if (!former.empty())
         start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge);
-    return PrepareTree(Utf8Arguments(paths), std::move(root), start, std::move(former));
+    return PrepareTree(arguments, std::move(root), start, std::move(former));
 }
 
 // Where a new session begins: the next writable sector of a disc written in sessions, or on a
@@ -101,6 +111,14 @@ bool TZavBurnerPro::AppendableAt(uint32_t *start, std::vector<uint8_t> *former) 
 }
 
 bool TZavBurnerPro::PrepareFolderContents(const std::string &folder) {
+    std::vector<std::string> arguments;
+    return FolderArguments(folder, &arguments) &&
+           PrepareTree(arguments, std::make_unique<TFsNode>(), 0);
+}
+
+// The folder's entries as UTF-8 arguments, in name order.
+bool TZavBurnerPro::FolderArguments(const std::string &folder,
+                                    std::vector<std::string> *arguments) {
     PreparedFiles.reset();
     FilesError.clear();
     const std::filesystem::path path = PathFromUtf8(Utf8(folder));
@@ -108,15 +126,14 @@ bool TZavBurnerPro::PrepareFolderContents(const std::string &folder) {
     if (!ListHostFolder(path, &names, &FilesError))
         return false;
     std::sort(names.begin(), names.end());
-    std::vector<std::string> arguments;
     try {
         for (const std::filesystem::path &name : names)
-            arguments.push_back(PathText(path / name));
+            arguments->push_back(PathText(path / name));
     } catch (const std::exception &) {
         FilesError = PathText(path) + ": a name there is no valid text";
         return false;
     }
-    return PrepareTree(arguments, std::make_unique<TFsNode>(), 0);
+    return true;
 }
 
 // The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
@@ -162,7 +179,7 @@ bool TZavBurnerPro::BurnFiles() {
         FilesError = "No files are prepared.";
         return false;
     }
-    BurnedFiles = PreparedFiles;
+    BurnedFiles = PreparedFiles->SharedPlan();
     return BurnImageSource(std::move(PreparedFiles));
 }
 
@@ -174,8 +191,8 @@ bool TZavBurnerPro::VerifyFiles() {
         return false;
     }
     Dev->HostError = 0;
-    return StartSourceVerify(*Ctx, *Dev, BurnedFiles->Again(),
-                             BurnedFiles->Layout().Options.StartSector, OnVerifyDone);
+    return StartSourceVerify(*Ctx, *Dev, TFilesSource::Again(BurnedFiles),
+                             BurnedFiles->Layout.Options.StartSector, OnVerifyDone);
 }
 
 bool TZavBurnerPro::WriteFilesImage(const std::string &output,

@@ -29,17 +29,16 @@ std::shared_ptr<TFilesSource> TFilesSource::Plan(std::unique_ptr<TFsNode> root,
 std::shared_ptr<const TInPlaceGrowth> TFilesSource::Head(std::vector<uint8_t> former) {
     auto growth = std::make_shared<TInPlaceGrowth>();
     growth->FormerDescriptor = std::move(former);
-    std::string ignored;
     for (const TSectorSpan &span : HeadSpans(Layout())) {
         TSectorPatch patch{span.First, std::vector<uint8_t>(size_t(span.Count) * SectorBytes)};
-        Generator.ReadSectors(span.First, patch.Data.data(), span.Count, &ignored);
+        Generator.HeadSectors(span, patch.Data.data());
         growth->Head.push_back(std::move(patch));
     }
     return growth;
 }
 
-std::shared_ptr<TFilesSource> TFilesSource::Again() const {
-    return std::shared_ptr<TFilesSource>(new TFilesSource(Made));
+std::shared_ptr<TFilesSource> TFilesSource::Again(std::shared_ptr<const TFilesPlan> plan) {
+    return std::shared_ptr<TFilesSource>(new TFilesSource(std::move(plan)));
 }
 
 bool TFilesSource::Fill(std::string *error) {

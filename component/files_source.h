@@ -24,9 +24,11 @@ class TFilesSource : public TImageSource {
     static std::shared_ptr<TFilesSource> Plan(std::unique_ptr<TFsNode> root,
                                               const TIsoOptions &options, std::string *error,
                                               std::vector<uint8_t> formerDescriptor = {});
-    // The same disc streamed again from its start, the files read afresh: what a read-back
+    // The disc of a plan streamed from its start, the files read afresh: what a read-back
     // compares with.
-    std::shared_ptr<TFilesSource> Again() const;
+    static std::shared_ptr<TFilesSource> Again(std::shared_ptr<const TFilesPlan> plan);
+    // The plan alone, without the generator's sectors: what is kept for a read-back.
+    std::shared_ptr<const TFilesPlan> SharedPlan() const { return Made; }
 
     int64_t Size() const override { return int64_t(Layout().ImageSectors) * 2048; }
     std::string Name() const override { return "the files"; }

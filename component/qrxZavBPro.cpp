@@ -231,6 +231,18 @@ bool TZavBurnerPro::VerifyDisc(const std::string &imageFile) {
     return StartImageVerify(*Ctx, *Dev, imageFile.c_str(), OnVerifyDone);
 }
 
+bool TZavBurnerPro::ReadDisc(const TDiscReadRequest &request) {
+    if (RefuseWhileJobRuns())
+        return false;
+    Dev->HostError = 0;
+    return StartDiscRead(*Ctx, *Dev, request, OnReadDone);
+}
+int64_t TZavBurnerPro::GetReadTotalSectors() { return Ctx->ReadTotalSectors; }
+int64_t TZavBurnerPro::GetReadSectors() { return Ctx->ReadDoneSectors; }
+int64_t TZavBurnerPro::GetUnreadableSectors() { return Ctx->UnreadableSectors; }
+uint32_t TZavBurnerPro::GetReadSpeed() { return ReportSpeed(*Dev, Dev->ReadSpeedReport); }
+std::string TZavBurnerPro::ReadMapPath(const std::string &output) { return RescueMapPath(output); }
+
 // A running job uses the drive and WriteBuffer that the import would read through.
 uint16_t TZavBurnerPro::ImportSession(uint8_t session, const std::string &path) {
     PassedOver = {};
@@ -276,7 +288,8 @@ void TZavBurnerPro::ProcessMessages() {
 
 // A job's end is told with the job's own error, not with a refusal not yet read.
 void TZavBurnerPro::WndProc(const TMessage &m) {
-    if (m.Msg == MsgEraseDone || m.Msg == MsgWriteDone || m.Msg == MsgVerifyDone)
+    if (m.Msg == MsgEraseDone || m.Msg == MsgWriteDone || m.Msg == MsgVerifyDone ||
+        m.Msg == MsgReadDone)
         RefusedStart = false;
     switch (m.Msg) {
     case MsgEraseDone:
@@ -290,6 +303,10 @@ void TZavBurnerPro::WndProc(const TMessage &m) {
     case MsgVerifyDone:
         if (OnVerifyDone)
             OnVerifyDone(this, 0, int(m.WParam), m.LParam != 0);
+        break;
+    case MsgReadDone:
+        if (OnReadDone)
+            OnReadDone(this, 0, m.LParam != 0);
         break;
     default: break;
     }

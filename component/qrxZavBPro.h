@@ -6,6 +6,7 @@
 #include "engine/burn_figures.h"
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
+#include "engine/qrxRead.h"
 #include "fs/qrxISO9660.h"
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class TFilesSource;
+struct TFilesPlan;
 struct TFsNode;
 
 class TZavBurnerPro {
@@ -105,14 +107,16 @@ class TZavBurnerPro {
     // this thread; False, with GetFilesError saying why, for a path that cannot be read or
     // what no disc can hold.
     bool PrepareFiles(const std::vector<std::string> &paths);
-    // As PrepareFiles, for a new session on the write-once disc in the drive: session N of the
-    // disc (0: the last one) is imported into the tree first, its files stay where they lie,
-    // and the new paths are merged into its folders (a name taken already is replaced when
-    // ReplaceFile is set, refused otherwise). The new session starts at the disc's next
-    // writable sector and lists both.
+    // As PrepareFiles, added to the disc in the drive: session N of the disc (0: the last) is
+    // imported, and the new paths are merged into its folders (a name taken already is
+    // replaced when ReplaceFile is set, refused otherwise). On a disc written in sessions the
+    // new session starts at its next writable sector; a rewritable disc's one session grows in
+    // place. Either way the new directories list both.
     bool PrepareAppend(const std::vector<std::string> &paths, uint8_t session);
     // As PrepareFiles with every entry of the folder: its contents make the disc's root.
     bool PrepareFolderContents(const std::string &folder);
+    // As PrepareAppend with every entry of the folder.
+    bool PrepareFolderAppend(const std::string &folder, uint8_t session);
     // The size of the prepared disc's data; 0 when none is prepared.
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
@@ -154,6 +158,20 @@ class TZavBurnerPro {
     // ISO 9660 primary descriptor at sector 16, else up to the end of the last session's
     // first track; 0 when the disc tells neither or a job runs.
     int64_t GetDiscDataBytes();
+    // The disc read. Starts copying the disc's last session's data track (session N, or with
+    // Whole every recorded sector) into the image file of the request, with the map of what
+    // could not be read beside it (ReadMapPath). False, with GetErrorText saying why, when a
+    // job runs, the disc holds nothing to read or the output may not be written; else the
+    // outcome arrives with OnReadDone, which says failed only for a read that stopped
+    // (aborted, the drive lost, the output unwritable): unreadable sectors are counted.
+    TReadDoneEvent OnReadDone;
+    bool ReadDisc(const TDiscReadRequest &request);
+    int64_t GetReadTotalSectors();
+    int64_t GetReadSectors();
+    int64_t GetUnreadableSectors();
+    uint32_t GetReadSpeed();
+    static std::string ReadMapPath(const std::string &output);
+
     // Reads the ISO 9660 directory of a session on the disc (0: the last one that is not
     // empty) into the imported tree, below the directory that the path names, on this
     // thread. Returns the session number used; 0, with nothing changed, while a job runs.
@@ -216,13 +234,15 @@ class TZavBurnerPro {
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
     TPassedOver PassedOver;
     std::shared_ptr<TFilesSource> PreparedFiles;
-    std::shared_ptr<TFilesSource> BurnedFiles; // for the read-back after the burn
+    std::shared_ptr<const TFilesPlan> BurnedFiles; // for the read-back after the burn
     std::string FilesError;
     bool BootInfoTable = false;
     // The text that GetErrorText gives next is the refusal's, until a job ends or is aborted.
     bool RefusedStart = false;
 
     bool AppendableAt(uint32_t *start, std::vector<uint8_t> *former);
+    bool AppendTree(const std::vector<std::string> &arguments, uint8_t session);
+    bool FolderArguments(const std::string &folder, std::vector<std::string> *arguments);
     // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start;
     // with former (the disc's sector 16) a session that grows the disc in place.
     bool PrepareTree(const std::vector<std::string> &arguments, std::unique_ptr<TFsNode> root,

@@ -4,11 +4,12 @@
 #include <utility>
 
 bool TJobThreads::Joinable() const {
-    return Cache.joinable() || Write.joinable() || Erase.joinable() || Verify.joinable();
+    return Cache.joinable() || Write.joinable() || Erase.joinable() || Verify.joinable() ||
+           Read.joinable();
 }
 
 void TJobThreads::Join() {
-    for (std::thread *t : {&Cache, &Write, &Erase, &Verify})
+    for (std::thread *t : {&Cache, &Write, &Erase, &Verify, &Read})
         if (t->joinable())
             t->join();
 }

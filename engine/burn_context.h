@@ -26,6 +26,7 @@ constexpr int SectorSize = 2048;
 using TWriteDoneEvent = std::function<void(void *sender, uint8_t deviceId, bool writeFailed)>;
 using TVerifyDoneEvent =
     std::function<void(void *sender, uint8_t deviceId, int fileId, bool failed)>;
+using TReadDoneEvent = std::function<void(void *sender, uint8_t deviceId, bool failed)>;
 
 struct TCacheBlock {
     uint8_t *Data = nullptr; // in CacheMemory
@@ -39,6 +40,7 @@ struct TJobThreads {
     std::thread Write;
     std::thread Erase;
     std::thread Verify;
+    std::thread Read;
     // Whether a thread of a job has not been joined yet (it may have ended already).
     bool Joinable() const;
     void Join();
@@ -119,6 +121,13 @@ struct TBurnContext {
     std::string ImageSha256;
     std::string DiscSha256;
     mutable std::mutex DigestLock;
+
+    // The disc read (qrxRead.h): the sectors it is to read, those it has handled, and those
+    // of them that stayed unreadable.
+    std::atomic<int64_t> ReadTotalSectors{0};
+    std::atomic<int64_t> ReadDoneSectors{0};
+    std::atomic<int64_t> UnreadableSectors{0};
+    TReadDoneEvent ReadDoneHandler;
 };
 
 using TDigestField = std::string TBurnContext::*;

@@ -55,7 +55,9 @@ enum TBurnError : int32_t {
     beVerifyUnreadable = 27,
     // and a source other than the image file that did not deliver (the text names it).
     beSourceFailed = 28,
-    beLastDetail = beSourceFailed,
+    // A disc read that could not start or go on (the text says why).
+    beReadFailed = 29,
+    beLastDetail = beReadFailed,
 };
 
 inline bool HasDetailText(int32_t code) { return code >= beNoDisc && code <= beLastDetail; }

@@ -18,6 +18,7 @@ constexpr uint32_t WM_USER_BASE = 0x0400;
 constexpr uint32_t MsgEraseDone = WM_USER_BASE + 101;  // 1125
 constexpr uint32_t MsgWriteDone = WM_USER_BASE + 102;  // 1126
 constexpr uint32_t MsgVerifyDone = WM_USER_BASE + 103; // 1127
+constexpr uint32_t MsgReadDone = WM_USER_BASE + 104;   // 1128
 
 struct TMessageQueue {
   public:

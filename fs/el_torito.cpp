@@ -2,6 +2,7 @@
 // validation and one default entry, and the information table patched in as the image streams.
 #include "fs/el_torito.h"
 
+#include "fs/byte_order.h"
 #include "fs/host_files.h"
 
 #include <cstring>
@@ -14,15 +15,6 @@ namespace {
 
 constexpr size_t SectorSize = 2048;
 constexpr char16_t CatalogName[] = u"boot.catalog";
-
-void PutLE16(uint8_t *p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutLE32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> 8 * i);
-}
 
 struct TFloppy {
     uint64_t Bytes;
@@ -74,8 +66,7 @@ bool ImageChecksum(const fs::path &path, uint64_t size, uint32_t *sum, std::stri
         std::memset(buffer.data() + got, 0, buffer.size() - got);
         for (size_t i = 0; i < got; i += 4)
             if (at + i >= 64)
-                *sum += uint32_t(buffer[i]) | uint32_t(buffer[i + 1]) << 8 |
-                        uint32_t(buffer[i + 2]) << 16 | uint32_t(buffer[i + 3]) << 24;
+                *sum += GetLE32(&buffer[i]);
         at += got;
     }
     if (at != size) {
@@ -173,7 +164,7 @@ void EncodeBootCatalog(const TIsoLayout &layout, uint8_t *sector) {
     validation[31] = 0xAA;
     uint16_t sum = 0;
     for (int i = 0; i < 32; i += 2)
-        sum = uint16_t(sum + (validation[i] | validation[i + 1] << 8));
+        sum = uint16_t(sum + GetLE16(validation + i));
     PutLE16(validation + 28, uint16_t(0x10000 - sum));
     uint8_t *initial = sector + 32;
     initial[0] = 0x88; // bootable

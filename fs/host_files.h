@@ -2,6 +2,7 @@
 #pragma once
 #include "fs/fs_node.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,3 +22,7 @@ bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string
 // The names in the folder ("." and ".." left out), in no particular order.
 bool ListHostFolder(const std::filesystem::path &path, std::vector<std::filesystem::path> *names,
                     std::string *error);
+
+// Asks the system to bring a part of the file into its cache in the background, so that the
+// read that follows finds it there; nothing is read here, and a failure is no error.
+void PrefetchHostFile(const std::filesystem::path &path, uint64_t offset, uint64_t length);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string
     if (S_ISDIR(st.st_mode)) {
         out->Kind = TFsKind::Directory;
     } else if (S_ISREG(st.st_mode)) {
+        // Known now, a file the burn could not read is refused before anything is written.
+        if (access(path.c_str(), R_OK) != 0)
+            return Fail(path, error);
         out->Size = uint64_t(st.st_size);
     } else if (S_ISLNK(st.st_mode)) {
         out->Kind = TFsKind::Symlink;
@@ -56,4 +60,12 @@ bool ListHostFolder(const std::filesystem::path &path, std::vector<std::filesyst
     const bool ok = errno == 0;
     closedir(dir);
     return ok || Fail(path, error);
+}
+
+void PrefetchHostFile(const std::filesystem::path &path, uint64_t offset, uint64_t length) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+    close(fd);
 }

@@ -28,6 +28,13 @@ bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string
         out->Kind = TFsKind::Directory;
         out->Mode = 0755;
     } else {
+        // Known now, a file the burn could not read is refused before anything is written.
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return Fail(path, error);
+        CloseHandle(file);
         out->Size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
         out->Mode = data.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0644;
     }
@@ -50,3 +57,7 @@ bool ListHostFolder(const std::filesystem::path &path, std::vector<std::filesyst
     FindClose(find);
     return ok || Fail(path, error);
 }
+
+// Windows reads ahead of a file read in order on its own; there is no call that starts the
+// read of another file's data in the background without a thread that waits for it.
+void PrefetchHostFile(const std::filesystem::path &, uint64_t, uint64_t) {}

@@ -2,6 +2,7 @@
 // 9.1); both go by the one table of field offsets below.
 #include "fs/iso9660_records.h"
 
+#include "fs/byte_order.h"
 #include "fs/locale_text.h"
 
 #include <algorithm>
@@ -11,27 +12,6 @@
 
 namespace {
 
-// ECMA-119 7.3.3 fields hold both byte orders; the little-endian half comes first.
-uint32_t GetLE32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLE32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> 8 * i);
-}
-void PutBE32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (24 - 8 * i));
-}
-void PutBoth32(uint8_t *p, uint32_t v) {
-    PutLE32(p, v);
-    PutBE32(p + 4, v);
-}
-void PutBoth16(uint8_t *p, uint16_t v) {
-    p[0] = p[3] = uint8_t(v);
-    p[1] = p[2] = uint8_t(v >> 8);
-}
 // A text field padded with spaces: in UCS-2 a space is two bytes, and a field of odd width
 // ends in a zero byte.
 void PutText(uint8_t *p, size_t width, std::string_view text, bool ucs2 = false) {
@@ -104,8 +84,7 @@ bool DecodeVolumeDescriptor(const uint8_t *sector, TVolumeDescriptor *out) {
     out->VolumeSpaceSize = GetLE32(sector + VolumeSpaceSize);
     out->PathTableSize = GetLE32(sector + PathTableSize);
     out->LPathTable = GetLE32(sector + LPathTable);
-    out->MPathTable = uint32_t(sector[MPathTable]) << 24 | uint32_t(sector[MPathTable + 1]) << 16 |
-                      uint32_t(sector[MPathTable + 2]) << 8 | sector[MPathTable + 3];
+    out->MPathTable = GetBE32(sector + MPathTable);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // to the directory's continuation area behind a CE entry.
 #include "fs/iso_directory.h"
 
+#include "fs/file_extents.h"
 #include "fs/iso9660_records.h"
 #include "fs/rock_ridge.h"
 
@@ -90,16 +91,9 @@ class TDirectoryWriter {
             Named(e.Id, 0, 0, 0, node->Modified, su);
             return;
         }
-        // A file of 4 GiB or more: one record per extent, all but the last flagged.
-        uint64_t left = e.Size;
-        uint32_t extent = e.Extent;
-        do {
-            const uint64_t part = std::min(left, MaxExtentBytes);
-            left -= part;
-            Named(e.Id, part ? extent : 0, part, left ? RecordFlagMultiExtent : 0, node->Modified,
-                  su);
-            extent += uint32_t(part / SectorSize);
-        } while (left > 0);
+        ForEachFileExtent(e.Extent, e.Size, [&](uint32_t extent, uint64_t bytes, uint8_t flags) {
+            Named(e.Id, extent, bytes, flags, node->Modified, su);
+        });
     }
 
     void Name(std::vector<TSuspEntry> &su, const TFsNode *node) const {

@@ -88,58 +88,86 @@ void TIsoGenerator::MakeMetadata() {
 
 size_t TIsoGenerator::ReadSectors(uint64_t first, void *buf, size_t count, std::string *error) {
     auto *out = static_cast<uint8_t *>(buf);
+    const uint64_t end = Layout.ImageSectors, closing = LastSector.empty() ? end : end - 1;
     size_t done = 0;
-    for (; done < count && first + done < Layout.ImageSectors; ++done) {
+    while (done < count && first + done < end) {
         const uint64_t sector = first + done;
         uint8_t *dst = out + done * SectorSize;
-        if (sector + 1 == Layout.ImageSectors && !LastSector.empty())
+        size_t n = 1;
+        if (sector == closing) {
             std::memcpy(dst, LastSector.data(), SectorSize);
-        else if (sector < Layout.MetadataSectors)
-            std::memcpy(dst, Metadata.data() + sector * SectorSize, SectorSize);
-        else if (!FileSector(uint32_t(sector), dst, error))
-            return 0;
+        } else if (sector < Layout.MetadataSectors) {
+            n = size_t(std::min<uint64_t>(count - done, Layout.MetadataSectors - sector));
+            std::memcpy(dst, Metadata.data() + sector * SectorSize, n * SectorSize);
+        } else {
+            const size_t limit = size_t(std::min<uint64_t>(count - done, closing - sector));
+            n = FileSectors(uint32_t(sector), dst, limit, error);
+            if (n == 0)
+                return 0;
+        }
+        done += n;
     }
     return done;
 }
 
-bool TIsoGenerator::FileSector(uint32_t sector, uint8_t *out, std::string *error) {
-    std::memset(out, 0, SectorSize);
-    const auto run = std::upper_bound(Layout.Files.begin(), Layout.Files.end(), sector,
-                                      [](uint32_t s, const TFileRun &r) { return s < r.First; });
-    if (run == Layout.Files.begin())
-        return true;
-    const size_t index = size_t(run - Layout.Files.begin()) - 1;
-    const TFileRun &r = Layout.Files[index];
-    if (sector >= r.First + r.Sectors)
-        return true;
+void TIsoGenerator::HeadSectors(const TSectorSpan &span, uint8_t *out) {
+    for (uint32_t k = 0; k < span.Count; ++k) {
+        const uint32_t sector = span.First + k;
+        uint8_t *dst = out + size_t(k) * SectorSize;
+        if (Layout.Options.Udf && sector == UdfAnchorSector)
+            EncodeUdfAnchor(Layout, sector, dst);
+        else
+            std::memcpy(dst, Metadata.data() + size_t(sector) * SectorSize, SectorSize);
+    }
+}
+
+// The part of one file's run from `sector` on, in one read, its last sector padded with
+// zeros; or the zeros up to the next run.
+size_t TIsoGenerator::FileSectors(uint32_t sector, uint8_t *out, size_t count, std::string *error) {
+    const auto next = std::upper_bound(Layout.Files.begin(), Layout.Files.end(), sector,
+                                       [](uint32_t s, const TFileRun &r) { return s < r.First; });
+    const TFileRun *r = next == Layout.Files.begin() ? nullptr : &*(next - 1);
+    if (!r || sector >= r->First + r->Sectors) {
+        const uint64_t gap = next == Layout.Files.end() ? count : next->First - sector;
+        const size_t n = size_t(std::min<uint64_t>(count, gap));
+        std::memset(out, 0, n * SectorSize);
+        return n;
+    }
+    if (!Prefetch)
+        Prefetch = std::make_unique<TFilePrefetch>(Layout.Files);
+    Prefetch->Reached(sector);
+    const size_t index = size_t(next - Layout.Files.begin()) - 1;
     if (OpenRun != index && !Open(index, error))
-        return false;
-    const uint64_t offset = uint64_t(sector - r.First) * SectorSize;
+        return 0;
+    const size_t n = std::min<size_t>(count, r->First + r->Sectors - sector);
+    const uint64_t offset = uint64_t(sector - r->First) * SectorSize;
+    const uint64_t want = std::min<uint64_t>(n * SectorSize, r->Node->Size - offset);
     if (offset != Position) {
         File.clear();
         File.seekg(std::streamoff(offset));
         Position = offset;
     }
-    const uint64_t want = std::min<uint64_t>(SectorSize, r.Node->Size - offset);
     File.read(reinterpret_cast<char *>(out), std::streamsize(want));
     Position += uint64_t(File.gcount());
     if (uint64_t(File.gcount()) != want) {
-        *error = PathText(r.Node->HostPath) +
+        *error = PathText(r->Node->HostPath) +
                  ": the file is shorter than when it was listed, or cannot be read";
         OpenRun = SIZE_MAX;
-        return false;
+        return 0;
     }
-    if (Position == r.Node->Size && File.peek() != std::ifstream::traits_type::eof()) {
-        *error = PathText(r.Node->HostPath) + ": the file has grown since it was listed";
+    std::memset(out + want, 0, n * SectorSize - want);
+    if (Position == r->Node->Size && File.peek() != std::ifstream::traits_type::eof()) {
+        *error = PathText(r->Node->HostPath) + ": the file has grown since it was listed";
         OpenRun = SIZE_MAX;
-        return false;
+        return 0;
     }
-    if (offset == 0 && r.Node == Layout.Boot.Image.get())
+    if (offset == 0 && r->Node == Layout.Boot.Image.get())
         PatchBootInfoTable(Layout, out);
-    return true;
+    return n;
 }
 
 void TIsoGenerator::Close() {
+    Prefetch.reset();
     File.close();
     File.clear();
     OpenRun = SIZE_MAX;

@@ -2,6 +2,8 @@
 // byte after an identifier of odd length.
 #include "fs/iso_path_table.h"
 
+#include "fs/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -22,10 +24,13 @@ void EncodePathTable(const std::vector<TIsoDir> &dirs, bool bigEndian, uint8_t *
         out[at] = uint8_t(id.size());
         const uint32_t extent = dir.Extent;
         const uint16_t parent = uint16_t(dir.Parent + 1);
-        for (int i = 0; i < 4; ++i)
-            out[at + 2 + i] = uint8_t(bigEndian ? extent >> (24 - 8 * i) : extent >> 8 * i);
-        out[at + 6] = uint8_t(bigEndian ? parent >> 8 : parent);
-        out[at + 7] = uint8_t(bigEndian ? parent : parent >> 8);
+        if (bigEndian) {
+            PutBE32(out + at + 2, extent);
+            PutBE16(out + at + 6, parent);
+        } else {
+            PutLE32(out + at + 2, extent);
+            PutLE16(out + at + 6, parent);
+        }
         std::memcpy(out + at + 8, id.data(), id.size());
         at += 8 + id.size() + id.size() % 2;
     }

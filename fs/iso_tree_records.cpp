@@ -1,9 +1,8 @@
 // Directory records of the second hierarchies: the primary hierarchy's dates and flags, no
 // system use.
+#include "fs/file_extents.h"
 #include "fs/iso_directory.h"
 #include "fs/iso_trees.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -33,16 +32,9 @@ class TTreeDirectoryWriter {
                    e.Node->Modified);
             return;
         }
-        // A file of 4 GiB or more: one record per extent, all but the last flagged.
-        uint64_t left = e.Size;
-        uint32_t extent = e.Extent;
-        do {
-            const uint64_t part = std::min(left, MaxExtentBytes);
-            left -= part;
-            Record(e.Id, part ? extent : 0, part, left ? RecordFlagMultiExtent : 0,
-                   e.Node->Modified);
-            extent += uint32_t(part / SectorSize);
-        } while (left > 0);
+        ForEachFileExtent(e.Extent, e.Size, [&](uint32_t extent, uint64_t bytes, uint8_t flags) {
+            Record(e.Id, extent, bytes, flags, e.Node->Modified);
+        });
     }
 
     void Record(const std::string &id, uint32_t extent, uint64_t size, uint8_t flags,

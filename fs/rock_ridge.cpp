@@ -1,6 +1,8 @@
 // SUSP and RRIP entries, each "XX", length, version 1 and its fields in both byte orders.
 #include "fs/rock_ridge.h"
 
+#include "fs/byte_order.h"
+
 #include <chrono>
 
 namespace {
@@ -12,13 +14,6 @@ TSuspEntry Entry(const char *tag, size_t bodyLength = 0) {
     e[2] = uint8_t(e.size());
     e[3] = 1;
     return e;
-}
-
-void PutBoth32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = uint8_t(v >> 8 * i);
-        p[7 - i] = uint8_t(v >> 8 * i);
-    }
 }
 
 constexpr uint32_t TypeDirectory = 0040000;

@@ -2,6 +2,7 @@
 // closed integrity descriptor and the file set, then one file entry per directory and file.
 #include "fs/udf_bridge.h"
 
+#include "fs/byte_order.h"
 #include "fs/udf_layout.h"
 #include "fs/udf_records.h"
 
@@ -48,7 +49,7 @@ class TEncoder {
         Sequence(U.MainSequence);
         Sequence(U.ReserveSequence);
         Integrity();
-        Anchor(At(UdfAnchorSector), UdfAnchorSector);
+        Anchor(At(UdfAnchorSector), L.Disc(UdfAnchorSector));
     }
 
     void Tree() {
@@ -60,11 +61,12 @@ class TEncoder {
         }
     }
 
-    void Anchor(uint8_t *d, uint32_t sector) {
+    // An anchor tagged with the disc sector it is written to.
+    void Anchor(uint8_t *d, uint32_t discSector) {
         std::memset(d, 0, B);
         PutExtent(d + 16, UdfSequenceSectors * B, L.Disc(U.MainSequence));
         PutExtent(d + 24, UdfSequenceSectors * B, L.Disc(U.ReserveSequence));
-        PutUdfTag(d, UdfAnchorTag, L.Disc(sector), 512);
+        PutUdfTag(d, UdfAnchorTag, discSector, 512);
     }
 
   private:
@@ -264,5 +266,9 @@ void EncodeUdf(const TIsoLayout &layout, uint8_t *metadata, uint8_t *lastSector)
     TEncoder encoder(layout, metadata);
     encoder.Volume();
     encoder.Tree();
-    encoder.Anchor(lastSector, layout.ImageSectors - 1);
+    encoder.Anchor(lastSector, layout.Disc(layout.ImageSectors - 1));
+}
+
+void EncodeUdfAnchor(const TIsoLayout &layout, uint32_t discSector, uint8_t *sector) {
+    TEncoder(layout, nullptr).Anchor(sector, discSector);
 }

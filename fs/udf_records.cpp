@@ -1,24 +1,12 @@
 // UDF field encoders (ECMA-167 1/7, 3/7, 4/7 and the OSTA UDF 1.02 profile of them).
 #include "fs/udf_records.h"
 
+#include "fs/byte_order.h"
 #include "fs/iso_directory.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-
-void PutLE16(uint8_t *p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutLE32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> 8 * i);
-}
-void PutLE64(uint8_t *p, uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = uint8_t(v >> 8 * i);
-}
 
 namespace {
 // The CRC of each byte value, a byte at a time: every file entry and identifier carries a CRC,

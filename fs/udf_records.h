@@ -23,10 +23,6 @@ enum TUdfTagId : uint16_t {
     UdfFileEntryTag = 261,
 };
 
-void PutLE16(uint8_t *p, uint16_t v);
-void PutLE32(uint8_t *p, uint32_t v);
-void PutLE64(uint8_t *p, uint64_t v);
-
 // CRC-CCITT (x^16 + x^12 + x^5 + 1, starting from 0) of a descriptor's body.
 uint16_t UdfCrc(const uint8_t *data, size_t size);
 

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=("$@")
 [ $# -gt 0 ] || packages=(
-  cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libssl-dev libbenchmark-dev
+  cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
-  genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools
+  genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue libssl-dev
   clang libclang-rt-14-dev shellcheck
   qt6-base-dev fonts-liberation2 xvfb xauth xdotool imagemagick
 )

@@ -6,11 +6,19 @@
 namespace vdrive {
 
 constexpr uint32_t BlockSize = 2048;
+// A drive tries a damaged sector again and again before it gives up on it: seconds on a real
+// one, a moment here, enough to tell such a read from a good one.
+constexpr auto UnreadableRetryTime = std::chrono::milliseconds(20);
 
 void Read10(TDrive &d, TCommand &c) {
     uint32_t lba = GetBE32(c.Cdb + 2);
     uint32_t blocks = GetBE16(c.Cdb + 7);
     TSenseCode s = CheckRead(d.Disc, lba, blocks);
+    if (!s.Key && HitsUnreadable(d.Disc, lba, blocks)) {
+        s = sense::UnrecoveredReadError;
+        if (d.Options.Throttle)
+            c.ReturnAt = c.Arrived + UnreadableRetryTime;
+    }
     if (s.Key) {
         Fail(c, s);
         return;

@@ -301,6 +301,14 @@ TSenseCode CheckRead(const TDisc &d, uint32_t lba, uint32_t blocks) {
     return sense::NoSense;
 }
 
+bool HitsUnreadable(const TDisc &d, uint32_t lba, uint32_t blocks) {
+    const uint64_t end = uint64_t(lba) + blocks;
+    for (const TSectorRun &r : d.Unreadable)
+        if (lba < uint64_t(r.Start) + r.Count && r.Start < end)
+            return true;
+    return false;
+}
+
 void FinishCdTrack(TDisc &d) {
     TSession *s = OpenSession(d);
     if (!IsCd(d) || !s)

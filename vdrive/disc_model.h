@@ -26,6 +26,13 @@ struct TSession {
     bool operator==(const TSession &) const = default;
 };
 
+// Sectors that a read answers with an unrecovered read error (a damaged disc).
+struct TSectorRun {
+    uint32_t Start = 0;
+    uint32_t Count = 0;
+    bool operator==(const TSectorRun &) const = default;
+};
+
 struct TDisc {
     TMedium Kind = TMedium::DVDPlusRW;
     uint32_t Capacity = 0;
@@ -33,6 +40,7 @@ struct TDisc {
     bool Finalized = false;         // no further session can be added
     bool Written = false;           // overwritable media: something was recorded
     std::vector<TSession> Sessions; // sequential media; an open session is always last
+    std::vector<TSectorRun> Unreadable;
     bool operator==(const TDisc &) const = default;
 };
 
@@ -73,6 +81,8 @@ uint32_t LastReadableBlock(const TDisc &d);
 TSenseCode CheckWrite(const TDisc &d, uint32_t lba, uint32_t blocks);
 void ApplyWrite(TDisc &d, uint32_t lba, uint32_t blocks);
 TSenseCode CheckRead(const TDisc &d, uint32_t lba, uint32_t blocks);
+// Whether a sector of the range lies in one of the disc's unreadable runs.
+bool HitsUnreadable(const TDisc &d, uint32_t lba, uint32_t blocks);
 
 // CD track at once: SYNCHRONIZE CACHE writes the run-out of the track being written.
 void FinishCdTrack(TDisc &d);

@@ -33,6 +33,7 @@ class TLineReader {
     bool Setting(const std::string &key, const std::string &value);
     bool Track(std::istringstream &in);
     bool TrackWord(const std::string &word, TTrack &t, bool *sized);
+    bool Unreadable(std::istringstream &in);
 
     TDisc &Disc;
     std::set<std::string> Seen;
@@ -47,6 +48,8 @@ bool TLineReader::Read(const std::string &line) {
         return true;
     if (key == "track")
         return Track(in);
+    if (key == "unreadable")
+        return Unreadable(in);
     if (!(in >> value))
         return Fail("missing value");
     if (in >> extra)
@@ -120,6 +123,21 @@ bool TLineReader::Track(std::istringstream &in) {
     return true;
 }
 
+bool TLineReader::Unreadable(std::istringstream &in) {
+    std::string start, count, extra;
+    if (!(in >> start >> count))
+        return Fail("expected 'unreadable START COUNT'");
+    if (in >> extra)
+        return Fail("unexpected '" + extra + "'");
+    TSectorRun run;
+    if (!Number(start, &run.Start) || !Number(count, &run.Count))
+        return false;
+    if (run.Count == 0)
+        return Fail("an unreadable run holds at least one sector");
+    Disc.Unreadable.push_back(run);
+    return true;
+}
+
 bool TLineReader::TrackWord(const std::string &word, TTrack &t, bool *sized) {
     if (word == "closed")
         t.Closed = true;
@@ -187,6 +205,11 @@ bool CheckDisc(const TDisc &d, std::string *why) {
     if (tracks > TrackLimit(d.Kind))
         return Refuse(why, Text(tracks) + " tracks: a " + medium + " holds at most " +
                                Text(TrackLimit(d.Kind)) + " tracks");
+    for (const TSectorRun &r : d.Unreadable)
+        if (uint64_t(r.Start) + r.Count > d.Capacity)
+            return Refuse(why, "unreadable sectors " + Text(r.Start) + ".." +
+                                   Text(uint64_t(r.Start) + r.Count - 1) +
+                                   " lie past the capacity (" + Text(d.Capacity) + ")");
     return CheckSessions(d, why);
 }
 
@@ -210,6 +233,8 @@ std::string FormatState(const TDisc &d) {
             out << "\n";
         }
     }
+    for (const TSectorRun &r : d.Unreadable)
+        out << "unreadable " << r.Start << " " << r.Count << "\n";
     return out.str();
 }
 
@@ -231,6 +256,7 @@ bool ParseState(const std::string &text, TDisc *disc, std::string *error) {
         return Refuse(error, std::string("the first line is not '") + Magic + "'");
     TDisc d = *disc;
     d.Sessions.clear();
+    d.Unreadable.clear();
     TLineReader reader(d);
     for (int number = 2; NextLine(in, line); ++number)
         if (!reader.Read(line))

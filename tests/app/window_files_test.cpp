@@ -103,6 +103,27 @@ TEST_F(WindowFiles, AFolderBurnsItsContentsIntoTheDiscsRootAndVerifyReadsThemBac
                                                        << listing;
 }
 
+// With Import Session on, a folder's files join the disc's: here a DVD+RW, whose session grows
+// in place, so that isoinfo reads both sets of files at sector 16.
+TEST_F(WindowFiles, WithImportSessionAFolderIsAddedToTheDisc) {
+    WriteSourceTree(Dir / "more", {{"added.txt", 300}});
+    Attach("dvd+rw");
+    Open();
+    BurnFolder(Dir / "src");
+    Form->ImportSessionCheckBox->setChecked(true);
+    Form->ImageEdit->setText(Native(Dir / "more"));
+    Click(Form->BurnButton);
+    EXPECT_EQ(MemoLines().join('|').toStdString(),
+              "Adding the files of folder more to the disc ...");
+    ASSERT_TRUE(WaitForMemoLine("Write done.")) << MemoLines().join('|').toStdString();
+    Click(Form->VerifyButton);
+    ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
+
+    DiscBytes();
+    EXPECT_EQ(Extract("/added.txt"), ReadAll(Dir / "more/added.txt"));
+    EXPECT_EQ(Extract("/docs/notes.txt"), ReadAll(Dir / "src/docs/notes.txt"));
+}
+
 struct TOptionsCase {
     const char *Name;
     std::function<void(TImageForm &, const fs::path &dir)> Set;

@@ -133,6 +133,28 @@ TEST_F(CliFiles, WhatCannotGoOnTheDiscIsRefusedBeforeAnyWrite) {
     }
 }
 
+// A file its user may not read is refused before any write, naming it. As root, who reads
+// every file, plivanto-cli runs as the user nobody.
+TEST_F(CliFiles, AnUnreadableFileIsRefusedBeforeAnyWrite) {
+    WriteSourceTree(Dir / "C", {{"open.txt", 10}, {"secret.txt", 10}});
+    fs::permissions(Dir / "C/secret.txt", fs::perms::none);
+    std::string setup, found;
+    if (geteuid() == 0) {
+        if (!RunCommand("command -v setpriv", &found))
+            GTEST_SKIP() << "setpriv (util-linux) is needed to run as another user than root";
+        setup = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+        fs::permissions(Dir, fs::perms::all); // where nobody keeps the disc file
+    }
+    auto r = RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn-files " +
+                        Quote((Dir / "C").string()),
+                    Dir, "", setup);
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find((Dir / "C/secret.txt").string() + ": Permission denied"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("scsi: WRITE(10)"), std::string::npos) << r.Err;
+}
+
 // The free space is checked against the data disc's real size, metadata included.
 TEST_F(CliFiles, FilesLargerThanTheDiscAreRefusedBeforeAnyWrite) {
     fs::create_directories(Dir / "big");

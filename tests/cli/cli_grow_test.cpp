@@ -84,6 +84,24 @@ TEST_F(CliTest, AnInterruptedGrowthLeavesTheFormerFiles) {
     EXPECT_FALSE(files.count("\\C\\big.bin"));
 }
 
+// UDF readers look for the grown volume's anchor at sector 256 first, and take it only if it
+// names that sector as its own.
+TEST_F(CliTest, AGrownUdfBridgeIsFoundAtItsFirstAnchor) {
+    std::string udf;
+    if (!RunCommand("command -v udfinfo", &udf))
+        GTEST_SKIP() << "udfinfo is not installed (tools/install-deps.sh)";
+    WriteSourceTree(Dir / "A", {{"one.txt", 4}});
+    WriteSourceTree(Dir / "B", {{"two.txt", 10}});
+    const std::string burn = "--drive " + Quote(Disc("bd-re")) + " burn-files --udf ";
+    ASSERT_EQ(RunCli(burn + "--volume-id FIRST " + Quote((Dir / "A").string()), Dir).Exit, 0);
+    auto r = RunCli(burn + "--volume-id GROWN --append " + Quote((Dir / "B").string()), Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    // Its warnings come on stderr, which RunCommand drops.
+    ASSERT_TRUE(RunCommand("(udfinfo " + Quote((Dir / "disc.img").string()) + " 2>&1)", &udf));
+    EXPECT_NE(udf.find("label=GROWN"), std::string::npos) << udf;
+    EXPECT_EQ(udf.find("Anchor Volume Descriptor Pointer not found"), std::string::npos) << udf;
+}
+
 // Each is refused before the drive sees a WRITE, in words that say why.
 TEST_F(CliTest, WhatCannotGrowInPlaceIsRefusedBeforeAnyWrite) {
     WriteSourceTree(Dir / "A", {{"big.bin", 1 << 20}});

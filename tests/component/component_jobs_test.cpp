@@ -67,6 +67,12 @@ const TSecondJob SecondJobs[] = {
     {"verify of the image",
      [](TZavBurnerPro &b, const std::string &image) { return b.VerifyDisc(image); }},
     {"verify of the files", [](TZavBurnerPro &b, const std::string &) { return b.VerifyDisc(); }},
+    {"read",
+     [](TZavBurnerPro &b, const std::string &image) {
+         TDiscReadRequest request;
+         request.Output = image + ".read";
+         return b.ReadDisc(request);
+     }},
 };
 
 TEST_F(ComponentJobs, ASecondJobIsRefusedWhileAVerifyRunsAndNothingReachesTheDrive) {

@@ -16,6 +16,35 @@
 
 constexpr int64_t WriterClock = 1700000000; // 2023-11-14 22:13:20 UTC
 
+inline const std::string DeepFile = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/deep.txt";
+inline const std::string NonAscii = "Gr\xc3\xb6\xc3\x9f"
+                                    "e \xe6\x97\xa5\xe6\x9c\xac.txt";
+
+// The suite's own names that come out alike in a hierarchy (`alike`), names that differ only in
+// case, one not ASCII, an empty file and folder, a symbolic link, and a folder ten levels down.
+inline void WriteHardCases(const std::filesystem::path &source, std::vector<TSourceFile> alike) {
+    alike.insert(alike.end(), {{"readme.txt", 11},
+                               {"README.TXT", 12},
+                               {NonAscii, 13},
+                               {"Docs/Notes.txt", 1234},
+                               {"empty.bin", 0},
+                               {DeepFile, 7}});
+    WriteSourceTree(source, alike);
+    std::filesystem::create_directories(source / "Empty Folder");
+#ifndef _WIN32
+    std::filesystem::create_symlink("Docs/Notes.txt", source / "link");
+#endif
+}
+
+// A sparse file of 4 GiB and one byte, its last byte 'Z', beside a small one.
+constexpr uint64_t BigFileSize = (uint64_t(4) << 30) + 1;
+inline void WriteBigFile(const std::filesystem::path &source) {
+    std::ofstream(source / "small.txt") << "x";
+    std::ofstream big(source / "big.bin", std::ios::binary);
+    big.seekp(std::streamoff(BigFileSize - 1));
+    big.put('Z');
+}
+
 inline std::string Shell(const std::string &command) {
     std::string out;
     EXPECT_TRUE(RunCommand(command, &out)) << command << "\n" << out;

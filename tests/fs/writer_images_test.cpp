@@ -16,28 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string DeepFile = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/deep.txt";
-
-// Names that collide in ISO form, differ only in case, are not ASCII; an empty file and
-// folder, a symbolic link, and a folder ten levels down.
-void WriteHardCases(const fs::path &source) {
-    WriteSourceTree(source, {{"Long File Name A.txt", 10, 1600000000},
-                             {"Long File Name B.txt", 5000, 1600000000},
-                             {"A Very Long File Name Beyond Thirty Chars One.txt", 3},
-                             {"A Very Long File Name Beyond Thirty Chars Two.txt", 4},
-                             {"readme.txt", 11},
-                             {"README.TXT", 12},
-                             {"Gr\xc3\xb6\xc3\x9f"
-                              "e \xe6\x97\xa5\xe6\x9c\xac.txt",
-                              13},
-                             {"Docs/Notes.txt", 1234},
-                             {"empty.bin", 0},
-                             {DeepFile, 7}});
-    fs::create_directories(source / "Empty Folder");
-#ifndef _WIN32
-    fs::create_symlink("Docs/Notes.txt", source / "link");
-#endif
-}
+// Names that collide in ISO form (and the rest of the hard cases beside them).
+const std::vector<TSourceFile> Alike = {{"Long File Name A.txt", 10, 1600000000},
+                                        {"Long File Name B.txt", 5000, 1600000000},
+                                        {"A Very Long File Name Beyond Thirty Chars One.txt", 3},
+                                        {"A Very Long File Name Beyond Thirty Chars Two.txt", 4}};
 
 // Lines of a listing that contain the text.
 bool Lists(const std::string &listing, const std::string &text) {
@@ -63,7 +46,7 @@ std::map<std::string, std::vector<std::string>> IsoinfoNames(const std::string &
 }
 
 TEST_F(WriterTest, HardCasesReadBackThroughIsoinfoAndXorriso) {
-    WriteHardCases(W.Source);
+    WriteHardCases(W.Source, Alike);
     ASSERT_TRUE(W.PlanSource()) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;
 
@@ -114,7 +97,7 @@ TEST_F(WriterTest, HardCasesReadBackThroughIsoinfoAndXorriso) {
 }
 
 TEST_F(WriterTest, FileDataReadsBackByteForByte) {
-    WriteHardCases(W.Source);
+    WriteHardCases(W.Source, Alike);
     ASSERT_TRUE(W.PlanSource()) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;
     const fs::path out = W.Image.parent_path() / "extracted";
@@ -152,7 +135,7 @@ TEST_F(WriterTest, ASessionStartingLaterAddressesTheDisc) {
 }
 
 TEST_F(WriterTest, TheSameInputAndClockGiveTheSameImage) {
-    WriteHardCases(W.Source);
+    WriteHardCases(W.Source, Alike);
     ASSERT_TRUE(W.PlanSource()) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;
     const std::string first = ReadAll(W.Image);
@@ -249,7 +232,7 @@ class WriterImport : public ImportTest {
 
 TEST_F(WriterImport, TheImportListsTheLaidOutNamesSizesAndSectors) {
     TWriterJob w(Dir);
-    WriteHardCases(w.Source);
+    WriteHardCases(w.Source, Alike);
     ASSERT_TRUE(w.PlanSource()) << w.Error;
     ASSERT_TRUE(w.Make()) << w.Error;
     Serve(w.Image);

@@ -16,27 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string DeepFile = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/deep.txt";
 const std::string Long64 = "A file name that runs on well past the sixty four units Joliet ";
-const std::string NonAscii = "Gr\xc3\xb6\xc3\x9f"
-                             "e \xe6\x97\xa5\xe6\x9c\xac.txt";
 
-// Names alike in their first 64 units, differing only in case, not ASCII; an empty file and
-// folder, a symbolic link, and a folder ten levels down.
-void WriteHardCases(const fs::path &source) {
-    WriteSourceTree(source, {{Long64 + "holds.txt", 10, 1600000000},
-                             {Long64 + "keeps.txt", 5000},
-                             {"readme.txt", 11},
-                             {"README.TXT", 12},
-                             {NonAscii, 13},
-                             {"Docs/Notes.txt", 1234},
-                             {"empty.bin", 0},
-                             {DeepFile, 7}});
-    fs::create_directories(source / "Empty Folder");
-#ifndef _WIN32
-    fs::create_symlink("Docs/Notes.txt", source / "link");
-#endif
-}
+// Names alike in their first 64 units (and the rest of the hard cases beside them).
+const std::vector<TSourceFile> Alike = {{Long64 + "holds.txt", 10, 1600000000},
+                                        {Long64 + "keeps.txt", 5000}};
 
 TIsoOptions Trees(bool joliet, bool iso1999) {
     TIsoOptions options;
@@ -96,7 +80,7 @@ std::string ReadTree(const TWriterJob &w, const std::string &how, const std::str
 }
 
 TEST_F(WriterTest, JolietLongNamesReadBackThroughIsoinfoAndXorriso) {
-    WriteHardCases(W.Source);
+    WriteHardCases(W.Source, Alike);
     ASSERT_TRUE(W.PlanSource(Trees(true, false))) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;
 
@@ -185,7 +169,7 @@ std::set<std::string> RockRidgeExtents(const TWriterJob &w) {
 }
 
 TEST_F(WriterTest, BothHierarchiesFollowThePrimaryDescriptorInOrder) {
-    WriteHardCases(W.Source);
+    WriteHardCases(W.Source, Alike);
     TIsoOptions options = Trees(true, true);
     options.VolumeId = u"Sommer 2026 \u00e4";
     ASSERT_TRUE(W.PlanSource(options)) << W.Error;
@@ -307,7 +291,7 @@ TEST_F(WriterJolietImport, TheImportListsTheJolietNamesSizesAndSectors) {
         GTEST_SKIP() << "isoinfo and xorriso are not installed (tools/install-deps.sh)";
     for (const bool iso1999 : {false, true}) {
         TWriterJob w(Dir / (iso1999 ? "both" : "joliet"));
-        WriteHardCases(w.Source);
+        WriteHardCases(w.Source, Alike);
         ASSERT_TRUE(w.PlanSource(Trees(true, iso1999))) << w.Error;
         ASSERT_TRUE(w.Make()) << w.Error;
         ResetTree(Tree);
@@ -344,13 +328,8 @@ bool WriteMetadata(const TIsoLayout &layout, const fs::path &image, std::string 
 // A file of 4 GiB and one byte, sparse, with an image of its metadata alone: two records in
 // each hierarchy, at the primary one's extents.
 TEST_F(WriterTest, AFileOf4GiBAndOneByteTakesTwoExtentsInEveryHierarchy) {
-    const uint64_t size = (uint64_t(4) << 30) + 1;
-    {
-        std::ofstream(W.Source / "small.txt") << "x";
-        std::ofstream big(W.Source / "big.bin", std::ios::binary);
-        big.seekp(std::streamoff(size - 1));
-        big.put('Z');
-    }
+    const uint64_t size = BigFileSize;
+    WriteBigFile(W.Source);
     ASSERT_TRUE(W.PlanSource(Trees(true, true))) << W.Error;
     ASSERT_TRUE(WriteMetadata(W.Layout, W.Image, &W.Error)) << W.Error;
 

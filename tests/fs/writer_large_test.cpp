@@ -17,13 +17,8 @@ class WriterSlow : public WriterTest {};
 
 #ifndef _WIN32
 TEST_F(WriterSlow, AFileOf4GiBAndOneByteTakesTwoExtents) {
-    const uint64_t size = (uint64_t(4) << 30) + 1;
-    {
-        std::ofstream(W.Source / "small.txt") << "x";
-        std::ofstream big(W.Source / "big.bin", std::ios::binary);
-        big.seekp(std::streamoff(size - 1));
-        big.put('Z');
-    }
+    const uint64_t size = BigFileSize;
+    WriteBigFile(W.Source);
     ASSERT_EQ(fs::file_size(W.Source / "big.bin"), size);
     ASSERT_TRUE(W.PlanSource()) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;

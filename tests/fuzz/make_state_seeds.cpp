@@ -1,6 +1,6 @@
 // Writes the seed corpus of the state file fuzz target into DIR: the state file the virtual
-// recorder keeps for each writable medium blank, written (a track of one write unit) and
-// closed (that track and its session closed).
+// recorder keeps for each writable medium blank, written (a track of one write unit), written
+// with unreadable sectors, and closed (that track and its session closed).
 //
 //   make_state_seeds DIR
 #include "state_drive.h"
@@ -39,6 +39,7 @@ void Record(TStateDrive &d, TMedium m, const fs::path &out) {
     d.Write(nwa, std::max<uint32_t>(1, vdrive::InfoOf(m).Align));
     d.SyncCache();
     Save(out / (name + "-written"), d.SavedState());
+    Save(out / (name + "-damaged"), d.SavedState() + "unreadable 0 1\nunreadable 2 3\n");
     d.Close(1, 1);
     d.Close(2, 0);
     Save(out / (name + "-closed"), d.SavedState());

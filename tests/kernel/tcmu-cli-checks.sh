@@ -21,6 +21,14 @@ run disc-cd-r holds /root/cd-r.img /root/cd.iso
 # The written disc as the kernel sees it, served afresh.
 serve cd-r || exit 1
 run dd sh -c "dd if=$sr bs=2048 count=$sectors 2>/dev/null | cmp - /root/cd.iso && echo same"
+# The image read back through the kernel's sr driver, and the digest it prints.
+run read sh -c 'plivanto-cli --drive "$0" read /root/read.iso >/root/read.out 2>&1
+    rc=$?
+    cat /root/read.out
+    cmp /root/read.iso /root/cd.iso && echo same
+    grep -qx "SHA-256 of the image: $(sha256sum </root/cd.iso | cut -c1-64)" /root/read.out &&
+        echo digest-same
+    exit $rc' "$sr"
 mkdir -p /mnt/disc
 run mount sh -c "mount -t iso9660 -o ro $sr /mnt/disc && ls -1 /mnt/disc"
 run burn-mounted cli burn /root/cd.iso

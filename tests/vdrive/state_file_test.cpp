@@ -76,6 +76,15 @@ const TBadState BadStates[] = {
      "track 1 would end past the capacity (20) once closed"},
     {"MoreTracksThanACdHolds", "cd-r", Sessions(100, 302), "a cd-r holds at most 99 tracks"},
     {"MoreSessionsThanADvdHolds", "dvd+r", Sessions(301, 16), "a dvd+r holds at most 255 tracks"},
+    {"UnreadableWithoutCount", "dvd+rw", "unreadable 40\n",
+     "line 2: expected 'unreadable START COUNT'"},
+    {"UnreadableOfNoSector", "dvd+rw", "unreadable 40 0\n",
+     "line 2: an unreadable run holds at least one sector"},
+    {"UnreadableWithJunk", "dvd+r", "unreadable 40 2 x\n", "line 2: unexpected 'x'"},
+    {"UnreadableNegative", "dvd+r", "unreadable -4 2\n",
+     "line 2: '-4' is not a number from 0 to 4294967295"},
+    {"UnreadablePastTheCapacity", "bd-re", "capacity 1000\nunreadable 998 3\n",
+     "unreadable sectors 998..1000 lie past the capacity (1000)"},
 };
 
 void PrintTo(const TBadState &c, std::ostream *os) { *os << c.Name; }
@@ -118,6 +127,38 @@ TEST(StateFile, TheLargestDiscsItAcceptsLoad) {
         EXPECT_LE(info.Data[9] << 8 | info.Data[4], 255) << c.Medium;
         EXPECT_TRUE(d.TrackInfo(1, 1).Good()) << c.Medium;
     }
+}
+
+// A damaged place answers every read that touches it with a medium error, keeps its line
+// through the recorder's own writes of the file, and reads again once the line is gone.
+TEST(StateFile, UnreadableSectorsFailTheReadsThatTouchThemUntilTheLineIsRemoved) {
+    fs::path file = MakeTestDir() / "disc.img";
+    const std::string state = file.string() + ".state";
+    std::ofstream(state, std::ios::binary) << "plivanto-virtual-disc 1\nmedium dvd+rw\n"
+                                              "capacity 2048\nwritten yes\nunreadable 40 2\n"
+                                              "unreadable 100 1\n";
+    vtest::TDrive d("dvd+rw", file);
+    ASSERT_TRUE(d.Write(0, 128).Good());
+    ASSERT_TRUE(d.SyncCache().Good());
+    const struct {
+        uint32_t Lba, Blocks;
+        bool Good;
+    } reads[] = {{0, 40, true},  {0, 41, false}, {39, 2, false},  {41, 1, false},
+                 {42, 58, true}, {99, 1, true},  {100, 1, false}, {101, 27, true}};
+    for (const auto &r : reads) {
+        auto reply = d.Read(r.Lba, r.Blocks);
+        if (r.Good)
+            EXPECT_TRUE(reply.Good()) << r.Lba << "+" << r.Blocks;
+        else
+            EXPECT_SENSE(reply, sense::UnrecoveredReadError) << r.Lba << "+" << r.Blocks;
+    }
+    std::string kept = ReadAll(state);
+    EXPECT_NE(kept.find("\nunreadable 40 2\nunreadable 100 1\n"), std::string::npos) << kept;
+    kept.erase(kept.find("unreadable 40 2\n"), 16);
+    std::ofstream(state, std::ios::binary) << kept;
+    d.Reattach();
+    EXPECT_TRUE(d.Read(0, 100).Good());
+    EXPECT_SENSE(d.Read(100, 1), sense::UnrecoveredReadError);
 }
 
 } // namespace
