@@ -3,7 +3,6 @@
 
 #include "component/speed_rules.h"
 #include "error_notes.h"
-#include "image_digest.h"
 #include "interrupt.h"
 #include "progress_display.h"
 
@@ -66,13 +65,7 @@ int RunRead(TZavBurnerPro &burner, const TReadSettings &s) {
         return 1;
     }
     std::cout << "Reading done.\n";
-    // The image is digested once written: digesting it alongside the read, a second reader of
-    // the pages being written, made the read slower than the two one after the other.
-    std::string hex, why;
-    if (FileSha256(output, &hex, &why))
-        std::cout << "SHA-256 of the image: " << hex << '\n';
-    else
-        std::cerr << "plivanto-cli: no digest of " << output << ": " << why << '\n';
+    std::cout << "SHA-256 of the image: " << burner.GetImageSha256() << '\n';
     const int64_t unreadable = burner.GetUnreadableSectors();
     std::cout << "Unreadable sectors: " << unreadable;
     if (unreadable > 0)

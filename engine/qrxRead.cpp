@@ -4,11 +4,14 @@
 #include "qrxRead.h"
 
 #include "burn_status.h"
+#include "digest_pipe.h"
 #include "job_timing.h"
+#include "patient_read.h"
 #include "read_extent.h"
 #include "read_output.h"
 #include "rescue_map.h"
 #include "scsi/transport.h"
+#include "sha256.h"
 #include "thread_priority.h"
 
 #include <algorithm>
@@ -26,32 +29,13 @@ constexpr uint32_t SectorsPerRead = 32;
 // leaves one close to where it was.
 constexpr auto MapInterval = std::chrono::seconds(1);
 
-bool PassingAnswer(TOutcome outcome) {
-    switch (outcome) {
-    case TOutcome::Busy:
-    case TOutcome::NotReady:
-    case TOutcome::BecomingReady:
-    case TOutcome::UnitAttention: return true;
-    default: return false;
-    }
-}
-
-std::string UnreadyText(const TSCSIDevice &dev, uint32_t lba) {
-    std::string line = "Sector " + std::to_string(lba) + " could not be read";
-    if (LastOutcome(dev) == TOutcome::Busy)
-        return line + ": the drive stayed busy";
-    TSenseCode s = LastSense(dev);
-    if (const char *what = AdditionalSenseText(s.Asc, s.Ascq))
-        line += std::string(": ") + what;
-    return line + " " + SenseCodeText(s);
-}
-
 class TDiscReadThread {
   public:
     struct TSetup {
         TReadExtent Extent;
         TRescueMap Map;
         std::unique_ptr<TReadOutput> Output;
+        std::string OutputPath;
         std::string MapPath;
         int Retries = 0;
     };
@@ -65,20 +49,23 @@ class TDiscReadThread {
     }
 
   private:
-    enum class TRead { Done, Refused, NeverReady, Lost, Aborted };
-
     TDiscReadThread(TBurnContext &ctx, TSCSIDevice &dev, TSetup setup)
         : Context(ctx), Device(dev), S(std::move(setup)) {}
 
     void Execute() {
         bool closeAfter = Device.CloseAfterCommand;
         Device.CloseAfterCommand = false;
+        // A read from the start meets every sector in order: it is hashed as it goes.
+        if (S.Map.Count(TSectorStatus::Untried) == S.Map.Sectors())
+            Digest = std::make_unique<TDigestPipe>(S.Map.Sectors() * SectorSize);
         SaveMap();
         for (const TMapRun &run : S.Map.Unfinished())
             if (!ReadRun(run))
                 break;
         if (!S.Output->Close() && !Failed)
             Fail("The image could not be written: " + S.Output->Error());
+        if (!Failed)
+            StoreImageDigest();
         FinishMap();
         if (closeAfter)
             CloseDevice(Device);
@@ -103,54 +90,56 @@ class TDiscReadThread {
     // index: the first sector's place in the image.
     bool ReadPiece(int64_t index, uint32_t n) {
         const uint32_t lba = S.Extent.Start + uint32_t(index);
-        TRead r = Read(lba, n);
-        for (int retry = 0; r == TRead::Refused && n == 1 && retry < S.Retries; ++retry)
+        TPatientRead r = Read(lba, n);
+        for (int retry = 0; r == TPatientRead::Refused && n == 1 && retry < S.Retries; ++retry)
             r = Read(lba, n);
-        if (r == TRead::Done)
+        if (r == TPatientRead::Done)
             return Store(index, n, Buffer.data(), TSectorStatus::Finished);
-        if (r == TRead::Refused && n > 1)
+        if (r == TPatientRead::Refused && n > 1)
             return ReadPiece(index, n / 2) && ReadPiece(index + n / 2, n - n / 2);
-        if (r == TRead::Refused) {
+        if (r == TPatientRead::Refused) {
             ++Context.UnreadableSectors;
             SaveMapSoon();
             return Store(index, 1, Zeros.data(), TSectorStatus::Unreadable);
         }
-        if (r == TRead::Aborted)
+        if (r == TPatientRead::Aborted)
             return StopOnAbort();
-        if (r == TRead::Lost) {
+        if (r == TPatientRead::Lost) {
             Context.ErrorDetail = TransportErrorText(Device.TransportError);
             Context.ErrorCode = beDriveLost;
             Failed = true;
             return false;
         }
-        return Fail(UnreadyText(Device, lba));
+        return Fail(UnreadableSectorText(Device, lba));
+    }
+
+    TPatientRead Read(uint32_t lba, uint32_t n) {
+        return ReadPatiently(Device, Context.AbortRequested, lba, uint16_t(n), Buffer.data());
     }
 
     bool Store(int64_t index, uint32_t n, const uint8_t *data, TSectorStatus status) {
         if (!S.Output->WriteAt(index * SectorSize, data, size_t(n) * SectorSize))
             return Fail("The image could not be written: " + S.Output->Error());
+        if (Digest)
+            Digest->Add(data, size_t(n) * SectorSize);
         S.Map.Mark(index, n, status);
         Position = index + n;
         Context.ReadDoneSectors += n;
         return true;
     }
 
-    // As the verify waits for a drive that is busy or becoming ready.
-    TRead Read(uint32_t lba, uint32_t n) {
-        for (int slept = 0;; slept += waits::PollMs) {
-            if (Read10(Device, lba, uint16_t(n), Buffer.data()))
-                return TRead::Done;
-            TOutcome outcome = LastOutcome(Device);
-            if (outcome == TOutcome::ReachedNothing)
-                return TRead::Lost;
-            if (!PassingAnswer(outcome))
-                return TRead::Refused;
-            if (slept >= waits::ReadReadyLimitMs)
-                return TRead::NeverReady;
-            if (Context.AbortRequested)
-                return TRead::Aborted;
-            JobSleep(waits::PollMs);
-        }
+    // A resumed read wrote only some sectors: its image is hashed from the file.
+    void StoreImageDigest() {
+        std::string hex, why;
+        if (Digest)
+            hex = Digest->Finish();
+        else if (!FileSha256(S.OutputPath, &hex, &why))
+            hex.clear();
+        if (hex.empty())
+            Fail("No SHA-256 of " + S.OutputPath + ": " +
+                 (why.empty() ? "the system's library made none" : why));
+        else
+            StoreDigest(Context, &TBurnContext::ImageSha256, hex);
     }
 
     void SaveMapSoon() { LastSaved = {}; }
@@ -200,6 +189,7 @@ class TDiscReadThread {
     TSetup S;
     std::vector<uint8_t> Buffer = std::vector<uint8_t>(SectorsPerRead * SectorSize);
     const std::vector<uint8_t> Zeros = std::vector<uint8_t>(SectorSize, 0);
+    std::unique_ptr<TDigestPipe> Digest;
     std::chrono::steady_clock::time_point LastSaved{};
     int64_t Position = 0;
     bool Failed = false;
@@ -251,6 +241,7 @@ bool StartDiscRead(TBurnContext &ctx, TSCSIDevice &dev, const TDiscReadRequest &
         return Refuse(ctx, request.Output + " exists: give --force to replace it");
     if (!FindReadExtent(dev, request.Session, request.Whole, &setup.Extent, &why))
         return Refuse(ctx, why);
+    setup.OutputPath = request.Output;
     setup.MapPath = RescueMapPath(request.Output);
     setup.Map = TRescueMap(setup.Extent.Sectors);
     if (request.Resume && !LoadMap(setup.MapPath, setup.Extent.Sectors, &setup.Map, &why))
@@ -261,6 +252,7 @@ bool StartDiscRead(TBurnContext &ctx, TSCSIDevice &dev, const TDiscReadRequest &
         return Refuse(ctx, "Cannot write " + request.Output + ": " + why);
     setup.Retries = std::max(0, request.Retries);
     ctx.Threads.Join();
+    ClearDigests(ctx);
     ctx.JobActive = true;
     ctx.State = bsVerifying;
     ResetThroughput(dev);

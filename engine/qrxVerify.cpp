@@ -7,6 +7,7 @@
 #include "image_file.h"
 #include "image_file_source.h"
 #include "job_timing.h"
+#include "patient_read.h"
 #include "scsi/transport.h"
 #include "thread_priority.h"
 
@@ -47,27 +48,6 @@ TPiece ReadPiece(TImageSource *source, int64_t bytes) {
     return piece;
 }
 
-// The answers after which the same read may yet succeed (see TVerifyDiscThread::Read).
-bool PassingAnswer(TOutcome outcome) {
-    switch (outcome) {
-    case TOutcome::Busy:
-    case TOutcome::NotReady:
-    case TOutcome::BecomingReady:
-    case TOutcome::UnitAttention: return true;
-    default: return false;
-    }
-}
-
-std::string UnreadableText(const TSCSIDevice &dev, uint32_t lba) {
-    std::string line = "Sector " + std::to_string(lba) + " could not be read";
-    if (LastOutcome(dev) == TOutcome::Busy)
-        return line + ": the drive stayed busy.";
-    TSenseCode s = LastSense(dev);
-    if (const char *what = AdditionalSenseText(s.Asc, s.Ascq))
-        line += std::string(": ") + what;
-    return line + " " + SenseCodeText(s) + ".";
-}
-
 class TVerifyDiscThread {
   public:
     // Starts the run over the spans, or over the image when one is given (the thread then
@@ -89,8 +69,6 @@ class TVerifyDiscThread {
     }
 
   private:
-    enum class TRead { Done, Refused, NeverReady, Lost, Aborted };
-
     TVerifyDiscThread(TBurnContext &ctx, TSCSIDevice &dev) : Context(ctx), Device(dev) {}
 
     void Execute() {
@@ -175,43 +153,24 @@ class TVerifyDiscThread {
     // the first bad sector and not the block's first. A drive that never became ready would
     // answer each sector alike: the block's first is named.
     bool VerifyBlock(uint32_t lba, uint32_t n, const uint8_t *want, int fileId) {
-        TRead r = Read(lba, n);
-        if (r == TRead::Done)
+        TPatientRead r =
+            ReadPatiently(Device, Context.AbortRequested, lba, uint16_t(n), Buffer.data());
+        if (r == TPatientRead::Done)
             return Compare(lba, n, want, fileId);
-        if (r == TRead::Refused && n > 1) {
+        if (r == TPatientRead::Refused && n > 1) {
             for (uint32_t k = 0; k < n; ++k)
                 if (!VerifyBlock(lba + k, 1, want ? want + size_t(k) * SectorSize : nullptr,
                                  fileId))
                     return false;
             return true;
         }
-        if (r == TRead::Aborted)
+        if (r == TPatientRead::Aborted)
             return StopOnAbort();
-        if (r == TRead::Lost) {
+        if (r == TPatientRead::Lost) {
             Context.ErrorDetail = TransportErrorText(Device.TransportError);
             return Fail(beDriveLost, {}, fileId);
         }
-        return Fail(beVerifyUnreadable, UnreadableText(Device, lba), fileId);
-    }
-
-    // A busy drive, one still becoming ready (a disc just loaded or closed) and a unit
-    // attention (a disc change, a reset) are passing answers: the read is sent again, as the
-    // burn waits for its drive, up to the bound.
-    TRead Read(uint32_t lba, uint32_t n) {
-        for (int slept = 0;; slept += waits::PollMs) {
-            if (Read10(Device, lba, uint16_t(n), Buffer.data()))
-                return TRead::Done;
-            TOutcome outcome = LastOutcome(Device);
-            if (outcome == TOutcome::ReachedNothing)
-                return TRead::Lost;
-            if (!PassingAnswer(outcome))
-                return TRead::Refused;
-            if (slept >= waits::ReadReadyLimitMs)
-                return TRead::NeverReady;
-            if (Context.AbortRequested)
-                return TRead::Aborted;
-            JobSleep(waits::PollMs);
-        }
+        return Fail(beVerifyUnreadable, UnreadableSectorText(Device, lba) + ".", fileId);
     }
 
     bool Compare(uint32_t lba, uint32_t n, const uint8_t *want, int fileId) {

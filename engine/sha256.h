@@ -25,3 +25,6 @@ class TSha256 {
 
 // The 32 bytes of a digest in lowercase hex.
 std::string HexOfDigest(const unsigned char *digest, size_t n);
+
+// The SHA-256 of a whole file; False with the reason when it cannot be read or hashed.
+bool FileSha256(const std::string &path, std::string *hex, std::string *why);
