@@ -22,7 +22,8 @@ run disc-cd-r holds /root/cd-r.img /root/cd.iso
 serve cd-r || exit 1
 run dd sh -c "dd if=$sr bs=2048 count=$sectors 2>/dev/null | cmp - /root/cd.iso && echo same"
 # The image read back through the kernel's sr driver, and the digest it prints.
-run read sh -c 'plivanto-cli --drive "$0" read /root/read.iso >/root/read.out 2>&1
+# shellcheck disable=SC2016 # expanded by the inner shell
+run read-image sh -c 'plivanto-cli --drive "$0" read /root/read.iso >/root/read.out 2>&1
     rc=$?
     cat /root/read.out
     cmp /root/read.iso /root/cd.iso && echo same

@@ -65,8 +65,8 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
             "the disc file holds the image"
     done
     check "dd of /dev/sr0 returns the image" "$out" dd 0 -x same
-    check "read of /dev/sr0 writes the image" "$out" read 0 -x same
-    check "read of /dev/sr0 prints the image's SHA-256" "$out" read 0 -x digest-same
+    check "read of the served disc writes the image" "$out" read-image 0 -x same
+    check "read of the served disc prints the image's SHA-256" "$out" read-image 0 -x digest-same
     check "the kernel mounts the disc as iso9660 and lists its file" "$out" mount 0 -x readme.txt
     check "a burn refuses the mounted disc" "$out" burn-mounted 1 -e "Error: The drive is in use"
     check "ls of the burned disc" "$out" ls 0 -e readme.txt
