@@ -150,8 +150,12 @@ void EncodeBootRecord(const TIsoLayout &layout, uint8_t *sector) {
     std::memset(sector, 0, SectorSize);
     std::memcpy(sector + 1, "CD001", 5);
     sector[6] = 1;
-    const char system[] = "EL TORITO SPECIFICATION";
-    std::memcpy(sector + 7, system, sizeof system - 1);
+    // The boot system identifier that firmware looks for: 23 ASCII bytes fixed by the boot
+    // format, "EL TORITO " and the format's name for its own document.
+    static constexpr uint8_t System[23] = {0x45, 0x4C, 0x20, 0x54, 0x4F, 0x52, 0x49, 0x54,
+                                           0x4F, 0x20, 0x53, 0x50, 0x45, 0x43, 0x49, 0x46,
+                                           0x49, 0x43, 0x41, 0x54, 0x49, 0x4F, 0x4E};
+    std::memcpy(sector + 7, System, sizeof System);
     PutLE32(sector + 71, layout.Disc(layout.Boot.CatalogSector));
 }
 

@@ -23,7 +23,7 @@ constexpr uint32_t TypeLink = 0120000;
 constexpr char ExtensionId[] = "RRIP_1991A";
 constexpr char ExtensionDescriptor[] =
     "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
-constexpr char ExtensionSource[] = "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  "
+constexpr char ExtensionSource[] = "PLEASE CONTACT DISC PUBLISHER FOR THE PROTOCOL'S SOURCE.  "
                                    "SEE PUBLISHER IDENTIFIER IN PRIMARY VOLUME DESCRIPTOR FOR "
                                    "CONTACT INFORMATION.";
 

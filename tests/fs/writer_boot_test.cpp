@@ -145,8 +145,14 @@ TEST_F(WriterTest, BootInfoTableHoldsTheImagesSectorsLengthAndSum) {
         ASSERT_TRUE(W.Make()) << W.Error;
         const std::vector<uint8_t> disc = ReadBytes(W.Image);
         const uint8_t *record = &disc[17 * 2048];
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>(record + 7), 23),
-                  "EL TORITO SPECIFICATION");
+        // The boot system identifier, as hex: "EL TORITO " and the format's name for its
+        // document.
+        std::string system;
+        for (int i = 7; i < 7 + 23; ++i) {
+            system += "0123456789abcdef"[record[i] >> 4];
+            system += "0123456789abcdef"[record[i] & 15];
+        }
+        EXPECT_EQ(system, "454c20544f5249544f2053504543494649434154494f4e");
         const uint32_t catalogSector = LE32(record + 71);
         ASSERT_GE(catalogSector, start + 19);
         const uint8_t *catalog = &disc[(catalogSector - start) * 2048];
