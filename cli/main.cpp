@@ -13,6 +13,7 @@
 #include "verify_command.h"
 
 #include <CLI/CLI.hpp>
+#include <plivanto_version.h>
 
 #include <cstdio>
 #include <iostream>
@@ -104,6 +105,8 @@ int main(int argc, char **argv) {
     IgnoreFileSizeSignal();
     CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "plivanto-cli " PLIVANTO_VERSION,
+                         "Print the version and exit");
     std::string driveSpec;
     bool trace = false;
     app.add_option("--drive", driveSpec,
@@ -151,6 +154,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         if (std::string word = CommandWord(argc, argv);
