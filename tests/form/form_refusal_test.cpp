@@ -1,8 +1,8 @@
 // What the window refuses, and says so, without touching the drive: a second job while a verify
 // runs, and a verify whose image field names no image that could be compared with the disc.
 #include "case_name.h"
+#include "form_fixture.h"
 #include "iso_maker.h"
-#include "window_fixture.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace {
-const QString RunningText = QStringLiteral("Another job is running: wait for its end or abort it");
+const std::string RunningText = "Another job is running: wait for its end or abort it";
 
 // Holds the component's lock on a thread of its own until released, or at most for the bound:
 // a verify that has read every sector cannot post its end meanwhile, so it stays the running
@@ -47,66 +47,72 @@ class TVerifyHold {
     std::thread Holder;
 };
 
-// Clicks Verify and waits until it has read the whole 300 KiB disc; under a TVerifyHold the
-// verify then stays the running job.
-bool VerifyReadsEverySector(TImageForm &form) {
-    QTest::mouseClick(form.VerifyButton, Qt::LeftButton);
-    return QTest::qWaitFor([&] { return form.Component().GetVerifiedSectors() == 150; }, 60000);
-}
+class Refusal : public FormTest {
+  protected:
+    // Clicks Verify and waits until it has read the whole 300 KiB disc; under a TVerifyHold
+    // the verify then stays the running job.
+    bool VerifyReadsEverySector() {
+        V().Click(C::VerifyButton);
+        return V().WaitFor([&] { return Component().GetVerifiedSectors() == 150; });
+    }
+};
 
-TEST_F(WindowTest, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
+TEST_F(Refusal, ASecondJobIsRefusedWhileAVerifyRunsAndAbortStaysUsable) {
     Attach("dvd+rw");
     Open();
     auto image = MakeImage(300 * 1024);
     Burn(image);
     ASSERT_TRUE(WaitForMemoLine("Write done."));
     {
-        TVerifyHold hold(*Form->Component().Context().Lock);
-        ASSERT_TRUE(VerifyReadsEverySector(*Form));
+        TVerifyHold hold(*Component().Context().Lock);
+        ASSERT_TRUE(VerifyReadsEverySector());
         Rec().ClearTrace();
 
-        Click(Form->BurnButton);
-        EXPECT_EQ(MemoLines(), QStringList({"Write ISO image failed.", "Error: " + RunningText}));
-        Click(Form->QuickEraseButton);
-        EXPECT_EQ(MemoLines(), QStringList({"Erase failed.", "Error: " + RunningText}));
-        EXPECT_FALSE(Form->EraseTimer->isActive());
-        Click(Form->VerifyButton);
-        EXPECT_EQ(MemoLines().last(), "Verifying done with error (" + RunningText + ").");
-        Form->ImageEdit->clear(); // the verify of the disc's files is refused the same way
-        Click(Form->VerifyButton);
-        EXPECT_EQ(MemoLines().last(), "Verifying done with error (" + RunningText + ").");
+        V().Click(C::BurnButton);
+        EXPECT_EQ(MemoLines(), Lines({"Write ISO image failed.", "Error: " + RunningText}));
+        V().Click(C::QuickEraseButton);
+        EXPECT_EQ(MemoLines(), Lines({"Erase failed.", "Error: " + RunningText}));
+        EXPECT_FALSE(TimerRunning(TFormTimer::EraseTimer));
+        V().Click(C::VerifyButton);
+        EXPECT_EQ(LastLine(), "Verifying done with error (" + RunningText + ").");
+        V().SetText(C::ImageEdit, ""); // the verify of the disc's files is refused the same way
+        V().Click(C::VerifyButton);
+        EXPECT_EQ(LastLine(), "Verifying done with error (" + RunningText + ").");
 
-        EXPECT_TRUE(Form->AbortButton->isEnabled()) << "the running verify can still be aborted";
-        EXPECT_TRUE(Form->BurnButton->isEnabled());
-        EXPECT_EQ(Form->Component().GetState(), bsVerifying);
+        EXPECT_TRUE(Enabled(C::AbortButton)) << "the running verify can still be aborted";
+        EXPECT_TRUE(Enabled(C::BurnButton));
+        EXPECT_EQ(Component().GetState(), bsVerifying);
         EXPECT_TRUE(Rec().Trace().empty()) << "nothing was sent beside the verify";
     }
     ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
-    EXPECT_FALSE(Form->AbortButton->isEnabled());
+    EXPECT_FALSE(Enabled(C::AbortButton));
 }
 
 // During a verify the drive list and the speed list keep showing what the running job uses:
 // another drive chosen goes back with a line saying why, and the speed list is not rebuilt.
-TEST_F(WindowTest, TheListsKeepTheRunningVerifysDriveAndSpeed) {
+TEST_F(Refusal, TheListsKeepTheRunningVerifysDriveAndSpeed) {
     Attach("dvd+rw");
     Attach("dvd+rw");
     Open();
-    ASSERT_EQ(Form->DriverComboBox->currentIndex(), 1);
-    Form->SpeedComboBox->addItem("4x (5,540 KB/s)");
-    Form->SpeedComboBox->setCurrentIndex(1);
+    ASSERT_EQ(V().ItemIndex(C::DriverComboBox), 1);
+    ChooseSpeedEntry("4x (5,540 KB/s)");
     auto image = MakeImage(300 * 1024);
     Burn(image);
     ASSERT_TRUE(WaitForMemoLine("Write done."));
     {
-        TVerifyHold hold(*Form->Component().Context().Lock);
-        ASSERT_TRUE(VerifyReadsEverySector(*Form));
-        Form->DriverComboBox->setCurrentIndex(0);
-        Form->DriverComboBoxChange();
-        EXPECT_EQ(Form->DriverComboBox->currentIndex(), 1);
-        EXPECT_EQ(MemoLines().last(), "Error: " + RunningText);
-        Form->SpeedComboBoxDropDown();
-        EXPECT_EQ(Form->SpeedComboBox->count(), 2);
-        EXPECT_EQ(Form->SpeedComboBox->currentText(), "4x (5,540 KB/s)");
+        TVerifyHold hold(*Component().Context().Lock);
+        ASSERT_TRUE(VerifyReadsEverySector());
+        Rec(0).ClearTrace();
+        Rec(1).ClearTrace();
+        ASSERT_TRUE(V().Choose(C::DriverComboBox, 0));
+        EXPECT_EQ(V().ItemIndex(C::DriverComboBox), 1);
+        EXPECT_EQ(LastLine(), "Error: " + RunningText);
+        ASSERT_TRUE(V().DropDown(C::SpeedComboBox));
+        EXPECT_EQ(V().ItemCount(C::SpeedComboBox), 2);
+        EXPECT_EQ(V().ItemText(C::SpeedComboBox, V().ItemIndex(C::SpeedComboBox)),
+                  "4x (5,540 KB/s)");
+        EXPECT_TRUE(Rec(0).Trace().empty());
+        EXPECT_TRUE(Rec(1).Trace().empty()) << "the speeds were not probed";
     }
     ASSERT_TRUE(WaitForMemoLine("Verifying done, all files okay."));
     Rec(0).ClearTrace();
@@ -119,26 +125,25 @@ TEST_F(WindowTest, TheListsKeepTheRunningVerifysDriveAndSpeed) {
 
 // A verify has ended but its end waits in the queue when Burn is clicked: the burn starts, and
 // the verify's end, handled while the burn disables the controls, leaves the burn's Abort on.
-TEST_F(WindowTest, AVerifysLateEndLeavesTheNextBurnsAbortUsable) {
+TEST_F(Refusal, AVerifysLateEndLeavesTheNextBurnsAbortUsable) {
     Attach("dvd+rw", SlowCdRecorder());
     Open();
-    Form->SpeedComboBox->addItem("1x (1,385 KB/s)");
-    Form->SpeedComboBox->setCurrentIndex(Form->SpeedComboBox->count() - 1);
+    ChooseSpeedEntry("1x (1,385 KB/s)");
     auto small = MakeImage(64 * 1024, "small.iso");
     Burn(small);
     ASSERT_TRUE(WaitForMemoLine("Write done."));
 
-    Click(Form->VerifyButton);
-    const TBurnContext &ctx = Form->Component().Context();
+    V().Click(C::VerifyButton);
+    const TBurnContext &ctx = Component().Context();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ctx.JobActive && std::chrono::steady_clock::now() < until) // no events handled
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(ctx.JobActive);
     Burn(MakeImage(4 * 1024 * 1024));
     EXPECT_EQ(MemoLines(),
-              QStringList({"Writing ISO image to disc ... ", "Verifying done, all files okay."}));
-    EXPECT_TRUE(Form->AbortButton->isEnabled());
-    Click(Form->AbortButton);
+              Lines({"Writing ISO image to disc ... ", "Verifying done, all files okay."}));
+    EXPECT_TRUE(Enabled(C::AbortButton));
+    V().Click(C::AbortButton);
     ASSERT_TRUE(WaitForMemoLine("Write done with error (Aborted by user)."));
 }
 
@@ -149,7 +154,7 @@ struct TFieldCase {
 };
 inline void PrintTo(const TFieldCase &c, std::ostream *os) { *os << c.Name; }
 
-class VerifyField : public WindowTest, public ::testing::WithParamInterface<TFieldCase> {};
+class VerifyField : public FormTest, public ::testing::WithParamInterface<TFieldCase> {};
 
 // The disc holds files that would verify: a field that names no image must not fall back
 // on them.
@@ -167,14 +172,13 @@ TEST_P(VerifyField, ThatNamesNoImageFailsAndReadsNothing) {
     Rec().ClearTrace();
 
     std::filesystem::path field(c.Field);
-    Form->ImageEdit->setText(
-        QString::fromStdString((field.is_absolute() ? field : Dir / field).string()));
-    Click(Form->VerifyButton);
-    EXPECT_EQ(MemoLines().last().toStdString(), c.Line);
-    EXPECT_FALSE(Form->AbortButton->isEnabled());
+    V().SetText(C::ImageEdit, (field.is_absolute() ? field : Dir / field).string());
+    V().Click(C::VerifyButton);
+    EXPECT_EQ(LastLine(), c.Line);
+    EXPECT_FALSE(Enabled(C::AbortButton));
     EXPECT_TRUE(Commands(op::Read10).empty()) << "the disc was not read";
-    QTest::qWait(100); // no completion follows
-    EXPECT_EQ(MemoLines().last().toStdString(), c.Line);
+    V().WaitFor([] { return false; }, 100); // no completion follows
+    EXPECT_EQ(LastLine(), c.Line);
 }
 
 const TFieldCase FieldCases[] = {
@@ -188,5 +192,5 @@ const TFieldCase FieldCases[] = {
      "Verifying done with error (The image is empty: there is nothing to compare the disc "
      "with)."},
 };
-INSTANTIATE_TEST_SUITE_P(Window, VerifyField, ::testing::ValuesIn(FieldCases), TCaseName());
+INSTANTIATE_TEST_SUITE_P(Form, VerifyField, ::testing::ValuesIn(FieldCases), TCaseName());
 } // namespace

@@ -1,35 +1,30 @@
 // The speed list: probing the drive when it opens, its entries, the remembered selection, and
 // the speed a burn asks for.
 #include "case_name.h"
-#include "window_fixture.h"
+#include "form_fixture.h"
 
 namespace {
-QStringList Entries(QComboBox *box) {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
-void DropDown(TImageForm &form) {
-    form.SpeedComboBox->showPopup();
-    form.SpeedComboBox->hidePopup();
-}
-
 vdrive::TOptions CdRecorderAt(uint16_t maxKBs) {
     vdrive::TOptions o = FastRecorderOptions();
     o.MaxWriteSpeedKBs = maxKBs;
     return o;
 }
 
-TEST_F(WindowTest, OpeningTheListProbesEveryMultipleAndListsTheDistinctSpeedsHighestFirst) {
+class SpeedList : public FormTest {
+  protected:
+    const Lines &Entries() { return V().State(C::SpeedComboBox).Items; }
+    std::string Current() {
+        return V().ItemText(C::SpeedComboBox, V().ItemIndex(C::SpeedComboBox));
+    }
+};
+
+TEST_F(SpeedList, OpeningItProbesEveryMultipleAndListsTheDistinctSpeedsHighestFirst) {
     Attach("cd-r", CdRecorderAt(7056));
     Open();
-    DropDown(*Form);
-    EXPECT_EQ(Entries(Form->SpeedComboBox),
-              QStringList({"Max", "40x (7,056 KB/s)", "32x (5,645 KB/s)", "24x (4,234 KB/s)",
-                           "16x (2,822 KB/s)", "8x (1,411 KB/s)", "4x (706 KB/s)"}));
-    EXPECT_EQ(Form->SpeedComboBox->currentIndex(), 0);
+    ASSERT_TRUE(V().DropDown(C::SpeedComboBox));
+    EXPECT_EQ(Entries(), Lines({"Max", "40x (7,056 KB/s)", "32x (5,645 KB/s)", "24x (4,234 KB/s)",
+                                "16x (2,822 KB/s)", "8x (1,411 KB/s)", "4x (706 KB/s)"}));
+    EXPECT_EQ(V().ItemIndex(C::SpeedComboBox), 0);
     // 7056 / 176.46 rounds to 40: one SET CD SPEED per multiple, from 40x (7058) to 1x (176),
     // each asking for the drive's maximum read speed.
     auto probes = Commands(op::SetCdSpeed);
@@ -40,29 +35,29 @@ TEST_F(WindowTest, OpeningTheListProbesEveryMultipleAndListsTheDistinctSpeedsHig
         EXPECT_EQ(GetBE16(&p.Cdb[2]), 0xFFFF);
 }
 
-TEST_F(WindowTest, ADriveThatWritesNothingListsOnlyMax) {
+TEST_F(SpeedList, OfADriveThatWritesNothingHoldsOnlyMax) {
     vdrive::TOptions reader = FastRecorderOptions();
     reader.Writer = false;
     Attach("cd-r", reader);
     Open();
-    DropDown(*Form);
-    EXPECT_EQ(Entries(Form->SpeedComboBox), QStringList({"Max"}));
+    V().DropDown(C::SpeedComboBox);
+    EXPECT_EQ(Entries(), Lines({"Max"}));
     EXPECT_TRUE(Commands(op::SetCdSpeed).empty());
 }
 
-TEST_F(WindowTest, TheSelectionIsKeptWhileTheNewListStillHasIt) {
+TEST_F(SpeedList, KeepsTheSelectionWhileTheNewListStillHasIt) {
     Attach("cd-r", CdRecorderAt(7056));
     Open();
-    DropDown(*Form);
-    Form->SpeedComboBox->setCurrentIndex(2);
-    DropDown(*Form);
-    EXPECT_EQ(Form->SpeedComboBox->currentText(), "32x (5,645 KB/s)");
+    V().DropDown(C::SpeedComboBox);
+    V().Choose(C::SpeedComboBox, 2);
+    V().DropDown(C::SpeedComboBox);
+    EXPECT_EQ(Current(), "32x (5,645 KB/s)");
 
-    Form->SpeedComboBox->setCurrentIndex(5);
+    V().Choose(C::SpeedComboBox, 5);
     Rec().Reconfigure(CdRecorderAt(4234)); // Max and four speeds: index 5 is gone
-    DropDown(*Form);
-    ASSERT_EQ(Form->SpeedComboBox->count(), 5);
-    EXPECT_EQ(Form->SpeedComboBox->currentText(), "Max");
+    V().DropDown(C::SpeedComboBox);
+    ASSERT_EQ(Entries().size(), 5u);
+    EXPECT_EQ(Current(), "Max");
 }
 
 struct TSpeedCase {
@@ -73,16 +68,14 @@ struct TSpeedCase {
 };
 inline void PrintTo(const TSpeedCase &c, std::ostream *os) { *os << c.Name; }
 
-class BurnSpeed : public WindowTest, public ::testing::WithParamInterface<TSpeedCase> {};
+class BurnSpeed : public FormTest, public ::testing::WithParamInterface<TSpeedCase> {};
 
 TEST_P(BurnSpeed, AsksForTheEntrysMultipleAndTheMaximumReadSpeed) {
     const TSpeedCase &c = GetParam();
     Attach(c.Medium);
     Open();
-    if (QString(c.Entry) != "Max") {
-        Form->SpeedComboBox->addItem(c.Entry);
-        Form->SpeedComboBox->setCurrentIndex(Form->SpeedComboBox->count() - 1);
-    }
+    if (std::string(c.Entry) != "Max")
+        ChooseSpeedEntry(c.Entry);
     Burn(MakeImage(64 * 1024));
     ASSERT_TRUE(WaitForMemoLine("Write done."));
     auto speeds = Commands(op::SetCdSpeed);
@@ -97,5 +90,5 @@ const TSpeedCase SpeedCases[] = {
     {"EightTimesOnCd", "cd-r", "8x (1,411 KB/s)", 1412},
     {"TwoTimesOnBd", "bd-re", "2x (8,991 KB/s)", 8991},
 };
-INSTANTIATE_TEST_SUITE_P(Window, BurnSpeed, ::testing::ValuesIn(SpeedCases), TCaseName());
+INSTANTIATE_TEST_SUITE_P(Form, BurnSpeed, ::testing::ValuesIn(SpeedCases), TCaseName());
 } // namespace
