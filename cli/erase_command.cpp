@@ -4,6 +4,7 @@
 
 #include "error_notes.h"
 #include "interrupt.h"
+#include "json_output.h"
 #include "progress_display.h"
 
 #include <iostream>
@@ -50,6 +51,7 @@ int RunErase(TZavBurnerPro &burner, bool quick) {
         return 0;
     }
     std::cerr << "Erase done with error.\nError: " << burner.GetErrorText() << '\n';
+    SetJsonError(burner.GetErrorText());
     PrintNote(HostFailureNote(burner, true));
     return 1;
 }

@@ -10,6 +10,7 @@ packages=("$@")
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
   genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue libssl-dev
   clang libclang-rt-14-dev shellcheck
+  nlohmann-json3-dev
   qt6-base-dev fonts-liberation2 xvfb xauth xdotool imagemagick
 )
 

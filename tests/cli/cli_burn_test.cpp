@@ -48,7 +48,7 @@ TEST_F(CliBurn, WriteOnceDiscHoldsOneSessionAfterwards) {
     auto again =
         RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn " + Quote(image.string()), Dir);
     EXPECT_EQ(again.Exit, 1);
-    EXPECT_NE(again.Err.find("Write ISO image failed.\nError: "), std::string::npos) << again.Err;
+    EXPECT_NE(again.Err.find("Write ISO image failed: Cannot write the DVD+R disc: "), std::string::npos) << again.Err;
     EXPECT_EQ(again.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
 }
 
@@ -72,12 +72,13 @@ TEST_F(CliBurn, TestWriteLeavesTheDiscBlank) {
     EXPECT_EQ(both.Err.find("scsi: "), std::string::npos) << both.Err;
 }
 
-TEST_F(CliBurn, MissingImageFailsToStart) {
-    auto r = RunCli(
-        "--drive " + Quote(Disc("dvd+rw")) + " burn " + Quote((Dir / "no.iso").string()), Dir);
+// One error, one line: the component's text with what the program found out about the file.
+TEST_F(CliBurn, MissingImageFailsToStartWithOneLine) {
+    const std::string image = (Dir / "no.iso").string();
+    auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " burn " + Quote(image), Dir);
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find("Write ISO image failed.\nError: Error opening file\n"), std::string::npos)
-        << r.Err;
+    EXPECT_EQ(r.Err, "Write ISO image failed: Error opening file (cannot open the image " + image +
+                         ": no such file or directory; check the path)\n");
 }
 
 TEST_F(CliBurn, ImageLargerThanTheDiscIsRefusedBeforeAnyWrite) {
@@ -87,7 +88,7 @@ TEST_F(CliBurn, ImageLargerThanTheDiscIsRefusedBeforeAnyWrite) {
     auto r =
         RunCli("--trace --drive " + Quote(Disc("cd-r")) + " burn " + Quote(image.string()), Dir);
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find("Error: The image does not fit: it needs 409600 sectors"),
+    EXPECT_NE(r.Err.find("Write ISO image failed: The image does not fit: it needs 409600 sectors"),
               std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
@@ -123,7 +124,7 @@ TEST_F(CliBurn, ASecondBurnFindsTheDriveInUseWhileTheFirstWrites) {
     first.Interrupt();
     first.Wait();
     EXPECT_EQ(second.Exit, 1);
-    EXPECT_NE(second.Err.find("Error: The drive is in use"), std::string::npos) << second.Err;
+    EXPECT_NE(second.Err.find("Write ISO image failed: The drive is in use"), std::string::npos) << second.Err;
     EXPECT_EQ(second.Err.find("scsi: WRITE(10) 2a"), std::string::npos)
         << "the second wrote nothing";
 }
