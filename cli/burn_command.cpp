@@ -49,8 +49,10 @@ void AddToResult(TZavBurnerPro &burner, const TBurnFigures &figures) {
 // its buffer; preparing and closing the disc are not part of it.
 void ReportOutcome(TZavBurnerPro &burner, bool failed) {
     if (failed) {
-        std::cerr << "Write done with error (" << burner.GetErrorText() << ").\n";
-        SetJsonError(burner.GetErrorText());
+        // The text is the job's pending error: asked for once.
+        const std::string error = burner.GetErrorText();
+        std::cerr << "Write done with error (" << error << ").\n";
+        SetJsonError(error);
     } else {
         std::cout << "Write done.\n";
     }

@@ -50,8 +50,9 @@ int RunErase(TZavBurnerPro &burner, bool quick) {
         std::cout << "Erase done.\n";
         return 0;
     }
-    std::cerr << "Erase done with error.\nError: " << burner.GetErrorText() << '\n';
-    SetJsonError(burner.GetErrorText());
+    const std::string error = burner.GetErrorText(); // asked for once: it is used up
+    std::cerr << "Erase done with error.\nError: " << error << '\n';
+    SetJsonError(error);
     PrintNote(HostFailureNote(burner, true));
     return 1;
 }

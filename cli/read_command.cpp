@@ -32,8 +32,9 @@ void ReportMap(const std::string &output) {
 }
 
 void ReportFailure(TZavBurnerPro &burner) {
-    std::cerr << "Reading done with error (" << burner.GetErrorText() << ").\n";
-    SetJsonError(burner.GetErrorText());
+    const std::string error = burner.GetErrorText(); // asked for once: it is used up
+    std::cerr << "Reading done with error (" << error << ").\n";
+    SetJsonError(error);
 }
 } // namespace
 
