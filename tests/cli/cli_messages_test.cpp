@@ -98,14 +98,13 @@ TEST_P(CliImageOpen, SaysWhyTheImageCannotBeOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliImageOpen,
-    ::testing::Values(TOpenCase{"BurnMissing", "burn", "no.iso",
-                                "Write ISO image failed: Error opening file (",
-                                "no such file or directory"},
-                      TOpenCase{"BurnDirectory", "burn", "folder",
-                                "Write ISO image failed: Error opening file (", "it is a directory"},
-                      TOpenCase{"VerifyMissing", "verify", "no.iso",
-                                "Verifying done with error (Error opening file: ",
-                                "no such file or directory"}),
+    ::testing::Values(
+        TOpenCase{"BurnMissing", "burn", "no.iso", "Write ISO image failed: Error opening file (",
+                  "no such file or directory"},
+        TOpenCase{"BurnDirectory", "burn", "folder", "Write ISO image failed: Error opening file (",
+                  "it is a directory"},
+        TOpenCase{"VerifyMissing", "verify", "no.iso",
+                  "Verifying done with error (Error opening file: ", "no such file or directory"}),
     TCaseName());
 
 // Once the last block is written the throughput, the buffer and the time left say nothing.
