@@ -1,8 +1,6 @@
 // `burn IMAGE`: the burn settings applied, the live progress display and the outcome.
 #include "burn_command.h"
 
-#include "burn_options.h"
-
 #include "component/speed_rules.h"
 #include "digest_output.h"
 #include "error_notes.h"
@@ -103,6 +101,20 @@ bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, cons
     if (!failed)
         PrintImageDigest(burner);
     return !failed;
+}
+
+void ApplyBurnSpeed(TZavBurnerPro &burner, int multiple) {
+    ApplyWriteSpeed(burner, multiple);
+    if (multiple == 0)
+        return;
+    const uint8_t type = burner.GetDiscType();
+    const uint16_t took = burner.GetCurrentWriteSpeed();
+    const long tookMultiple = std::lround(took / SpeedUnit(type));
+    if (took == 0 || tookMultiple == multiple)
+        return;
+    std::cerr << "plivanto-cli: --speed " << multiple << "x: the " << DiscTypeName(type)
+              << " disc does not take it; the drive took " << tookMultiple << "x ("
+              << GroupThousands(took) << " KB/s)\n";
 }
 
 int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options) {

@@ -1,11 +1,8 @@
 // `burn` options: --speed and --cache refused when out of range, the cache capped with a word.
 #include "burn_options.h"
 
-#include "component/speed_rules.h"
-
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <iostream>
 
 namespace {
@@ -78,18 +75,4 @@ void ApplyBurnSettings(TZavBurnerPro &burner, TBurnSettings &s) {
                       << " is more than the cache can hold; using " << held << " MB\n";
     }
     s.Options.SpeedMultiple = ParseSpeed(s.Speed);
-}
-
-void ApplyBurnSpeed(TZavBurnerPro &burner, int multiple) {
-    ApplyWriteSpeed(burner, multiple);
-    if (multiple == 0)
-        return;
-    const uint8_t type = burner.GetDiscType();
-    const uint16_t took = burner.GetCurrentWriteSpeed();
-    const long tookMultiple = std::lround(took / SpeedUnit(type));
-    if (took == 0 || tookMultiple == multiple)
-        return;
-    std::cerr << "plivanto-cli: --speed " << multiple << "x: the " << DiscTypeName(type)
-              << " disc does not take it; the drive took " << tookMultiple << "x ("
-              << GroupThousands(took) << " KB/s)\n";
 }

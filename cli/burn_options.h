@@ -29,7 +29,3 @@ void AddBurnOptions(CLI::App *burn, TBurnSettings &s);
 // Applies the settings after the scan and the selection, since a scan resets some; says on
 // stderr when the cache asked for is more than the component can hold.
 void ApplyBurnSettings(TZavBurnerPro &burner, TBurnSettings &s);
-
-// Asks the drive for the --speed multiple (0: its maximum); says on stderr which speed the
-// drive took when the disc does not take the one asked for.
-void ApplyBurnSpeed(TZavBurnerPro &burner, int multiple);
