@@ -21,7 +21,7 @@ test=(
   genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth xdotool imagemagick
-  desktop-file-utils man-db
+  desktop-file-utils man-db dbus-daemon
 )
 
 print=0

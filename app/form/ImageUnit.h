@@ -35,6 +35,8 @@ class TImageForm {
     // A local file or folder dragged over the window: whether it may be dropped, and the drop.
     bool AcceptsDrop() const;
     void Dropped(const std::string &path);
+    // The file or folder the program was started with (a file manager's "open with").
+    void StartWith(const std::string &path);
 
     // Start-up and the drive list.
     void FormCreate();
@@ -99,6 +101,8 @@ class TImageForm {
     void PaintOptionEdit(TControl edit, bool asInput);
     void PaintOptionEdits();
     void ShowAmount(const std::string &text);
+    // A job's end, told on the desktop when the user works elsewhere.
+    void NotifyIfAway(const std::string &outcome);
     // After a job's end: the window closes if it was asked to while the job ran.
     void CloseIfAsked();
     std::string ErrorText();

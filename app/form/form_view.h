@@ -107,6 +107,11 @@ class IFormView {
     virtual bool AskYesNo(const std::string &question) = 0;
     // Opens a local file with the desktop's program for it.
     virtual void OpenDocument(const std::string &path) = 0;
+    // Whether the window is the one the user works in (it has the keyboard focus).
+    virtual bool IsActive() const = 0;
+    // A notice on the desktop, outside the window; nothing where the desktop has no service
+    // for it.
+    virtual void Notify(const std::string &summary, const std::string &body) = 0;
 
     // Lets waiting window events through (a repaint of what just changed among them).
     virtual void ProcessEvents() = 0;

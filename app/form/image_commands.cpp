@@ -13,7 +13,8 @@
 using C = TControl;
 
 void TImageForm::ImageSpeedButtonClick() {
-    if (std::string name = View.ChooseFile(TFileDialog::OpenDialog, {}); !name.empty())
+    const std::string current = TrimText(View.Text(C::ImageEdit));
+    if (std::string name = View.ChooseFile(TFileDialog::OpenDialog, current); !name.empty())
         View.SetText(C::ImageEdit, name);
 }
 

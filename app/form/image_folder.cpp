@@ -72,3 +72,13 @@ void TImageForm::Dropped(const std::string &path) {
         return;
     View.SetText(C::ImageEdit, path);
 }
+
+// A name relative to where the program was started would change meaning with the file
+// dialog's folder: the field shows it whole.
+void TImageForm::StartWith(const std::string &path) {
+    if (path.empty())
+        return;
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(PathOf(path), error);
+    View.SetText(C::ImageEdit, error ? path : Utf8Of(whole.lexically_normal()));
+}

@@ -51,12 +51,12 @@ void TImageForm::BurnerWriteDone(void *, uint8_t, bool writeFailed) {
     Job = TWindowJob::None;
     View.SetBarPosition(0);
     View.SetEnabled(C::AbortButton, false);
-    if (writeFailed)
-        AddMessage("Write done with error (" + ErrorText() + ").");
-    else
-        AddMessage("Write done.");
+    const std::string outcome =
+        writeFailed ? "Write done with error (" + ErrorText() + ")." : "Write done.";
+    AddMessage(outcome);
     if (!writeFailed && TestWriteJob)
         AddMessage("Test write: nothing was recorded on the disc.");
+    NotifyIfAway(outcome);
     EnableControls(true);
     UpdateProgress();
     View.StopTimer(TFormTimer::WriteTimer);
@@ -67,7 +67,9 @@ void TImageForm::BurnerEraseDone(void *, uint8_t, bool eraseFailed) {
     Job = TWindowJob::None;
     View.StopTimer(TFormTimer::EraseTimer);
     View.SetBarPosition(0);
-    AddMessage(eraseFailed ? "Erase done with error." : "Erase done.");
+    const std::string outcome = eraseFailed ? "Erase done with error." : "Erase done.";
+    AddMessage(outcome);
+    NotifyIfAway(outcome);
     EnableControls(true);
     CloseIfAsked();
 }
@@ -75,12 +77,17 @@ void TImageForm::BurnerEraseDone(void *, uint8_t, bool eraseFailed) {
 // A verify that ended while this window already started another job (its end was still
 // waiting) leaves that job's Abort alone.
 void TImageForm::BurnerVerifyDone(void *, uint8_t, int, bool failed) {
-    if (failed)
-        AddMessage("Verifying done with error (" + ErrorText() + ").");
-    else
-        AddMessage("Verifying done, all files okay.");
+    const std::string outcome = failed ? "Verifying done with error (" + ErrorText() + ")."
+                                       : "Verifying done, all files okay.";
+    AddMessage(outcome);
     if (Job != TWindowJob::Verify)
         return;
     Job = TWindowJob::None;
     View.SetEnabled(C::AbortButton, false);
+    NotifyIfAway(outcome);
+}
+
+void TImageForm::NotifyIfAway(const std::string &outcome) {
+    if (!View.IsActive())
+        View.Notify("Plivanto", outcome);
 }

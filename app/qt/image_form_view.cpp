@@ -1,5 +1,6 @@
 // The main window on Qt: the control interface over the widgets, and the user's events.
 #include "image_form_view.h"
+#include "desktop_notice.h"
 #include "form_widgets.h"
 
 #include <QCheckBox>
@@ -216,6 +217,12 @@ bool TImageFormView::AskYesNo(const std::string &question) { return AskYesNoDial
 
 void TImageFormView::OpenDocument(const std::string &path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+bool TImageFormView::IsActive() const { return isActiveWindow(); }
+
+void TImageFormView::Notify(const std::string &summary, const std::string &body) {
+    ShowDesktopNotice(Q(summary), Q(body));
 }
 
 void TImageFormView::ProcessEvents() { QCoreApplication::processEvents(); }

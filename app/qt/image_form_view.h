@@ -57,6 +57,8 @@ class TImageFormView : public QWidget, public IFormView {
     std::string ChooseFile(TFileDialog dialog, const std::string &start) override;
     bool AskYesNo(const std::string &question) override;
     void OpenDocument(const std::string &path) override;
+    bool IsActive() const override;
+    void Notify(const std::string &summary, const std::string &body) override;
     void ProcessEvents() override;
     void WakeFromAnyThread() override;
     void Close() override;

@@ -8,7 +8,9 @@
 namespace {
 const char *const Help =
     "Plivanto: write ISO images to CD, DVD and Blu-ray recorders (the window)\n"
-    "Usage: plivanto [OPTIONS]\n"
+    "Usage: plivanto [OPTIONS] [FILE]\n"
+    "\n"
+    "FILE: an ISO image, or a folder to burn as a data disc, shown in the image field\n"
     "\n"
     "Options:\n"
     "  -h,--help                   Print this help message and exit\n"

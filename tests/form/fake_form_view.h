@@ -62,6 +62,8 @@ class TFakeFormView : public IFormView {
     std::deque<bool> YesNoAnswers;
     std::vector<std::string> Questions;
     std::vector<std::string> Documents;
+    bool Active = true; // the window has the focus
+    std::vector<std::pair<std::string, std::string>> Notices;
     int CloseCalls = 0;
     bool Closed = false;
     int ProcessEventsCalls = 0;
@@ -102,6 +104,10 @@ class TFakeFormView : public IFormView {
     std::string ChooseFile(TFileDialog dialog, const std::string &start) override;
     bool AskYesNo(const std::string &question) override;
     void OpenDocument(const std::string &path) override { Documents.push_back(path); }
+    bool IsActive() const override { return Active; }
+    void Notify(const std::string &summary, const std::string &body) override {
+        Notices.emplace_back(summary, body);
+    }
     void ProcessEvents() override;
     void WakeFromAnyThread() override { Wakeups.fetch_add(1); }
     void Close() override;
