@@ -76,7 +76,38 @@ class TImageForm {
     void BurnerVerifyDone(void *sender, uint8_t deviceId, int fileId, bool failed);
 
   private:
+    // The job this window started and whose end it has not handled yet.
+    enum class TWindowJob { None, Burn, Erase, Verify };
+    using THandler = void (TImageForm::*)();
+
+    void AddMessage(const std::string &line);
+    void StartErase(bool quick, const std::string &message);
+    // A folder in the image field: a data disc of its contents.
+    void BurnFolder(const std::string &folder);
+    // Why the folder's data disc cannot be made with the options shown; empty when it was.
+    std::string PrepareDataDisc(const std::string &folder);
+    void BurnRefused(const std::string &what, const std::string &error);
+    void BurnStarted(const std::string &line);
+    // Verify with the folder just burned in the field reads the data disc back; False for
+    // any other field.
+    bool VerifyBurnedFolder(const std::string &field);
+    // The session Import Session names (0, the last, for anything that is none); -1 when the
+    // box is unchecked.
+    int ChosenSession() const;
+    void OptionBoxClick(TControl box, TControl edit, THandler apply, void (*reset)(TImageForm &));
+    // Colours an option edit as an input (clWindow) or as inactive (clBtnFace).
+    void PaintOptionEdit(TControl edit, bool asInput);
+    void PaintOptionEdits();
+    void ShowAmount(const std::string &text);
+    // After a job's end: the window closes if it was asked to while the job ran.
+    void CloseIfAsked();
+    std::string ErrorText();
+
     IFormView &View;
     std::unique_ptr<TZavBurnerPro> Burner;
-    // ... the rest is the implementer's
+    TWindowJob Job = TWindowJob::None;
+    int SelectedDrive = -1; // the list's entry the component has selected
+    bool TestWriteJob = false;
+    bool CloseWhenJobEnds = false;
+    std::string BurnedFolder; // canonical; empty unless the last burn started was of a folder
 };

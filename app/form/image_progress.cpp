@@ -2,11 +2,9 @@
 #include "ImageUnit.h"
 #include "display_text.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
+#include <algorithm>
+
+using C = TControl;
 
 const std::array<const char *, StateCount> StateLabels = [] {
     std::array<const char *, StateCount> labels{};
@@ -34,45 +32,42 @@ void TImageForm::UpdateProgress() {
     }
     if (speed) {
         // A bar without a range would show a busy indicator instead of an empty bar.
-        ProgressBar->setMaximum(int(std::max<int64_t>(total, 1)));
-        ProgressBar->setValue(int(std::min(done, std::max<int64_t>(total, 1))));
+        View.SetBarMax(int(std::max<int64_t>(total, 1)));
+        View.SetBarPosition(int(std::min(done, std::max<int64_t>(total, 1))));
         ShowAmount(
             ProgressAmountText(done, total, [&] { return double((Burner.get()->*speed)()); }));
     }
-    uint16_t state = Burner->GetState();
-    StatusEdit1->setText(QString::fromLatin1(state < StateCount ? StateLabels[state] : ""));
+    const uint16_t state = Burner->GetState();
+    View.SetText(C::StatusEdit1, state < StateCount ? StateLabels[state] : "");
 }
 
 // Wider than the field (a BD image's figures), the amount still shows from its first digit.
-void TImageForm::ShowAmount(const QString &text) {
-    StatusEdit2->setText(text);
-    StatusEdit2->setCursorPosition(0);
-    StatusEdit2->setToolTip(text);
+void TImageForm::ShowAmount(const std::string &text) {
+    View.SetText(C::StatusEdit2, text);
+    View.ShowFromStart(C::StatusEdit2);
 }
 
 void TImageForm::BurnerWriteDone(void *, uint8_t, bool writeFailed) {
     Job = TWindowJob::None;
-    ProgressBar->setValue(0);
-    AbortButton->setEnabled(false);
+    View.SetBarPosition(0);
+    View.SetEnabled(C::AbortButton, false);
     if (writeFailed)
-        AddMessage("Write done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
-                   ").");
+        AddMessage("Write done with error (" + ErrorText() + ").");
     else
-        AddMessage(QStringLiteral("Write done."));
+        AddMessage("Write done.");
     if (!writeFailed && TestWriteJob)
-        AddMessage(QStringLiteral("Test write: nothing was recorded on the disc."));
+        AddMessage("Test write: nothing was recorded on the disc.");
     EnableControls(true);
     UpdateProgress();
-    WriteTimer->stop();
+    View.StopTimer(TFormTimer::WriteTimer);
     CloseIfAsked();
 }
 
 void TImageForm::BurnerEraseDone(void *, uint8_t, bool eraseFailed) {
     Job = TWindowJob::None;
-    EraseTimer->stop();
-    ProgressBar->setValue(0);
-    AddMessage(eraseFailed ? QStringLiteral("Erase done with error.")
-                           : QStringLiteral("Erase done."));
+    View.StopTimer(TFormTimer::EraseTimer);
+    View.SetBarPosition(0);
+    AddMessage(eraseFailed ? "Erase done with error." : "Erase done.");
     EnableControls(true);
     CloseIfAsked();
 }
@@ -81,12 +76,11 @@ void TImageForm::BurnerEraseDone(void *, uint8_t, bool eraseFailed) {
 // waiting) leaves that job's Abort alone.
 void TImageForm::BurnerVerifyDone(void *, uint8_t, int, bool failed) {
     if (failed)
-        AddMessage("Verifying done with error (" + QString::fromLocal8Bit(Burner->GetErrorText()) +
-                   ").");
+        AddMessage("Verifying done with error (" + ErrorText() + ").");
     else
-        AddMessage(QStringLiteral("Verifying done, all files okay."));
+        AddMessage("Verifying done, all files okay.");
     if (Job != TWindowJob::Verify)
         return;
     Job = TWindowJob::None;
-    AbortButton->setEnabled(false);
+    View.SetEnabled(C::AbortButton, false);
 }
