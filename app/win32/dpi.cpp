@@ -1,5 +1,5 @@
-// The Win32 view: the per-monitor DPI calls, looked up at run time so that the program still
-// starts where they are missing.
+// The Win32 view: the per-monitor DPI call, looked up at run time so that the program still
+// starts where it is missing.
 #include "dpi.h"
 
 namespace {
@@ -19,13 +19,4 @@ UINT WindowDpi(HWND window) {
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? UINT(dpi) : 96;
-}
-
-SIZE WindowSizeFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
-    using Call = BOOL(WINAPI *)(RECT *, DWORD, BOOL, DWORD, UINT);
-    static const Call forDpi = User32Call<Call>("AdjustWindowRectExForDpi");
-    RECT rect{0, 0, client.cx, client.cy};
-    if (!forDpi || !forDpi(&rect, style, FALSE, exStyle, dpi))
-        AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-    return {rect.right - rect.left, rect.bottom - rect.top};
 }

@@ -4,5 +4,3 @@
 #include <windows.h>
 
 UINT WindowDpi(HWND window);
-// The window size whose client area is `client` at that DPI.
-SIZE WindowSizeFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi);

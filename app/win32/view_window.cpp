@@ -181,9 +181,14 @@ RECT TWin32FormView::PlaceOnWindow(const TControlPlace &place) const {
 }
 
 void TWin32FormView::Layout() {
-    const SIZE size =
-        WindowSizeFor({Scaled(ClientWidth), Scaled(ClientHeight)}, WindowStyle, 0, CurrentDpi);
-    SetWindowPos(Hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame as the window has it now, at its DPI as the system draws it for this process.
+    RECT window, client;
+    GetWindowRect(Hwnd, &window);
+    GetClientRect(Hwnd, &client);
+    SetWindowPos(Hwnd, nullptr, 0, 0,
+                 Scaled(ClientWidth) + (window.right - window.left) - client.right,
+                 Scaled(ClientHeight) + (window.bottom - window.top) - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const TControlPlace &place : FormLayout) {
         HWND child = Controls[size_t(place.Id)];
         if (!child)
@@ -200,9 +205,10 @@ void TWin32FormView::Layout() {
     InvalidateRect(Hwnd, nullptr, TRUE);
 }
 
-// Tahoma at 8 points, the face every caption fits in at 96 dpi; scaled with the window.
+// Tahoma 10 pixels high at 96 dpi: every caption fits its control (the check boxes' after
+// their 13-pixel box); scaled with the window.
 void TWin32FormView::MakeFont() {
-    HFONT font = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT font = CreateFontW(-Scaled(10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                              DEFAULT_PITCH | FF_SWISS, L"Tahoma");
     if (ControlFont)
