@@ -65,11 +65,6 @@ LRESULT TWin32FormView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             SetBkColor(dc, GetSysColor(colour));
             return LRESULT(GetSysColorBrush(colour));
         }
-        if (control == TControl::WebLabel) {
-            SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
-        }
         break;
     }
     case WM_SETCURSOR:
