@@ -11,6 +11,7 @@ packages=("$@")
   genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue libssl-dev
   clang libclang-rt-14-dev shellcheck
   qt6-base-dev fonts-liberation2 xvfb xauth xdotool imagemagick
+  fonts-wine
 )
 
 missing=()

@@ -38,7 +38,8 @@ fi
 
 # Wine shows the Unix root as drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-export PLIVANTO_VIRTUAL_DRIVE="virtual:dvd+rw:$(winpath "$work/disc.img")"
+PLIVANTO_VIRTUAL_DRIVE="virtual:dvd+rw:$(winpath "$work/disc.img")"
+export PLIVANTO_VIRTUAL_DRIVE
 "$wine" "$program" &
 wid=$(timeout 60 xdotool search --sync --name '^Plivanto$' | head -1)
 sleep 1
