@@ -7,7 +7,9 @@
 #
 # and that private headers stay private: the OS backends' headers are for scsi/ alone, and
 # the recorder's backend entry points (vdrive/backend.h) for the transport dispatcher and the
-# kernel drive server alone, and nothing below app/ includes Qt.
+# kernel drive server alone, and nothing below app/ includes Qt; inside app/, the window's
+# logic (app/form) includes no toolkit and the views (app/qt, app/win32) use only the logic and
+# the component.
 # Tests, benchmarks and tools may include anything. Prints one line per breach and exits 1
 # when there is one; a cycle between folders is reported as well, and so are two units of one
 # folder (a .h with its .cpp) that include each other, and a test of the system built for
@@ -63,8 +65,52 @@ qt_includes() {
     done
 }
 
+# Inside app/: the window's logic (app/form) uses the component alone and no toolkit, and the
+# system's own headers only in its _windows seam files; each view (app/qt, app/win32) uses the
+# logic and the component, and not the other view.
+declare -A app_allowed=(
+    [form]="component"
+    [qt]="app/form component"
+    [win32]="app/form component"
+)
+
+check_app_parts() {
+    local root=$1 breaches=0 part file rel line target ok use
+    for part in "${!app_allowed[@]}"; do
+        [ -d "$root/app/$part" ] || continue
+        while IFS= read -r file; do
+            rel=${file#"$root"/}
+            while IFS= read -r line; do
+                target=${line#*\"}
+                target=${target%%\"*}
+                [[ $target == */* ]] || target=app/$part/$target
+                ok=0
+                for use in "app/$part" ${app_allowed[$part]}; do
+                    [[ $target == "$use"/* ]] && ok=1
+                done
+                if [ $ok -eq 0 ]; then
+                    echo "check-layers: $rel includes $target: app/$part/ may use only ${app_allowed[$part]}"
+                    breaches=$((breaches + 1))
+                fi
+            done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+            [ "$part" = form ] || continue
+            if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q[A-Za-z]*(/[A-Za-z]*)?>' "$file"; then
+                echo "check-layers: $rel: app/form/ is the window without a toolkit: no Qt"
+                breaches=$((breaches + 1))
+            fi
+            if [[ $rel != *_windows.cpp ]] &&
+                grep -qiE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<windows\.h>' "$file"; then
+                echo "check-layers: $rel includes <windows.h>: only app/form's _windows files may"
+                breaches=$((breaches + 1))
+            fi
+        done < <(find "$root/app/$part" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+    done
+    return $((breaches > 0))
+}
+
 check() {
     local root=$1 breaches=0 file target from to line edges=""
+    check_app_parts "$root" || breaches=$((breaches + 1))
     while IFS=$'\t' read -r file target; do
         from=${file%%/*}
         to=${target%%/*}
@@ -217,6 +263,12 @@ self_test() {
         "server/command_ring.cpp vdrive/backend.h"
         "component/qrxZavBPro.cpp <QString>"
         "engine/qrxCache.cpp <QtCore/QThread>"
+        "app/form/display_text.cpp <QString>"
+        "app/form/documentation.cpp <windows.h>"
+        "app/form/ImageUnit.cpp app/qt/image_form_view.h"
+        "app/form/image_folder.cpp engine/burn_context.h"
+        "app/qt/main.cpp app/win32/main.cpp"
+        "app/qt/image_form_view.cpp vdrive/vdrive.h"
     )
     if ! check "$copy" >/dev/null; then
         echo "check-layers self-test: the untouched tree fails" >&2

@@ -13,8 +13,7 @@
 using C = TControl;
 
 void TImageForm::ImageSpeedButtonClick() {
-    if (std::string name = View.ChooseFile(TFileDialog::OpenDialog, View.Text(C::ImageEdit));
-        !name.empty())
+    if (std::string name = View.ChooseFile(TFileDialog::OpenDialog, {}); !name.empty())
         View.SetText(C::ImageEdit, name);
 }
 

@@ -1,6 +1,6 @@
 // The program plivanto: the main window over the burner component.
-#include "ImageUnit.h"
 #include "file_size_signal.h"
+#include "image_form_view.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Plivanto"));
     QApplication::setDesktopFileName(QStringLiteral("plivanto"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/plivanto/icon.png")));
-    TImageForm ImageForm;
+    TImageFormView ImageForm;
     ImageForm.setWindowTitle(QStringLiteral("Plivanto"));
     ImageForm.show();
     return QApplication::exec();

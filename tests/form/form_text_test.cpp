@@ -1,6 +1,7 @@
 // The texts the window derives: trimmed fields, tidied drive names, and the amount line of
 // the progress display in the user's number form.
 #include "app/form/display_text.h"
+#include "app/form/file_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -122,5 +123,22 @@ TEST(NumberFormats, OfALocaleWithoutGroupingAreCommaAndPointInThrees) {
     EXPECT_EQ(format.DecimalPoint, ".");
     EXPECT_EQ(format.ThousandsSeparator, ",");
     EXPECT_EQ(format.GroupSize, 3);
+}
+} // namespace
+
+namespace {
+// The memo names a burned folder by its last part, however the field spelled it.
+TEST(FolderName, IsTheLastPartOfTheFolderAsTheFieldNamesIt) {
+    const TNameCase cases[] = {
+        {"/tmp/src", "src"},
+        {"/tmp/src/", "src"},
+        {"/tmp/src//", "src"},
+        {"src/./", "src"},
+        {"/tmp/src/docs/..", "src"},
+        {"/", ""},
+        {"caf\xc3\xa9/", "caf\xc3\xa9"},
+    };
+    for (const TNameCase &c : cases)
+        EXPECT_EQ(FolderName(c.Raw), c.Shown) << c.Raw;
 }
 } // namespace
