@@ -9,8 +9,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <cstring>
-
 namespace {
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int LogoWidth = 325, LogoHeight = 64;
