@@ -5,9 +5,13 @@
 #include "digest_output.h"
 #include "error_notes.h"
 #include "interrupt.h"
+#include "json_output.h"
 #include "progress_display.h"
 #include "verify_command.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -26,16 +30,34 @@ TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
     return s;
 }
 
+// The burn's figures and the sense that ended it, for the result of --json.
+void AddToResult(TZavBurnerPro &burner, const TBurnFigures &figures) {
+    TJson &result = JsonResult();
+    result["test_write"] = burner.GetTestWrite();
+    result["average_speed_kbs"] =
+        figures.Seconds > 0 ? TJson(std::lround(figures.BytesPerSecond() / 1024)) : TJson();
+    result["min_buffer_fill"] = figures.MinBufferFill >= 0 ? TJson(figures.MinBufferFill) : TJson();
+    const TSenseCode sense = burner.GetFailedSense();
+    result["sense"] = sense.Key == 0 && sense.Asc == 0
+                          ? TJson()
+                          : TJson{{"key", sense.Key}, {"asc", sense.Asc}, {"ascq", sense.Ascq}};
+}
+
 // The average speed is the writing's, from the first WRITE until the drive had written out
 // its buffer; preparing and closing the disc are not part of it.
 void ReportOutcome(TZavBurnerPro &burner, bool failed) {
-    if (failed)
-        std::cerr << "Write done with error (" << burner.GetErrorText() << ").\n";
-    else
+    if (failed) {
+        // The text is the job's pending error: asked for once.
+        const std::string error = burner.GetErrorText();
+        std::cerr << "Write done with error (" << error << ").\n";
+        SetJsonError(error);
+    } else {
         std::cout << "Write done.\n";
+    }
     if (!failed && burner.GetTestWrite())
         std::cout << TestWriteNote << '\n';
     TBurnFigures figures = burner.GetBurnFigures();
+    AddToResult(burner, figures);
     if (figures.Seconds > 0)
         std::cout << "Average speed: "
                   << FormatSpeed(figures.BytesPerSecond(), SpeedUnit(burner.GetStoredDiscType()))
@@ -66,8 +88,11 @@ bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, cons
     };
     TInterruptGuard interrupt(burner);
     if (!start()) {
-        std::cerr << "Write " << what << " failed.\nError: " << burner.GetErrorText() << '\n';
-        PrintNote(startNote);
+        // One line: the component's text, and what the program found out about it.
+        const std::string error = burner.GetErrorText();
+        std::cerr << "Write " << what << " failed: " << error
+                  << (startNote.empty() ? "" : " (" + startNote + ")") << '\n';
+        SetJsonError(startNote.empty() ? error : error + " (" + startNote + ")");
         return false;
     }
     std::cout << "Writing " << what << " to disc ... " << std::endl;
@@ -78,8 +103,22 @@ bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, cons
     return !failed;
 }
 
+void ApplyBurnSpeed(TZavBurnerPro &burner, int multiple) {
+    ApplyWriteSpeed(burner, multiple);
+    if (multiple == 0)
+        return;
+    const uint8_t type = burner.GetDiscType();
+    const uint16_t took = burner.GetCurrentWriteSpeed();
+    const long tookMultiple = std::lround(took / SpeedUnit(type));
+    if (took == 0 || tookMultiple == multiple)
+        return;
+    std::cerr << "plivanto-cli: --speed " << multiple << "x: the " << DiscTypeName(type)
+              << " disc does not take it; the drive took " << tookMultiple << "x ("
+              << GroupThousands(took) << " KB/s)\n";
+}
+
 int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options) {
-    ApplyWriteSpeed(burner, options.SpeedMultiple);
+    ApplyBurnSpeed(burner, options.SpeedMultiple);
     if (!Write(burner, options.Image))
         return 1;
     if (!options.Sha256File.empty() &&

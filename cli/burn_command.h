@@ -21,3 +21,7 @@ int RunBurn(TZavBurnerPro &burner, const TBurnOptions &options);
 // True when it succeeded. startNote is shown when the start is refused ("" for none).
 bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, const std::string &what,
                  const std::string &startNote);
+
+// Asks the drive for the --speed multiple (0: its maximum); says on stderr which speed the
+// drive took when the disc does not take the one asked for.
+void ApplyBurnSpeed(TZavBurnerPro &burner, int multiple);

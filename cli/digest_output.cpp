@@ -2,6 +2,10 @@
 // character '*' before NAME marking binary mode).
 #include "digest_output.h"
 
+#include "json_output.h"
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -22,13 +26,17 @@ std::string HexDigestOf(const std::string &text) {
 } // namespace
 
 void PrintImageDigest(TZavBurnerPro &burner) {
-    if (std::string hex = burner.GetImageSha256(); !hex.empty())
+    if (std::string hex = burner.GetImageSha256(); !hex.empty()) {
         std::cout << "SHA-256 of the image: " << hex << '\n';
+        JsonResult()["image_sha256"] = hex;
+    }
 }
 
 void PrintDiscDigest(TZavBurnerPro &burner) {
-    if (std::string hex = burner.GetDiscSha256(); !hex.empty())
+    if (std::string hex = burner.GetDiscSha256(); !hex.empty()) {
         std::cout << "SHA-256 read from the disc: " << hex << '\n';
+        JsonResult()["disc_sha256"] = hex;
+    }
 }
 
 bool WriteSha256File(const std::string &file, const std::string &hex, const std::string &name) {

@@ -15,13 +15,17 @@ bool IsIndex(const std::string &s) {
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+std::string DrivesFound(int count) {
+    return std::to_string(count) + (count == 1 ? " drive found" : " drives found");
+}
+
 TDriveChoice Fail(TOpenResult result, std::string error) { return {result, std::move(error)}; }
 
 TDriveChoice SelectIndex(TZavBurnerPro &burner, int index) {
     int count = burner.GetDeviceCount();
     if (index >= count)
-        return Fail(TOpenResult::BadUsage, "no drive " + std::to_string(index) + " (" +
-                                               std::to_string(count) + " drives found)");
+        return Fail(TOpenResult::BadUsage,
+                    "no drive " + std::to_string(index) + " (" + DrivesFound(count) + ")");
     if (!burner.SelectDevice(uint8_t(index)))
         return Fail(TOpenResult::Failed, std::string("the drive does not answer: ") +
                                              burner.GetDevicePath(uint8_t(index)));

@@ -4,6 +4,7 @@
 
 #include "error_notes.h"
 #include "interrupt.h"
+#include "json_output.h"
 #include "progress_display.h"
 
 #include <iostream>
@@ -49,7 +50,9 @@ int RunErase(TZavBurnerPro &burner, bool quick) {
         std::cout << "Erase done.\n";
         return 0;
     }
-    std::cerr << "Erase done with error.\nError: " << burner.GetErrorText() << '\n';
+    const std::string error = burner.GetErrorText(); // asked for once: it is used up
+    std::cerr << "Erase done with error.\nError: " << error << '\n';
+    SetJsonError(error);
     PrintNote(HostFailureNote(burner, true));
     return 1;
 }

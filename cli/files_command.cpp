@@ -5,8 +5,11 @@
 #include "burn_command.h"
 #include "component/speed_rules.h"
 #include "digest_output.h"
+#include "json_output.h"
 #include "progress_display.h"
 #include "verify_command.h"
+
+#include <nlohmann/json.hpp>
 
 #include <iostream>
 
@@ -88,7 +91,7 @@ void AddAppendOptions(CLI::App *command, TFilesSettings &s) {
 int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files) {
     if (!Prepare(burner, files))
         return 1;
-    ApplyWriteSpeed(burner, burn.SpeedMultiple);
+    ApplyBurnSpeed(burner, burn.SpeedMultiple);
     if (!RunWriteJob(
             burner, [&] { return burner.BurnFiles(); }, "files", ""))
         return 1;
@@ -118,5 +121,6 @@ int RunMkiso(TZavBurnerPro &burner, const std::string &output, const TFilesSetti
         return 1;
     }
     std::cout << "Image written: " << output << " (" << written << " bytes)\n";
+    JsonResult()["image_bytes"] = written;
     return 0;
 }

@@ -1,6 +1,10 @@
 // `ls`: the session import and the listing of the tree it made.
 #include "ls_command.h"
 
+#include "json_output.h"
+
+#include <nlohmann/json.hpp>
+
 #include <clocale>
 #include <iostream>
 #include <vector>
@@ -21,6 +25,21 @@ void PrintTree(const std::vector<TListedFile> &files, std::ostream &out) {
             out << file.StartSector;
         out << '\n';
     }
+}
+
+TJson FilesJson(const std::vector<TListedFile> &files, uint16_t session, const std::string &path,
+                const TPassedOver &passed) {
+    TJson entries = TJson::array();
+    for (const TListedFile &file : files)
+        entries.push_back({{"path", file.Path},
+                           {"size", file.Size},
+                           {"directory", file.Directory},
+                           {"start_sector", file.Directory ? TJson() : TJson(file.StartSector)}});
+    TJson unread = TJson::array();
+    for (const std::u16string &p : passed.Paths)
+        unread.push_back(LocaleText(p));
+    return {{"type", "files"},  {"session", session},           {"path", path},
+            {"files", entries}, {"unread_count", passed.Count}, {"unread", unread}};
 }
 
 // The listing stands, but it is not the whole session.
@@ -55,6 +74,9 @@ int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
     std::vector<TListedFile> files;
     if (!burner.GetImportedFiles(options.Path, &files))
         return Fail("no directory '" + options.Path + "' in " + which);
-    PrintTree(files, std::cout);
+    if (JsonMode())
+        EmitJson(FilesJson(files, session, options.Path, burner.GetPassedOver()));
+    else
+        PrintTree(files, std::cout);
     return PassedOver(burner.GetPassedOver(), which);
 }

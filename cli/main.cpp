@@ -1,5 +1,6 @@
-// plivanto-cli: the burner's command-line front end. Results go to stdout; errors and the
-// command trace to stderr. Exit codes: 0 success, 1 failure, 2 bad usage.
+// plivanto-cli: the burner's command-line front end. Results go to stdout (with --json as
+// JSON lines); errors and the command trace to stderr. Exit codes: 0 success, 1 failure, 2
+// bad usage.
 #include "burn_command.h"
 #include "burn_options.h"
 #include "drive_choice.h"
@@ -7,12 +8,15 @@
 #include "files_command.h"
 #include "info_command.h"
 #include "interrupt.h"
+#include "json_output.h"
 #include "ls_command.h"
 #include "read_command.h"
 #include "system_code_page.h"
 #include "verify_command.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <plivanto_version.h>
 
 #include <cstdio>
 #include <iostream>
@@ -66,8 +70,24 @@ int ListDrives(TZavBurnerPro &burner, const std::string &spec) {
         return Report(choice);
     if (burner.GetDeviceCount() == 0)
         std::cerr << "plivanto-cli: " << NoDriveFound() << '\n';
-    PrintDrives(burner, std::cout);
+    if (JsonMode())
+        EmitJson(DrivesJson(burner));
+    else
+        PrintDrives(burner, std::cout);
     return 0;
+}
+
+// --json decides where the parser's own complaints go, so it is looked for before parsing;
+// nothing after "--" is an option.
+bool AsksForJson(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--")
+            return false;
+        if (word == "--json")
+            return true;
+    }
+    return false;
 }
 
 // The first word that is neither an option of the program nor the value of --drive, which
@@ -102,14 +122,22 @@ int main(int argc, char **argv) {
     UseSystemCodePage();
     IgnoreBrokenPipes();
     IgnoreFileSizeSignal();
+    if (AsksForJson(argc, argv))
+        StartJsonMode();
     CLI::App app{"Plivanto: write ISO images to CD, DVD and Blu-ray recorders", "plivanto-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "plivanto-cli " PLIVANTO_VERSION,
+                         "Print the version and exit");
+    // The program's options are taken after a command's words too (burn IMAGE --drive 1).
+    app.fallthrough();
     std::string driveSpec;
-    bool trace = false;
+    bool trace = false, json = false;
     app.add_option("--drive", driveSpec,
                    "Drive: an index from `drives`, a device path such as /dev/sr0, or "
                    "virtual:MEDIUM:FILE");
     app.add_flag("--trace", trace, "Print every command sent to the drive on stderr");
+    app.add_flag("--json", json,
+                 "Print JSON lines on stdout: progress, the command's data, and the outcome last");
     CLI::App *drives = app.add_subcommand("drives", "List the drives");
     CLI::App *info = app.add_subcommand("info", "Show the drive and its disc");
     CLI::App *speeds = app.add_subcommand("speeds", "List the write speeds the drive takes");
@@ -146,53 +174,60 @@ int main(int argc, char **argv) {
     TReadSettings readSettings;
     AddReadOptions(read, readSettings);
 
+    // With --json stdout holds JSON alone: help goes to stderr.
+    std::ostream &helpOut = JsonMode() ? std::cerr : std::cout;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return FinishJson("", app.exit(e, helpOut, std::cerr));
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        return FinishJson("", app.exit(e, helpOut, std::cerr));
+    } catch (const CLI::CallForVersion &e) {
+        return FinishJson("", app.exit(e, helpOut, std::cerr));
     } catch (const CLI::ParseError &e) {
-        if (std::string word = CommandWord(argc, argv);
-            word.empty() || !ReportUnknownCommand(app, word))
+        std::string word = CommandWord(argc, argv);
+        const bool known = !word.empty() && !ReportUnknownCommand(app, word);
+        if (word.empty() || known)
             app.exit(e);
-        return ExitUsage;
+        return FinishJson(known ? word : "", ExitUsage);
     }
     if (trace)
         TZavBurnerPro::SetTraceSink(TraceToStderr);
 
     int owner = 0;
     auto burner = std::make_unique<TZavBurnerPro>(&owner);
+    const std::string command = app.get_subcommands().front()->get_name();
     if (drives->parsed())
-        return ListDrives(*burner, driveSpec);
+        return FinishJson(command, ListDrives(*burner, driveSpec));
     if (mkiso->parsed())
-        return RunMkiso(*burner, mkisoOutput, files);
+        return FinishJson(command, RunMkiso(*burner, mkisoOutput, files));
     TDriveChoice choice = OpenDrive(*burner, driveSpec);
     if (choice.Result != TOpenResult::Ok)
-        return Report(choice);
+        return FinishJson(command, Report(choice));
+    int code = 0;
     if (info->parsed())
-        PrintInfo(*burner, std::cout);
+        JsonMode() ? EmitJson(InfoJson(*burner)) : PrintInfo(*burner, std::cout);
     if (speeds->parsed())
-        PrintSpeeds(*burner, std::cout);
+        JsonMode() ? EmitJson(SpeedsJson(*burner)) : PrintSpeeds(*burner, std::cout);
     if (eject->parsed()) {
         burner->SynchronizeCache();
         burner->EjectDisc(true);
     }
     if (burn->parsed()) {
         ApplyBurnSettings(*burner, settings);
-        return RunBurn(*burner, settings.Options);
+        code = RunBurn(*burner, settings.Options);
     }
     if (burnFiles->parsed()) {
         ApplyBurnSettings(*burner, filesBurn);
-        return RunBurnFiles(*burner, filesBurn.Options, files);
+        code = RunBurnFiles(*burner, filesBurn.Options, files);
     }
     if (erase->parsed())
-        return RunErase(*burner, eraseSettings.Quick);
+        code = RunErase(*burner, eraseSettings.Quick);
     if (verify->parsed())
-        return RunVerify(*burner, verifyOptions);
+        code = RunVerify(*burner, verifyOptions);
     if (read->parsed())
-        return RunRead(*burner, readSettings);
+        code = RunRead(*burner, readSettings);
     if (ls->parsed())
-        return RunLs(*burner, lsOptions);
-    return 0;
+        code = RunLs(*burner, lsOptions);
+    return FinishJson(command, code);
 }

@@ -1,9 +1,45 @@
 // The live progress line of a job and the loop that waits for the job's completion.
 #include "progress_display.h"
 
+#include "json_output.h"
 #include "terminal.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <iostream>
+
+namespace {
+// "CLOSING TRACK" as "closing track".
+std::string PhaseName(const std::string &label) {
+    std::string s = label;
+    s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+    s.erase(s.find_last_not_of(' ') + 1);
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// Speed and buffer fill only while data moves: outside the transfer they are stale.
+TJson ProgressJson(const TProgressSnapshot &s) {
+    TJson event = {{"type", "progress"},
+                   {"phase", PhaseName(s.StateLabel)},
+                   {"done_sectors", s.DoneSectors},
+                   {"total_sectors", s.TotalSectors},
+                   {"speed_kbs", nullptr},
+                   {"buffer_fill", nullptr}};
+    if (s.Transfer && s.SpeedKBs > 0)
+        event["speed_kbs"] = s.SpeedKBs;
+    if (s.Transfer && s.BufferLength > 0 && s.BufferFree <= s.BufferLength)
+        event["buffer_fill"] =
+            std::lround(double(s.BufferLength - s.BufferFree) * 100.0 / s.BufferLength);
+    if (s.ElapsedSeconds >= 0)
+        event["elapsed_seconds"] = std::lround(s.ElapsedSeconds);
+    return event;
+}
+} // namespace
 
 TProgressDisplay::TProgressDisplay() : Terminal(StdoutRedrawsLines()) {}
 
@@ -12,13 +48,20 @@ void TProgressDisplay::Update(const TProgressSnapshot &snapshot) {
     bool phaseChanged = snapshot.StateLabel != LastLabel;
     if (phaseChanged)
         PhaseStart = now;
-    auto interval = Terminal ? std::chrono::milliseconds(200) : std::chrono::seconds(15);
+    using std::chrono::milliseconds;
+    auto interval = JsonMode() ? milliseconds(500)
+                    : Terminal ? milliseconds(200)
+                               : milliseconds(15000);
     if (!phaseChanged && now - LastShown < interval)
         return;
     LastShown = now;
     LastLabel = snapshot.StateLabel;
     TProgressSnapshot s = snapshot;
     s.WaitingSeconds = std::chrono::duration<double>(now - PhaseStart).count();
+    if (JsonMode()) {
+        EmitJson(ProgressJson(s));
+        return;
+    }
     std::string line = FormatProgress(s);
     if (Terminal) {
         std::cout << '\r' << line << "\033[K" << std::flush;

@@ -12,7 +12,7 @@ class TProgressDisplay {
   public:
     TProgressDisplay();
     // Shows the snapshot: at most five times a second on a terminal, else every quarter of a
-    // minute and at every change of phase.
+    // minute, and at every change of phase; with --json a "progress" object twice a second.
     void Update(const TProgressSnapshot &s);
     // Ends the live line, so that what follows starts on a line of its own.
     void Finish();

@@ -4,7 +4,10 @@
 #include "component/speed_rules.h"
 #include "error_notes.h"
 #include "interrupt.h"
+#include "json_output.h"
 #include "progress_display.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <iostream>
@@ -26,6 +29,12 @@ void ReportMap(const std::string &output) {
     const std::string map = TZavBurnerPro::ReadMapPath(output);
     if (std::filesystem::exists(map, ec))
         PrintNote("the map " + map + " lists the sectors not read: read again with --resume");
+}
+
+void ReportFailure(TZavBurnerPro &burner) {
+    const std::string error = burner.GetErrorText(); // asked for once: it is used up
+    std::cerr << "Reading done with error (" << error << ").\n";
+    SetJsonError(error);
 }
 } // namespace
 
@@ -54,12 +63,12 @@ int RunRead(TZavBurnerPro &burner, const TReadSettings &s) {
     double unit = SpeedUnit(burner.GetDiscType());
     std::cout << "Reading disc ..." << std::endl;
     if (!burner.ReadDisc(s.Request)) {
-        std::cerr << "Reading done with error (" << burner.GetErrorText() << ").\n";
+        ReportFailure(burner);
         return 1;
     }
     RunJobLoop(burner, done, [&] { return Snapshot(burner, unit); });
     if (failed) {
-        std::cerr << "Reading done with error (" << burner.GetErrorText() << ").\n";
+        ReportFailure(burner);
         PrintNote(HostFailureNote(burner, false));
         ReportMap(output);
         return 1;
@@ -67,6 +76,10 @@ int RunRead(TZavBurnerPro &burner, const TReadSettings &s) {
     std::cout << "Reading done.\n";
     std::cout << "SHA-256 of the image: " << burner.GetImageSha256() << '\n';
     const int64_t unreadable = burner.GetUnreadableSectors();
+    JsonResult()["image_sha256"] = burner.GetImageSha256();
+    JsonResult()["unreadable_sectors"] = unreadable;
+    if (unreadable > 0)
+        SetJsonError(std::to_string(unreadable) + " sectors could not be read");
     std::cout << "Unreadable sectors: " << unreadable;
     if (unreadable > 0)
         std::cout << " (written as zeros, listed in " << TZavBurnerPro::ReadMapPath(output) << ")";

@@ -7,12 +7,20 @@
 #include "digest_output.h"
 #include "error_notes.h"
 #include "interrupt.h"
+#include "json_output.h"
 #include "progress_display.h"
 
 #include <iostream>
 
 namespace {
 constexpr int ExitUsage = 2;
+
+// "Verifying done with error (WHY)."; the exit code of a failed verify.
+int Failed(const std::string &why) {
+    std::cerr << "Verifying done with error (" << why << ").\n";
+    SetJsonError(why);
+    return 1;
+}
 
 TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
     TProgressSnapshot s;
@@ -29,7 +37,7 @@ int RunDigestVerify(TZavBurnerPro &burner, const TVerifyOptions &options,
                     const std::string &expected) {
     const int64_t bytes = options.Size > 0 ? options.Size : burner.GetDiscDataBytes();
     if (bytes <= 0) {
-        std::cerr << "Verifying done with error (the disc tells no size to read).\n";
+        Failed("the disc tells no size to read");
         PrintNote("give the image's size with --size BYTES");
         return 1;
     }
@@ -65,7 +73,7 @@ int RunVerify(TZavBurnerPro &burner, const TVerifyOptions &options) {
         // them: a session that gives none, or not all, fails before anything is read.
         std::string problem;
         if (image.empty() && !PrepareFileVerify(burner, 0, &problem)) {
-            std::cerr << "Verifying done with error (" << problem << ").\n";
+            Failed(problem);
             if (burner.GetImportOutcome() != TImportOutcome::Imported)
                 PrintNote("name the image to compare the disc with");
             return 1;
@@ -90,24 +98,17 @@ int RunVerifyJob(TZavBurnerPro &burner, const std::function<bool()> &start,
     TInterruptGuard interrupt(burner);
     double unit = SpeedUnit(burner.GetDiscType());
     std::cout << "Verifying disc ..." << std::endl;
-    if (!start()) {
-        std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
-        PrintNote(startNote);
-        return 1;
-    }
+    if (!start()) // the note, when there is one, says more than the component's text
+        return Failed(burner.GetErrorText() + (startNote.empty() ? "" : ": " + startNote));
     RunJobLoop(burner, done, [&] { return Snapshot(burner, unit); });
     if (failed) {
-        std::cerr << "Verifying done with error (" << burner.GetErrorText() << ").\n";
+        Failed(burner.GetErrorText());
         PrintNote(HostFailureNote(burner, false));
         return 1;
     }
     PrintDiscDigest(burner);
-    if (!expectedHex.empty() && burner.GetDiscSha256() != expectedHex) {
-        std::cerr << "Verifying done with error (the SHA-256 read from the disc is not the one "
-                     "expected, "
-                  << expectedHex << ").\n";
-        return 1;
-    }
+    if (!expectedHex.empty() && burner.GetDiscSha256() != expectedHex)
+        return Failed("the SHA-256 read from the disc is not the one expected, " + expectedHex);
     std::cout << "Verifying done, all files okay.\n";
     return 0;
 }

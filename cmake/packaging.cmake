@@ -12,10 +12,17 @@ tool (plivanto-cli), with a built-in virtual recorder that keeps its disc in a f
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
+# Debian: plivanto_VERSION_ARCH.deb, its dependencies computed from the programs.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
 # Windows: `cpack -G ZIP` in build-mingw64 makes plivanto-VERSION-windows-x86_64.zip, one folder
 # with plivanto.exe and plivanto-cli.exe (static: no DLLs to carry), the READMEs, the licence,
 # and in licences/ those of the runtime linked into the programs (GCC's libstdc++ and libgcc,
-# MinGW-w64's CRT and winpthreads) and of CLI11, as Debian's packages of them state them.
+# MinGW-w64's CRT and winpthreads) and of CLI11 and JSON for Modern C++, as Debian's packages
+# of them state them.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME
@@ -25,7 +32,8 @@ if(WIN32)
   foreach(licence
       "gcc-mingw-w64-base=gcc-runtime"
       "mingw-w64-common=mingw-w64"
-      "libcli11-dev=CLI11")
+      "libcli11-dev=CLI11"
+      "nlohmann-json3-dev=nlohmann-json")
     string(REPLACE "=" ";" licence ${licence})
     list(GET licence 0 package)
     list(GET licence 1 name)

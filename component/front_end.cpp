@@ -49,6 +49,8 @@ std::string TZavBurnerPro::GetFailedSenseText() const {
     return sense.Asc == 0 ? "" : ExplainSense(sense.Key, sense.Asc, sense.Ascq);
 }
 
+TSenseCode TZavBurnerPro::GetFailedSense() const { return Ctx->FailedSense; }
+
 TBurnFigures TZavBurnerPro::GetBurnFigures() const { return BurnFigures(*Ctx); }
 
 bool TZavBurnerPro::GetImportedFiles(const std::string &path,

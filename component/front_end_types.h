@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Why the virtual recorder's disc file failed the last command, when it did: the host's fault,
 // not the disc's. Error is 0 when there is no such failure (or the drive is not the recorder).
@@ -25,3 +26,19 @@ struct TListedFile {
 // A name of the imported tree in the process locale's encoding (LC_CTYPE); a character it
 // cannot hold becomes '?'.
 std::string LocaleText(std::u16string_view text);
+
+// The disc as a user asks about it: its status, its sessions and the room left.
+enum class TDiscStatus { NoDisc, Blank, Appendable, Complete, Other };
+
+struct TSessionExtent {
+    uint16_t Number = 0;
+    uint32_t Start = 0;   // the first sector of its first track
+    uint32_t Sectors = 0; // to the end of its last track (a rewritable disc: its volume)
+};
+
+struct TDiscLayout {
+    TDiscStatus Status = TDiscStatus::NoDisc;
+    std::vector<TSessionExtent> Sessions; // recorded ones, in order
+    int64_t FreeSectors = -1; // what a new session can take; -1: the drive does not tell
+    std::string VolumeLabel;  // of the last session's ISO 9660 primary descriptor; "" for none
+};

@@ -81,6 +81,9 @@ class TZavBurnerPro {
     uint16_t GetLastTrackNumber();
     uint16_t GetCurrentReadSpeed();
     bool OffersUnderrunProtection();
+    // Status, sessions, free space and volume label, asked of the drive (disc_layout.cpp);
+    // the status NoDisc while a job runs.
+    TDiscLayout GetDiscLayout();
 
     // Progress.
     uint16_t GetState();
@@ -207,6 +210,8 @@ class TZavBurnerPro {
     THostFailure GetHostFailure() const;
     // The explanation of the sense that ended the last burn; "" when none did.
     std::string GetFailedSenseText() const;
+    // That sense in numbers; all zero when none ended the last burn.
+    TSenseCode GetFailedSense() const;
     TBurnFigures GetBurnFigures() const;
     // The entries below the directory that the path (in the locale's encoding) names in the
     // imported tree; False, with no entry, when there is no such directory.

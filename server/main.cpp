@@ -6,6 +6,8 @@
 #include "server/target_config.h"
 #include "vdrive/backend.h"
 
+#include <plivanto_version.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -21,7 +23,7 @@ std::atomic<bool> Stop{false};
 void OnSignal(int) { Stop = true; }
 
 int Usage() {
-    std::fprintf(stderr, "usage: plivanto-vdrive serve virtual:MEDIUM:FILE\n"
+    std::fprintf(stderr, "usage: plivanto-vdrive serve virtual:MEDIUM:FILE | --version\n"
                          "Serves the virtual recorder to this machine's kernel as a CD/DVD "
                          "drive until SIGINT or SIGTERM (needs root, target_core_user and "
                          "tcm_loop).\n");
@@ -84,6 +86,10 @@ int Serve(const std::string &spec, TDeviceHandle drive) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("plivanto-vdrive %s\n", PLIVANTO_VERSION);
+        return 0;
+    }
     if (argc != 3 || std::strcmp(argv[1], "serve") != 0)
         return Usage();
     std::string spec = argv[2];

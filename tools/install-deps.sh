@@ -1,18 +1,53 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when some are missing;
-# with arguments, those packages instead.
+# Installs the Debian packages of the named sets, when some are missing:
+#   run    what the built programs need to run (the window's Qt, libcrypto)
+#   cli    what building and running plivanto-cli needs (the main job, tools/demo.sh)
+#   build  what building every program and the Debian package needs
+#   test   everything tools/run-tests.sh needs (the default)
+# Any other argument is a package's name, installed as it is.
+#
+#   tools/install-deps.sh [--print] [SET|PACKAGE]...
+# --print writes the packages one a line and installs nothing.
 set -euo pipefail
 
-packages=("$@")
-[ $# -gt 0 ] || packages=(
-  cmake ninja-build g++ clang-format libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
-  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
+run=(libqt6widgets6 libssl3)
+cli=(cmake ninja-build g++ libcli11-dev libssl-dev nlohmann-json3-dev)
+build=("${cli[@]}" qt6-base-dev dpkg-dev)
+test=(
+  "${build[@]}" "${run[@]}"
+  clang-format libgtest-dev libgmock-dev libbenchmark-dev googletest shellcheck
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
-  genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue libssl-dev
-  clang libclang-rt-14-dev shellcheck
-  qt6-base-dev fonts-liberation2 xvfb xauth xdotool imagemagick
+  genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue
+  clang libclang-rt-14-dev
+  fonts-liberation2 xvfb xauth xdotool imagemagick
+  desktop-file-utils man-db
   fonts-wine
 )
+
+print=0
+if [ "${1:-}" = --print ]; then
+  print=1
+  shift
+fi
+[ $# -gt 0 ] || set -- test
+
+packages=()
+for word in "$@"; do
+  case $word in
+    run) packages+=("${run[@]}") ;;
+    cli) packages+=("${cli[@]}") ;;
+    build) packages+=("${build[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    *) packages+=("$word") ;;
+  esac
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+
+if [ $print -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

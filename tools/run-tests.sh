@@ -6,14 +6,15 @@
 # (unit, recorder, command-line and window, on the offscreen platform and Xvfb) under
 # AddressSanitizer with UndefinedBehaviorSanitizer, leaks included and warnings as errors; and a
 # minute each of fuzzing the session import, the drive queries over hostile replies and the
-# virtual recorder's state file loader (clang's libFuzzer).
+# virtual recorder's state file loader (clang's libFuzzer); and the Debian package, installed,
+# used and removed with apt in a throwaway root.
 #
 # Each stage is a workflow of CMakePresets.json (cmake --workflow --preset NAME), so any one of
 # them runs alone; ctest --preset debug -L unit (or recorder, cli, window) runs one slice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
+tools/install-deps.sh test
 CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
 CTEST_PARALLEL_LEVEL=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL PLIVANTO_VIRTUAL_DRIVE=none
@@ -45,6 +46,13 @@ fuzz() {
   cmake --workflow --preset fuzz
 }
 
+# The Debian package of a Release tree (cpack), checked in a throwaway root.
+package() {
+  rm -f build-deb/plivanto_*.deb
+  cmake --workflow --preset deb
+  tools/check-package.sh build-deb/plivanto_*.deb
+}
+
 all=$SECONDS
 stage "Shell scripts, layers and format" checks
 stage "Windows: MinGW-w64 builds, the suites and a burn under Wine" tools/windows-tests.sh
@@ -55,4 +63,5 @@ stage "Engine, component, recorder and session import under -fsanitize=thread" \
 stage "Every suite under -fsanitize=address,undefined, leaks included" \
   cmake --workflow --preset asan
 stage "Fuzzing the session import, the drive replies and the state file loader" fuzz
+stage "The Debian package: installed, used and removed in a throwaway root" package
 echo "== All tests passed in $((SECONDS - all)) s"

@@ -54,7 +54,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-mingw64/CMakeCache.
 zip=build-mingw64/plivanto-$version-windows-x86_64.zip
 unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort >"$work/zip.txt"
 for f in plivanto.exe plivanto-cli.exe README.md LICENSE licences/gcc-runtime.txt \
-    licences/mingw-w64.txt licences/CLI11.txt; do
+    licences/mingw-w64.txt licences/CLI11.txt licences/nlohmann-json.txt; do
     grep -qx "$f" "$work/zip.txt" || { echo "windows-tests: $f missing from $zip" >&2; exit 1; }
 done
 # Static programs: nothing but the system's own DLLs.

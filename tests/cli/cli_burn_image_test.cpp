@@ -53,8 +53,7 @@ TEST_P(CliBurnImage, IsRefusedBeforeTheDriveIsPrepared) {
     run.join();
     EXPECT_FALSE(stuck) << "the burn waited for a writer";
     EXPECT_EQ(r.Exit, 1) << r.Err;
-    EXPECT_NE(r.Err.find(std::string("Write ISO image failed.\nError: ") + c.Error),
-              std::string::npos)
+    EXPECT_NE(r.Err.find(std::string("Write ISO image failed: ") + c.Error), std::string::npos)
         << r.Err;
     for (const char *command : {"scsi: WRITE(10) 2a", "scsi: MODE SELECT(10) 55",
                                 "scsi: CLOSE TRACK/SESSION 5b", "scsi: RESERVE TRACK 53"})

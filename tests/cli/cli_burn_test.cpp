@@ -48,7 +48,9 @@ TEST_F(CliBurn, WriteOnceDiscHoldsOneSessionAfterwards) {
     auto again =
         RunCli("--trace --drive " + Quote(Disc("dvd+r")) + " burn " + Quote(image.string()), Dir);
     EXPECT_EQ(again.Exit, 1);
-    EXPECT_NE(again.Err.find("Write ISO image failed.\nError: "), std::string::npos) << again.Err;
+    EXPECT_NE(again.Err.find("Write ISO image failed: Cannot write the DVD+R disc: "),
+              std::string::npos)
+        << again.Err;
     EXPECT_EQ(again.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
 }
 
@@ -72,12 +74,13 @@ TEST_F(CliBurn, TestWriteLeavesTheDiscBlank) {
     EXPECT_EQ(both.Err.find("scsi: "), std::string::npos) << both.Err;
 }
 
-TEST_F(CliBurn, MissingImageFailsToStart) {
-    auto r = RunCli(
-        "--drive " + Quote(Disc("dvd+rw")) + " burn " + Quote((Dir / "no.iso").string()), Dir);
+// One error, one line: the component's text with what the program found out about the file.
+TEST_F(CliBurn, MissingImageFailsToStartWithOneLine) {
+    const std::string image = (Dir / "no.iso").string();
+    auto r = RunCli("--drive " + Quote(Disc("dvd+rw")) + " burn " + Quote(image), Dir);
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find("Write ISO image failed.\nError: Error opening file\n"), std::string::npos)
-        << r.Err;
+    EXPECT_EQ(r.Err, "Write ISO image failed: Error opening file (cannot open the image " + image +
+                         ": no such file or directory; check the path)\n");
 }
 
 TEST_F(CliBurn, ImageLargerThanTheDiscIsRefusedBeforeAnyWrite) {
@@ -87,7 +90,7 @@ TEST_F(CliBurn, ImageLargerThanTheDiscIsRefusedBeforeAnyWrite) {
     auto r =
         RunCli("--trace --drive " + Quote(Disc("cd-r")) + " burn " + Quote(image.string()), Dir);
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find("Error: The image does not fit: it needs 409600 sectors"),
+    EXPECT_NE(r.Err.find("Write ISO image failed: The image does not fit: it needs 409600 sectors"),
               std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Err.find("scsi: WRITE(10) 2a"), std::string::npos);
@@ -123,7 +126,8 @@ TEST_F(CliBurn, ASecondBurnFindsTheDriveInUseWhileTheFirstWrites) {
     first.Interrupt();
     first.Wait();
     EXPECT_EQ(second.Exit, 1);
-    EXPECT_NE(second.Err.find("Error: The drive is in use"), std::string::npos) << second.Err;
+    EXPECT_NE(second.Err.find("Write ISO image failed: The drive is in use"), std::string::npos)
+        << second.Err;
     EXPECT_EQ(second.Err.find("scsi: WRITE(10) 2a"), std::string::npos)
         << "the second wrote nothing";
 }
@@ -225,4 +229,53 @@ TEST_F(CliBurn, CacheAboveItsLimitIsCappedAndSaysSo) {
         std::string::npos)
         << r.Err;
     EXPECT_TRUE(DiscHoldsImage(ReadBytes(Dir / "disc.img"), 70000));
+}
+
+// The program's options go before the command or after its words, as a user types them.
+TEST_F(CliBurn, OptionsAreTakenAfterTheCommandsWords) {
+    const int64_t size = 70000;
+    fs::path image = MakeImage(size);
+    const std::string drive = "--drive " + Quote(Disc("dvd+rw")) + " ";
+    for (const std::string &args :
+         {"burn " + Quote(image.string()) + " " + drive,
+          "burn --speed 4x " + Quote(image.string()) + " --trace " + drive,
+          "burn " + drive + Quote(image.string())}) {
+        fs::remove(Dir / "disc.img");
+        fs::remove(Dir / "disc.img.state");
+        auto r = RunCli(args, Dir);
+        ASSERT_EQ(r.Exit, 0) << args << ": " << r.Err;
+        EXPECT_TRUE(DiscHoldsImage(ReadBytes(Dir / "disc.img"), size)) << args;
+        EXPECT_EQ(r.Err.find("scsi: WRITE(10) 2a") != std::string::npos,
+                  args.find("--trace") != std::string::npos)
+            << args << ": " << r.Err;
+    }
+    auto info = RunCli("info " + drive + "--json", Dir);
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_EQ(info.Out.rfind("{\"type\":\"info\"", 0), 0u) << info.Out;
+}
+
+// A --speed the disc does not take: the burn goes on at the speed the drive chose, and says
+// which that is; a speed it takes goes without a word.
+TEST_F(CliBurn, SpeedTheDiscDoesNotTakeSaysWhichTheDriveTook) {
+    struct TCase {
+        const char *Medium, *Speed, *Says;
+    };
+    for (const TCase &c : {TCase{"cd-r", "64x", "the drive took 48x (8,467 KB/s)"},
+                           TCase{"dvd+r", "20x", "the drive took 16x (22,160 KB/s)"},
+                           TCase{"dvd+rw", "4x", nullptr}}) {
+        fs::path image = MakeImage(70000);
+        auto r = RunCli("--drive " + Quote(Disc(c.Medium, std::string(c.Medium) + ".img")) +
+                            " burn --speed " + c.Speed + " " + Quote(image.string()),
+                        Dir);
+        EXPECT_EQ(r.Exit, 0) << c.Medium << ": " << r.Err;
+        EXPECT_TRUE(DiscHoldsImage(ReadBytes(Dir / (std::string(c.Medium) + ".img")), 70000));
+        if (c.Says == nullptr)
+            EXPECT_EQ(r.Err, "") << c.Medium;
+        else
+            EXPECT_NE(r.Err.find(std::string("plivanto-cli: --speed ") + c.Speed + ": the " +
+                                 (c.Medium == std::string("cd-r") ? "CD-R" : "DVD+R") +
+                                 " disc does not take it; " + c.Says + "\n"),
+                      std::string::npos)
+                << r.Err;
+    }
 }

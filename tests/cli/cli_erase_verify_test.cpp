@@ -64,7 +64,8 @@ TEST_F(CliEraseVerify, VerifyNamesTheSectorThatDiffers) {
 TEST_F(CliEraseVerify, VerifyNeedsSomethingToCompareWith) {
     auto missing = Run("dvd+rw", "verify " + Quote((Dir / "no.iso").string()));
     EXPECT_EQ(missing.Exit, 1);
-    EXPECT_NE(missing.Err.find("Verifying done with error (Error opening file)."),
+    EXPECT_NE(missing.Err.find("Verifying done with error (Error opening file: cannot open the "
+                               "image "),
               std::string::npos)
         << missing.Err;
     ASSERT_EQ(Burn("dvd+rw").Exit, 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -73,8 +74,8 @@ struct TOpenCase {
     const char *Name;
     const char *Command; // burn or verify
     const char *Path;    // in the test's directory
-    const char *Error;   // the error line
-    const char *Says;    // the line that explains it
+    const char *Error;   // how the error line starts
+    const char *Says;    // the reason it gives after the image
 };
 void PrintTo(const TOpenCase &c, std::ostream *os) { *os << c.Name; }
 
@@ -87,21 +88,23 @@ TEST_P(CliImageOpen, SaysWhyTheImageCannotBeOpened) {
                         Quote(path.string()),
                     Dir);
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find(std::string(GetParam().Error) + "\nplivanto-cli: cannot open the image " +
-                         path.string() + ": " + GetParam().Says),
-              std::string::npos)
+    EXPECT_EQ(r.Err.rfind(std::string(GetParam().Error) + "cannot open the image " + path.string() +
+                              ": " + GetParam().Says,
+                          0),
+              0u)
         << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one error, one line: " << r.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliImageOpen,
-    ::testing::Values(TOpenCase{"BurnMissing", "burn", "no.iso", "Error: Error opening file",
-                                "no such file or directory"},
-                      TOpenCase{"BurnDirectory", "burn", "folder", "Error: Error opening file",
-                                "it is a directory"},
-                      TOpenCase{"VerifyMissing", "verify", "no.iso",
-                                "Verifying done with error (Error opening file).",
-                                "no such file or directory"}),
+    ::testing::Values(
+        TOpenCase{"BurnMissing", "burn", "no.iso", "Write ISO image failed: Error opening file (",
+                  "no such file or directory"},
+        TOpenCase{"BurnDirectory", "burn", "folder", "Write ISO image failed: Error opening file (",
+                  "it is a directory"},
+        TOpenCase{"VerifyMissing", "verify", "no.iso",
+                  "Verifying done with error (Error opening file: ", "no such file or directory"}),
     TCaseName());
 
 // Once the last block is written the throughput, the buffer and the time left say nothing.

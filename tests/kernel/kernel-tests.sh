@@ -132,9 +132,9 @@ for bus in virtio-scsi ide; do
         check "$bus cd: an absent device is an error that names the reason" \
             "$out" missing 1 -i "no such"
         check "$bus cd: a burn to the read-only disc is refused before it writes" \
-            "$out" burn 1 -x "Error: Cannot write the CD-ROM disc: it is a read-only disc."
+            "$out" burn 1 -x "Write ISO image failed: Cannot write the CD-ROM disc: it is a read-only disc."
         check "$bus cd: a burn while the disc is mounted is refused: the drive is in use" \
-            "$out" burn-mounted 1 -e "Error: The drive is in use"
+            "$out" burn-mounted 1 -e "Write ISO image failed: The drive is in use"
         if [ -n "$probe" ]; then
             check "$bus cd: probe reads the ISO's volume descriptor" "$out" probe - \
                 -x "/dev/sr0 read 16: good CD001 residual 0"

@@ -68,11 +68,11 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
     check "read of the served disc writes the image" "$out" read-image 0 -x same
     check "read of the served disc prints the image's SHA-256" "$out" read-image 0 -x digest-same
     check "the kernel mounts the disc as iso9660 and lists its file" "$out" mount 0 -x readme.txt
-    check "a burn refuses the mounted disc" "$out" burn-mounted 1 -e "Error: The drive is in use"
+    check "a burn refuses the mounted disc" "$out" burn-mounted 1 -e "Write ISO image failed: The drive is in use"
     check "ls of the burned disc" "$out" ls 0 -e readme.txt
-    check "a burn refuses the closed CD-R before it writes" "$out" burn-closed 1 -e "Error: "
+    check "a burn refuses the closed CD-R before it writes" "$out" burn-closed 1 -e "Write ISO image failed: "
     check "a burn refuses a CD-ROM before it writes" "$out" burn-rom 1 \
-        -x "Error: Cannot write the CD-ROM disc: it is a read-only disc."
+        -x "Write ISO image failed: Cannot write the CD-ROM disc: it is a read-only disc."
     check "burn on cd-rw" "$out" burn-cd-rw 0 -e .
     check "erase --quick on cd-rw" "$out" erase-cd-rw 0 -e .
     check "the quickly erased CD-RW reads as blank" "$out" info-erased 0 -x "sessions: 0"

@@ -1,0 +1,97 @@
+// The disc as `info` describes it: its status from the disc information, its sessions from
+// each track's information, the room a new session has, and the volume label of the last
+// session's ISO 9660 file system.
+#include "qrxZavBPro.h"
+
+#include "fs/iso9660_records.h"
+#include "wire/disc_info.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr uint32_t PrimaryDescriptorOffset = 16;
+
+TDiscStatus StatusOf(uint8_t status) {
+    switch (status) {
+    case disc_info::Blank: return TDiscStatus::Blank;
+    case disc_info::Appendable: return TDiscStatus::Appendable;
+    case disc_info::Complete: return TDiscStatus::Complete;
+    default: return TDiscStatus::Other;
+    }
+}
+
+// The reply's bytes 3 and 33, 6 and 7.
+uint16_t SessionOf(const TTrackInfo &t) { return uint16_t(t.Bytes32To37[1] << 8 | t.Bytes2To7[1]); }
+bool IsBlank(const TTrackInfo &t) { return (t.Bytes2To7[4] & track_info::BlankBit) != 0; }
+bool NextWritableValid(const TTrackInfo &t) {
+    return (t.Bytes2To7[5] & track_info::NextWritableValidBit) != 0;
+}
+
+// The tracks that hold data, by session: from the first one's start to where the last one's
+// data ends (its next writable sector while it is open).
+std::vector<TSessionExtent> RecordedSessions(TSCSIDevice &dev, uint16_t lastTrack) {
+    std::vector<TSessionExtent> sessions;
+    for (uint16_t n = 1; n <= lastTrack && ReadTrackInformation(dev, n); ++n) {
+        const TTrackInfo &t = dev.TrackInfo;
+        if (IsBlank(t))
+            continue;
+        const uint64_t end =
+            NextWritableValid(t) ? t.NextWritable : uint64_t(t.TrackStart) + t.TrackSize;
+        if (sessions.empty() || sessions.back().Number != SessionOf(t))
+            sessions.push_back({SessionOf(t), t.TrackStart, 0});
+        TSessionExtent &s = sessions.back();
+        s.Sectors = uint32_t(std::max<uint64_t>(s.Sectors, end > s.Start ? end - s.Start : 0));
+    }
+    return sessions;
+}
+
+bool ReadPrimaryDescriptor(TSCSIDevice &dev, uint32_t sessionStart, TVolumeDescriptor *volume) {
+    std::vector<uint8_t> sector(SectorSize);
+    return Read10(dev, sessionStart + PrimaryDescriptorOffset, 1, sector.data()) &&
+           DecodeVolumeDescriptor(sector.data(), volume) && volume->Type == PrimaryVolumeDescriptor;
+}
+
+// A disc written in sessions takes a new one in its last (invisible) track.
+int64_t SequentialFree(TSCSIDevice &dev, TDiscStatus status, uint16_t lastTrack) {
+    if (status == TDiscStatus::Complete)
+        return 0;
+    if (!ReadTrackInformation(dev, lastTrack))
+        return -1;
+    return NextWritableValid(dev.TrackInfo) ? int64_t(dev.TrackInfo.FreeBlocks) : 0;
+}
+} // namespace
+
+TDiscLayout TZavBurnerPro::GetDiscLayout() {
+    TDiscLayout layout;
+    const uint8_t type = GetDiscType();
+    if (type == dtUnknown)
+        return layout;
+    TSCSIDevice &dev = *Dev;
+    if (!ReadDiscInformation(dev, dev.DiscInfo, 64)) {
+        layout.Status = TDiscStatus::Other;
+        return layout;
+    }
+    layout.Status = StatusOf(disc_info::StatusOf(dev.DiscInfo));
+    const uint16_t lastTrack = disc_info::LastTrackOf(dev.DiscInfo);
+    layout.Sessions = RecordedSessions(dev, lastTrack);
+    TVolumeDescriptor volume;
+    const bool iso = !layout.Sessions.empty() &&
+                     ReadPrimaryDescriptor(dev, layout.Sessions.back().Start, &volume);
+    if (iso)
+        layout.VolumeLabel = volume.VolumeId;
+    const TDiscTypeTraits &traits = DiscTraits(type);
+    if (traits.ReadOnly) {
+        layout.FreeSectors = 0;
+    } else if (!traits.Overwritable) {
+        layout.FreeSectors = SequentialFree(dev, layout.Status, lastTrack);
+    } else if (ReadTrackInformation(dev, 1)) {
+        // One session over the formatted disc: its volume is what it uses of it.
+        const int64_t formatted = dev.TrackInfo.TrackSize;
+        if (iso && !layout.Sessions.empty())
+            layout.Sessions.back().Sectors = volume.VolumeSpaceSize;
+        const int64_t used = layout.Sessions.empty() ? 0 : layout.Sessions.back().Sectors;
+        layout.FreeSectors = std::max<int64_t>(formatted - used, 0);
+    }
+    return layout;
+}
