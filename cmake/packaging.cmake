@@ -29,6 +29,7 @@ if(WIN32)
       plivanto-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/window-win32.png DESTINATION docs)
   foreach(licence
       "gcc-mingw-w64-base=gcc-runtime"
       "mingw-w64-common=mingw-w64"
