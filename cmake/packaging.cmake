@@ -18,4 +18,32 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
+# Windows: `cpack -G ZIP` in build-mingw64 makes plivanto-VERSION-windows-x86_64.zip, one folder
+# with plivanto.exe and plivanto-cli.exe (static: no DLLs to carry), the READMEs, the licence,
+# and in licences/ those of the runtime linked into the programs (GCC's libstdc++ and libgcc,
+# MinGW-w64's CRT and winpthreads) and of CLI11 and JSON for Modern C++, as Debian's packages
+# of them state them.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME
+      plivanto-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/window-win32.png DESTINATION docs)
+  foreach(licence
+      "gcc-mingw-w64-base=gcc-runtime"
+      "mingw-w64-common=mingw-w64"
+      "libcli11-dev=CLI11"
+      "nlohmann-json3-dev=nlohmann-json")
+    string(REPLACE "=" ";" licence ${licence})
+    list(GET licence 0 package)
+    list(GET licence 1 name)
+    set(copyright /usr/share/doc/${package}/copyright)
+    if(NOT EXISTS ${copyright})
+      message(FATAL_ERROR "${copyright} is missing: the zip must carry its licence")
+    endif()
+    install(FILES ${copyright} DESTINATION licences RENAME ${name}.txt)
+  endforeach()
+endif()
+
 include(CPack)

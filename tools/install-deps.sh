@@ -22,6 +22,7 @@ test=(
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth xdotool imagemagick
   desktop-file-utils man-db dbus-daemon
+  fonts-wine
 )
 
 print=0
