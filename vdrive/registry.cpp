@@ -134,5 +134,5 @@ bool VirtualCheckAddress(const std::string &address, std::string *reason, bool *
     vdrive::TMedium medium;
     std::string file;
     *malformed = !vdrive::ParseSpec(address, &medium, &file, reason);
-    return !*malformed && vdrive::Attach(address, reason);
+    return !*malformed && vdrive::Attach(address, reason, vdrive::EnvironmentOptions());
 }

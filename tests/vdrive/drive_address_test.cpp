@@ -139,6 +139,10 @@ TEST(Registry, PaceFromTheEnvironmentHoldsTheTopSpeed) {
     for (const auto &c : cases) {
         SetEnvironment("PLIVANTO_VIRTUAL_PACE", c.Value);
         std::string spec = VirtualDriveAddress("bd-r", dir / "disc.img");
+        // As a program does: the address checked first, then opened.
+        std::string reason;
+        bool malformed = false;
+        ASSERT_TRUE(VirtualCheckAddress(spec, &reason, &malformed)) << reason;
         TDeviceHandle handle = InvalidDeviceHandle;
         ASSERT_TRUE(VirtualOpen(spec.c_str(), &handle, nullptr));
         // MODE SENSE (10) of the capabilities page: the maximum write speed in bytes 18-19.
