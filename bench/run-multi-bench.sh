@@ -14,7 +14,7 @@
 #   burns with the four processes, then with the one, while two processes keep both cores busy
 #   and a third writes a large file to the disk; $PLIVANTO_BENCH_PAIRS rounds (2).
 # - Per drive, the worst of the rounds: the average speed as a share of 12x and the lowest
-#   buffer fill (what plivanto-cli prints; 0% means the buffer ran empty); per side, the
+#   buffer fill (what plivanto-cli --json tells; 0% means the buffer ran empty); per side, the
 #   median CPU seconds (user + sys, all processes) per GiB written. Every disc file is
 #   compared with the image.
 # Uses $PLIVANTO_CLI when set, else builds a Release tree in $PLIVANTO_BENCH_BUILD (default
@@ -73,16 +73,18 @@ cleanup() {
 }
 
 # figures SIDE ROUND FIRST OUTPUT: a line "SIDE ROUND DRIVE KBS FILL" per drive, numbered from
-# FIRST in the order plivanto-cli printed its figures (KB/s of 1024 bytes, the lowest fill in
-# percent, -1 when not printed).
+# FIRST, from the result of plivanto-cli --json (its drives in order when it burned several):
+# KB/s of 1024 bytes, the lowest fill in percent (-1 when the drive did not tell).
 figures() {
-    awk -v side="$1" -v round="$2" -v first="$3" '
-        /Average speed: / { sub(/.*Average speed: /, ""); gsub(/,/, ""); kbs[++n] = $1 }
-        /Min drive buffer fill was/ { sub(/.*was /, ""); sub(/%.*/, ""); fill[++m] = $0 }
-        END {
-            for (i = 1; i <= n; i++)
-                print side, round, first + i - 1, kbs[i], (i in fill) ? fill[i] : -1
-        }' "$4" >>"$runs"
+    python3 - "$@" >>"$runs" <<'PY'
+import json, sys
+side, rnd, first, path = sys.argv[1:5]
+objects = [json.loads(line) for line in open(path) if line.startswith("{")]
+result = [o for o in objects if o.get("type") == "result"][-1]
+for i, d in enumerate(result.get("drives") or [result]):
+    kbs, fill = d.get("average_speed_kbs"), d.get("min_buffer_fill")
+    print(side, rnd, int(first) + i, 0 if kbs is None else kbs, -1 if fill is None else fill)
+PY
 }
 
 # cpu SIDE ROUND TIME_FILE...: "SIDE-cpu ROUND CPU_SECONDS" summed over the processes.
@@ -97,7 +99,8 @@ separate() {
     clear_discs
     for d in "${drives[@]}"; do
         /usr/bin/time -o "$work/multi-time$d.txt" -f "%e %U %S" \
-            "$cli" --drive "virtual:bd-r:$(disc "$d")" burn "$image" >"$work/multi-out$d.txt" 2>&1 &
+            "$cli" --json --drive "virtual:bd-r:$(disc "$d")" burn "$image" \
+            >"$work/multi-out$d.txt" 2>&1 &
         pids+=($!)
     done
     for d in "${drives[@]}"; do
@@ -107,11 +110,15 @@ separate() {
     for d in "${drives[@]}"; do
         figures separate "$1" "$d" "$work/multi-out$d.txt"
     done
-    cpu separate "$1" "${drives[@]/#/$work/multi-time}"
+    cpu separate "$1" "$work"/multi-time[0-9].txt
 }
 
 # plivanto-cli's parser refuses a second --drive where it takes one drive only.
-takes_several() { ! "$cli" --drive a --drive b drives 2>&1 | grep -q "At Most"; }
+takes_several() {
+    local said
+    said=$("$cli" --drive a --drive b drives 2>&1 || true)
+    [[ $said != *"At Most"* ]]
+}
 
 together() {
     local args=() d
@@ -120,7 +127,7 @@ together() {
         args+=(--drive "virtual:bd-r:$(disc "$d")")
     done
     if ! /usr/bin/time -o "$work/multi-time.txt" -f "%e %U %S" \
-        "$cli" burn "$image" "${args[@]}" >"$work/multi-out.txt" 2>&1; then
+        "$cli" --json burn "$image" "${args[@]}" >"$work/multi-out.txt" 2>&1; then
         echo "the burn to four drives failed:" >&2
         tail -5 "$work/multi-out.txt" >&2
         exit 1
@@ -130,8 +137,8 @@ together() {
     cpu together "$1" "$work/multi-time.txt"
 }
 
-trap cleanup EXIT
 start_loads
+trap cleanup EXIT
 for ((i = 1; i <= rounds; i++)); do
     echo "== round $i: four plivanto-cli processes"
     separate "$i"
