@@ -78,8 +78,6 @@ bool StartAnswering(int index, TServed &served, const std::atomic<bool> &ringSto
     return true;
 }
 
-// Serves until a signal; the ring threads answer from before the LUNs exist, as linking one
-// makes the kernel scan the drive at once, and until the LUNs are gone.
 // Opens every recorder for writing jobs, as the kernel's initiators may start one any time.
 int OpenAll(std::vector<std::unique_ptr<TServed>> &drives) {
     for (const auto &served : drives) {
@@ -93,6 +91,8 @@ int OpenAll(std::vector<std::unique_ptr<TServed>> &drives) {
     return 0;
 }
 
+// Serves until a signal; the ring threads answer from before the LUNs exist, as linking one
+// makes the kernel scan the drive at once, and until the LUNs are gone.
 int Serve(std::vector<std::unique_ptr<TServed>> &drives) {
     std::atomic<bool> ringStop{false};
     std::string error;
