@@ -87,7 +87,10 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
     if [ -n "$(block_rc "$out" both-skipped)" ]; then
         echo "skipped: one burn to two served drives (plivanto-cli takes one --drive)"
     else
-        check "one burn --verify to /dev/sr0 and /dev/sr1" "$out" both-burn 0 -i "verif"
+        for node in sr0 sr1; do
+            check "one burn --verify to /dev/sr0 and /dev/sr1 verifies /dev/$node" "$out" \
+                both-burn 0 -x "/dev/$node: Verifying done, all files okay."
+        done
         check "the two-drive server ends on SIGTERM after the one burn" "$out" both-unserve 0 \
             -x "server exit 0"
         for disc in a b; do
