@@ -33,7 +33,17 @@ bool ApplyFileSystemSettings(TZavBurnerPro &burner, const TFilesSettings &s) {
     return false;
 }
 
-bool Prepare(TZavBurnerPro &burner, const TFilesSettings &s) {
+TProgressSnapshot ImageSnapshot(int64_t done, int64_t total) {
+    TProgressSnapshot s;
+    s.StateLabel = " WRITING ";
+    s.DoneSectors = done / 2048;
+    s.TotalSectors = total / 2048;
+    return s;
+}
+
+} // namespace
+
+bool PrepareDataDisc(TZavBurnerPro &burner, const TFilesSettings &s) {
     if (!ApplyFileSystemSettings(burner, s))
         return false;
     TProgressDisplay progress;
@@ -49,16 +59,6 @@ bool Prepare(TZavBurnerPro &burner, const TFilesSettings &s) {
         std::cerr << "plivanto-cli: " << burner.GetFilesError() << '\n';
     return ok;
 }
-
-TProgressSnapshot ImageSnapshot(int64_t done, int64_t total) {
-    TProgressSnapshot s;
-    s.StateLabel = " WRITING ";
-    s.DoneSectors = done / 2048;
-    s.TotalSectors = total / 2048;
-    return s;
-}
-
-} // namespace
 
 void AddFileSystemOptions(CLI::App *command, TFilesSettings &s) {
     command->add_option("--volume-id", s.VolumeId,
@@ -89,7 +89,7 @@ void AddAppendOptions(CLI::App *command, TFilesSettings &s) {
 }
 
 int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files) {
-    if (!Prepare(burner, files))
+    if (!PrepareDataDisc(burner, files))
         return 1;
     ApplyBurnSpeed(burner, burn.SpeedMultiple);
     if (!RunWriteJob(
@@ -107,7 +107,7 @@ int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSe
 }
 
 int RunMkiso(TZavBurnerPro &burner, const std::string &output, const TFilesSettings &files) {
-    if (!Prepare(burner, files))
+    if (!PrepareDataDisc(burner, files))
         return 1;
     TProgressDisplay progress;
     int64_t written = 0;

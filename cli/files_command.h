@@ -26,6 +26,9 @@ void AddFileSystemOptions(CLI::App *command, TFilesSettings &s);
 // --append, --session and --replace of burn-files.
 void AddAppendOptions(CLI::App *command, TFilesSettings &s);
 
+// Lays the data disc out on the burner ("PREPARING"); False, said on stderr, when it fails.
+bool PrepareDataDisc(TZavBurnerPro &burner, const TFilesSettings &files);
+
 // Burns the files (and reads the disc back when asked); the exit code.
 int RunBurnFiles(TZavBurnerPro &burner, const TBurnOptions &burn, const TFilesSettings &files);
 

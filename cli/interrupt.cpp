@@ -3,18 +3,22 @@
 #include "interrupt.h"
 #include "interrupt_handler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
-std::atomic<TZavBurnerPro *> Target{nullptr};
+std::atomic<TZavBurnerPro *> Targets[TInterruptGuard::MaxBurners] = {};
+std::atomic<size_t> TargetCount{0};
 std::atomic<bool> Refusing{false};
 std::atomic<int> Presses{0};
 
 // Abort only stores three lock-free atomics and GetState loads one, which a signal handler
 // may do.
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free &&
+static_assert(std::atomic<TZavBurnerPro *>::is_always_lock_free &&
+              std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<int32_t>::is_always_lock_free &&
               std::atomic<uint16_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 constexpr std::string_view RefusalText =
@@ -41,7 +45,8 @@ std::string_view Awaited(uint16_t state) {
 } // namespace
 
 void OnInterrupt() {
-    TZavBurnerPro *burner = Target.load();
+    const size_t count = TargetCount.load();
+    TZavBurnerPro *burner = count > 0 ? Targets[0].load() : nullptr;
     int press = ++Presses;
     if (press >= 3) {
         WriteFromHandler(QuitText);
@@ -52,8 +57,10 @@ void OnInterrupt() {
         WriteFromHandler(AgainText);
     } else if (Refusing.load()) {
         WriteFromHandler(RefusalText);
-    } else if (burner) {
-        burner->Abort();
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            if (TZavBurnerPro *target = Targets[i].load())
+                target->Abort();
     }
 }
 
@@ -63,11 +70,26 @@ TInterruptGuard::TInterruptGuard(TZavBurnerPro &burner, TInterruptAction action)
     // From here a Ctrl-C aborts the job about to start, which must not drop it.
     if (!Refusing)
         burner.BeginJobCommand();
-    Target = &burner;
+    Targets[0] = &burner;
+    TargetCount = 1;
+    InstallInterruptHandler();
+}
+
+TInterruptGuard::TInterruptGuard(const std::vector<TZavBurnerPro *> &burners) {
+    Presses = 0;
+    Refusing = false;
+    const size_t count = std::min(burners.size(), MaxBurners);
+    for (size_t i = 0; i < count; ++i) {
+        burners[i]->BeginJobCommand();
+        Targets[i] = burners[i];
+    }
+    TargetCount = count;
     InstallInterruptHandler();
 }
 
 TInterruptGuard::~TInterruptGuard() {
     RemoveInterruptHandler();
-    Target = nullptr;
+    TargetCount = 0;
+    for (auto &target : Targets)
+        target = nullptr;
 }

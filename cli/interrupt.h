@@ -7,12 +7,17 @@
 #pragma once
 #include "component/qrxZavBPro.h"
 
+#include <vector>
+
 enum class TInterruptAction { Abort, Refuse };
 
 class TInterruptGuard {
   public:
     explicit TInterruptGuard(TZavBurnerPro &burner,
                              TInterruptAction action = TInterruptAction::Abort);
+    // A press aborts the jobs of every one of the burners (at most MaxBurners).
+    explicit TInterruptGuard(const std::vector<TZavBurnerPro *> &burners);
+    static constexpr size_t MaxBurners = 64;
     ~TInterruptGuard();
     TInterruptGuard(const TInterruptGuard &) = delete;
     TInterruptGuard &operator=(const TInterruptGuard &) = delete;

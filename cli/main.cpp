@@ -10,6 +10,7 @@
 #include "interrupt.h"
 #include "json_output.h"
 #include "ls_command.h"
+#include "multi_burn_command.h"
 #include "read_command.h"
 #include "system_code_page.h"
 #include "verify_command.h"
@@ -130,11 +131,12 @@ int main(int argc, char **argv) {
                          "Print the version and exit");
     // The program's options are taken after a command's words too (burn IMAGE --drive 1).
     app.fallthrough();
-    std::string driveSpec;
+    std::vector<std::string> driveSpecs;
     bool trace = false, json = false;
-    app.add_option("--drive", driveSpec,
+    app.add_option("--drive", driveSpecs,
                    "Drive: an index from `drives`, a device path such as /dev/sr0, or "
-                   "virtual:MEDIUM:FILE");
+                   "virtual:MEDIUM:FILE; burn and burn-files take several, one per --drive")
+        ->allow_extra_args(false);
     app.add_flag("--trace", trace, "Print every command sent to the drive on stderr");
     app.add_flag("--json", json,
                  "Print JSON lines on stdout: progress, the command's data, and the outcome last");
@@ -194,9 +196,18 @@ int main(int argc, char **argv) {
     if (trace)
         TZavBurnerPro::SetTraceSink(TraceToStderr);
 
+    const std::string driveSpec = driveSpecs.empty() ? "" : driveSpecs.front();
+    const std::string command = app.get_subcommands().front()->get_name();
+    if (driveSpecs.size() > 1) {
+        if (burn->parsed())
+            return FinishJson(command, RunMultiBurn(driveSpecs, settings, nullptr));
+        if (burnFiles->parsed())
+            return FinishJson(command, RunMultiBurn(driveSpecs, filesBurn, &files));
+        std::cerr << "plivanto-cli: only burn and burn-files take several --drive\n";
+        return FinishJson(command, ExitUsage);
+    }
     int owner = 0;
     auto burner = std::make_unique<TZavBurnerPro>(&owner);
-    const std::string command = app.get_subcommands().front()->get_name();
     if (drives->parsed())
         return FinishJson(command, ListDrives(*burner, driveSpec));
     if (mkiso->parsed())

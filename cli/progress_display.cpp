@@ -22,6 +22,8 @@ std::string PhaseName(const std::string &label) {
     return s;
 }
 
+} // namespace
+
 // Speed and buffer fill only while data moves: outside the transfer they are stale.
 TJson ProgressJson(const TProgressSnapshot &s) {
     TJson event = {{"type", "progress"},
@@ -39,7 +41,11 @@ TJson ProgressJson(const TProgressSnapshot &s) {
         event["elapsed_seconds"] = std::lround(s.ElapsedSeconds);
     return event;
 }
-} // namespace
+
+std::chrono::milliseconds ProgressInterval(bool terminal) {
+    using std::chrono::milliseconds;
+    return JsonMode() ? milliseconds(500) : terminal ? milliseconds(200) : milliseconds(15000);
+}
 
 TProgressDisplay::TProgressDisplay() : Terminal(StdoutRedrawsLines()) {}
 
@@ -48,11 +54,7 @@ void TProgressDisplay::Update(const TProgressSnapshot &snapshot) {
     bool phaseChanged = snapshot.StateLabel != LastLabel;
     if (phaseChanged)
         PhaseStart = now;
-    using std::chrono::milliseconds;
-    auto interval = JsonMode() ? milliseconds(500)
-                    : Terminal ? milliseconds(200)
-                               : milliseconds(15000);
-    if (!phaseChanged && now - LastShown < interval)
+    if (!phaseChanged && now - LastShown < ProgressInterval(Terminal))
         return;
     LastShown = now;
     LastLabel = snapshot.StateLabel;

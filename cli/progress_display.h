@@ -2,6 +2,7 @@
 // log, and the loop that pumps the component's messages until the job has ended.
 #pragma once
 #include "component/qrxZavBPro.h"
+#include "json_output.h"
 #include "progress_line.h"
 
 #include <chrono>
@@ -24,6 +25,11 @@ class TProgressDisplay {
     std::chrono::steady_clock::time_point PhaseStart{};
     std::string LastLabel;
 };
+
+// How often the live line is redrawn: on a terminal, for a log, or with --json.
+std::chrono::milliseconds ProgressInterval(bool terminal);
+// The "progress" object of --json for a snapshot.
+TJson ProgressJson(const TProgressSnapshot &s);
 
 // The phase of a job in a snapshot: its label, and whether the job moves data (the state is
 // transferState) or waits for the drive.

@@ -179,8 +179,17 @@ bool TZavBurnerPro::BurnFiles() {
         FilesError = "No files are prepared.";
         return false;
     }
+    std::shared_ptr<TImageSource> source = TakePreparedFiles();
+    return source && BurnImageSource(std::move(source));
+}
+
+std::shared_ptr<TImageSource> TZavBurnerPro::TakePreparedFiles() {
+    if (!PreparedFiles) {
+        FilesError = "No files are prepared.";
+        return nullptr;
+    }
     BurnedFiles = PreparedFiles->SharedPlan();
-    return BurnImageSource(std::move(PreparedFiles));
+    return std::move(PreparedFiles);
 }
 
 bool TZavBurnerPro::VerifyFiles() {

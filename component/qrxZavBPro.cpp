@@ -90,6 +90,7 @@ bool TZavBurnerPro::GetFinalizeDisc() const { return Dev->FinalizeDisc; }
 void TZavBurnerPro::SetFinalizeDisc(bool value) { Dev->FinalizeDisc = value; }
 bool TZavBurnerPro::GetReplaceFile() const { return Ctx->ReplaceFile; }
 void TZavBurnerPro::SetReplaceFile(bool value) { Ctx->ReplaceFile = value; }
+void TZavBurnerPro::UseStagingCache() { Ctx->CacheBytes = 4 * CacheBlockSize; }
 bool TZavBurnerPro::GetJolietFileSystem() const { return Ctx->JolietFileSystem; }
 void TZavBurnerPro::SetJolietFileSystem(bool value) { Ctx->JolietFileSystem = value; }
 bool TZavBurnerPro::GetISO9660v1999FS() const { return Ctx->ISO9660v1999FS; }

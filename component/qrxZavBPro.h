@@ -124,6 +124,14 @@ class TZavBurnerPro {
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
     bool BurnFiles();
+    // For a burn of the prepared disc elsewhere (to several drives): the preparation, used up
+    // (null when none), which VerifyFiles then reads back as after BurnFiles.
+    std::shared_ptr<TImageSource> TakePreparedFiles();
+    // Lets VerifyFiles read back the data disc that `from` prepared and gave away.
+    void ShareBurnedFiles(const TZavBurnerPro &from) { BurnedFiles = from.BurnedFiles; }
+    // A burn from a source shared with other burns keeps only a few blocks of its own: the
+    // shared ring is its cache. Until the next SetCacheSize.
+    void UseStagingCache();
     // Writes the prepared disc to an image file on this thread instead, reporting the bytes
     // written as it goes. False, with GetFilesError, when a file or the output fails; what
     // was written of the output is removed then.

@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace serve {
 namespace {
@@ -19,13 +20,17 @@ const std::string ConfigRoot = "/sys/kernel/config";
 const std::string Target = ConfigRoot + "/target";
 // Names of our own, so that a later start finds what a killed run left behind.
 const std::string Hba = Target + "/core/user_8270";
-const std::string Backstore = Hba + "/plivanto";
 const std::string Port = Target + "/loopback/naa.5001405827000001";
 const std::string PortGroup = Port + "/tpgt_1";
-const std::string Lun = PortGroup + "/lun/lun_0";
-const std::string LunLink = Lun + "/plivanto";
+const std::string Luns = PortGroup + "/lun";
 const std::string Initiator = "naa.5001405827000002";
-const std::string UioPrefix = "tcm-user/8270/plivanto/";
+
+// The first drive keeps the name a single drive always had.
+std::string BackstoreName(int index) {
+    return index == 0 ? "plivanto" : "plivanto" + std::to_string(index);
+}
+std::string Backstore(int index) { return Hba + "/" + BackstoreName(index); }
+std::string Lun(int index) { return Luns + "/lun_" + std::to_string(index); }
 
 bool Exists(const std::string &path) {
     struct stat st;
@@ -58,6 +63,25 @@ bool RemoveDir(const std::string &path, std::string *error) {
 }
 
 bool ModuleLoaded(const char *name) { return Exists(std::string("/sys/module/") + name); }
+
+// The entries of a folder of the given file type: configfs shows its objects as folders, a
+// LUN's backstore as a link.
+std::vector<std::string> Entries(const std::string &path, mode_t type) {
+    std::vector<std::string> found;
+    if (DIR *dir = opendir(path.c_str())) {
+        while (dirent *e = readdir(dir)) {
+            struct stat st;
+            std::string full = path + "/" + e->d_name;
+            if (e->d_name[0] != '.' && lstat(full.c_str(), &st) == 0 &&
+                (st.st_mode & S_IFMT) == type)
+                found.push_back(full);
+        }
+        closedir(dir);
+    }
+    return found;
+}
+std::vector<std::string> SubFolders(const std::string &path) { return Entries(path, S_IFDIR); }
+std::vector<std::string> Links(const std::string &path) { return Entries(path, S_IFLNK); }
 
 std::string ReadLine(const std::string &path) {
     std::ifstream f(path);
@@ -99,33 +123,35 @@ bool TakeServerLock(std::string *error) {
     return true; // the descriptor stays open, and locked, for the life of the process
 }
 
-bool CreateBackstore(const std::string &discFile, std::string *error) {
-    if (!MakeDir(Hba, error) || !MakeDir(Backstore, error))
+bool CreateBackstore(int index, const std::string &discFile, std::string *error) {
+    const std::string backstore = Backstore(index);
+    if (!MakeDir(Hba, error) || !MakeDir(backstore, error))
         return false;
     // Sizes are the drive's to report (READ CAPACITY reaches the recorder); this only bounds
     // what the target core believes, so it is the largest disc the recorder models.
     const char *settings[] = {"hw_block_size=2048", "dev_size=137438953472"};
-    if (!WriteText(Backstore + "/control", "dev_config=plivanto/" + discFile, error))
+    if (!WriteText(backstore + "/control", "dev_config=plivanto/" + discFile, error))
         return false;
     for (const char *s : settings)
-        if (!WriteText(Backstore + "/control", s, error))
+        if (!WriteText(backstore + "/control", s, error))
             return false;
     // A SYNCHRONIZE CACHE draining a full buffer at 1x, or a blank without Immed, can outlast
     // the kernel's default 30 s per command; a bound still fails the commands of a server
     // that was killed.
-    if (Exists(Backstore + "/attrib/cmd_time_out"))
-        WriteText(Backstore + "/attrib/cmd_time_out", "120", error);
-    return WriteText(Backstore + "/enable", "1", error);
+    if (Exists(backstore + "/attrib/cmd_time_out"))
+        WriteText(backstore + "/attrib/cmd_time_out", "120", error);
+    return WriteText(backstore + "/enable", "1", error);
 }
 
-bool FindRing(std::string *device, size_t *mapSize, std::string *error) {
+bool FindRing(int index, std::string *device, size_t *mapSize, std::string *error) {
+    const std::string prefix = "tcm-user/8270/" + BackstoreName(index) + "/";
     DIR *dir = opendir("/sys/class/uio");
     if (!dir)
         return Fail(error, "cannot list /sys/class/uio");
     std::string found;
     while (dirent *e = readdir(dir)) {
         std::string base = std::string("/sys/class/uio/") + e->d_name;
-        if (e->d_name[0] != '.' && ReadLine(base + "/name").rfind(UioPrefix, 0) == 0)
+        if (e->d_name[0] != '.' && ReadLine(base + "/name").rfind(prefix, 0) == 0)
             found = e->d_name;
     }
     closedir(dir);
@@ -138,21 +164,29 @@ bool FindRing(std::string *device, size_t *mapSize, std::string *error) {
     return true;
 }
 
-bool CreatePort(std::string *error) {
+bool CreatePort(int drives, std::string *error) {
     if (!MakeDir(Target + "/loopback", error) || !MakeDir(Port, error) ||
-        !MakeDir(PortGroup, error) || !WriteText(PortGroup + "/nexus", Initiator, error) ||
-        !MakeDir(Lun, error))
+        !MakeDir(PortGroup, error) || !WriteText(PortGroup + "/nexus", Initiator, error))
         return false;
-    if (symlink(Backstore.c_str(), LunLink.c_str()) != 0)
-        return Fail(error, "cannot link the backstore into " + Lun);
+    // In the order of the drives, so that the kernel numbers them in that order.
+    for (int i = 0; i < drives; ++i) {
+        const std::string link = Lun(i) + "/" + BackstoreName(i);
+        if (!MakeDir(Lun(i), error))
+            return false;
+        if (symlink(Backstore(i).c_str(), link.c_str()) != 0)
+            return Fail(error, "cannot link the backstore into " + Lun(i));
+    }
     return true;
 }
 
 bool RemovePort(std::string *error) {
-    if (Exists(LunLink) && unlink(LunLink.c_str()) != 0)
-        return Fail(error, "cannot remove " + LunLink);
-    if (!RemoveDir(Lun, error))
-        return false;
+    for (const std::string &lun : SubFolders(Luns)) {
+        for (const std::string &link : Links(lun))
+            if (unlink(link.c_str()) != 0)
+                return Fail(error, "cannot remove " + link);
+        if (!RemoveDir(lun, error))
+            return false;
+    }
     if (Exists(PortGroup + "/nexus") && !ReadLine(PortGroup + "/nexus").empty() &&
         !WriteText(PortGroup + "/nexus", "NULL", error))
         return false;
@@ -163,13 +197,19 @@ bool RemoveStale(std::string *error) {
     // A killed server leaves its commands in the ring, and the LUN goes only once they end:
     // the kernel fails them at once (CHECK CONDITION) instead of at their timeout.
     std::string ignored;
-    if (Exists(Backstore + "/action/reset_ring"))
-        WriteText(Backstore + "/action/reset_ring", "2", &ignored);
+    for (const std::string &backstore : SubFolders(Hba))
+        if (Exists(backstore + "/action/reset_ring"))
+            WriteText(backstore + "/action/reset_ring", "2", &ignored);
     return RemoveAll(error);
 }
 
 bool RemoveAll(std::string *error) {
-    return RemovePort(error) && RemoveDir(Backstore, error) && RemoveDir(Hba, error);
+    if (!RemovePort(error))
+        return false;
+    for (const std::string &backstore : SubFolders(Hba))
+        if (!RemoveDir(backstore, error))
+            return false;
+    return RemoveDir(Hba, error);
 }
 
 } // namespace serve

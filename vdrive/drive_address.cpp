@@ -39,6 +39,20 @@ std::string DefaultSpec() {
     return std::string(VirtualPathPrefix) + "dvd+rw:" + file.string();
 }
 
+TOptions EnvironmentOptions() {
+    TOptions options;
+    const char *value = std::getenv("PLIVANTO_VIRTUAL_PACE");
+    if (!value || !*value)
+        return options;
+    char *end = nullptr;
+    unsigned long kbs = std::strtoul(value, &end, 10);
+    if (*end == '\0' && kbs >= 1 && kbs <= 65535) {
+        options.MaxWriteSpeedKBs = uint16_t(kbs);
+        options.ThrottleTopSpeed = true;
+    }
+    return options;
+}
+
 } // namespace vdrive
 
 std::string VirtualDefaultAddress() { return vdrive::DefaultSpec(); }

@@ -79,7 +79,7 @@ bool VirtualOpen(const char *spec, TDeviceHandle *handle, int *osError, bool exc
     vdrive::TMedium medium;
     bool wellFormed = spec && vdrive::ParseSpec(spec, &medium, &file, &error);
     auto recorder = std::static_pointer_cast<vdrive::TEmulatedRecorder>(
-        wellFormed ? vdrive::Attach(spec, &error) : nullptr);
+        wellFormed ? vdrive::Attach(spec, &error, vdrive::EnvironmentOptions()) : nullptr);
     int refusal = !wellFormed                      ? int(std::errc::invalid_argument)
                   : !recorder                      ? int(std::errc::no_such_file_or_directory)
                   : exclusive && !recorder->Hold() ? vdrive::BusyError()
@@ -134,5 +134,5 @@ bool VirtualCheckAddress(const std::string &address, std::string *reason, bool *
     vdrive::TMedium medium;
     std::string file;
     *malformed = !vdrive::ParseSpec(address, &medium, &file, reason);
-    return !*malformed && vdrive::Attach(address, reason);
+    return !*malformed && vdrive::Attach(address, reason, vdrive::EnvironmentOptions());
 }

@@ -64,6 +64,11 @@ struct TOptions {
     uint32_t TrayOpenMs = 3000;      // an ejected tray closes again after this (0: on load)
 };
 
+// The options of a recorder that a program attaches by drive string (the transport's open):
+// the defaults, but for PLIVANTO_VIRTUAL_PACE=KBS (1 to 65535) a top write speed of KBS kB/s
+// held as a real recorder holds it, so that benchmarks can pace plivanto-cli's burns.
+TOptions EnvironmentOptions();
+
 // An injected fault: the next Count commands matching Opcode (-1: any) and, for commands
 // that carry an LBA, Lba (-1: any) get Status with Sense instead of their normal answer.
 // With Unreachable they never reach the drive: the transport call fails as if the device

@@ -56,6 +56,30 @@ serve cd-rom /root/cd.iso || exit 1
 run burn-rom cli burn /root/cd.iso
 unserve
 
+# Two recorders from one server, one LUN each: the kernel numbers them in the order served.
+on() { node=$1; shift; plivanto-cli --drive "$node" "$@" 2>&1; }
+serve_specs virtual:dvd+r:/root/two-a.img virtual:bd-r:/root/two-b.img || exit 1
+run two-nodes sh -c 'echo /dev/sr*'
+run two-info-sr0 on /dev/sr0 info
+run two-info-sr1 on /dev/sr1 info
+run two-burn-sr0 on /dev/sr0 burn --verify /root/cd.iso
+run two-burn-sr1 on /dev/sr1 burn --verify /root/cd.iso
+run two-unserve unserve
+run two-disc-a holds /root/two-a.img /root/cd.iso
+run two-disc-b holds /root/two-b.img /root/cd.iso
+
+# One burn to both, where plivanto-cli takes several drives (else its parser refuses a second).
+several_drives() { ! plivanto-cli --drive /dev/sr0 --drive /dev/sr1 drives 2>&1 | grep -q "At Most"; }
+if several_drives; then
+    serve_specs virtual:bd-r:/root/both-a.img virtual:bd-r:/root/both-b.img || exit 1
+    run both-burn plivanto-cli burn /root/cd.iso --drive /dev/sr0 --drive /dev/sr1 --verify
+    run both-unserve unserve
+    run both-disc-a holds /root/both-a.img /root/cd.iso
+    run both-disc-b holds /root/both-b.img /root/cd.iso
+else
+    run both-skipped true
+fi
+
 # Starts a 1x burn of big.iso in the background (its pid in $burn) and waits, at most 30 s,
 # until it shows WRITING.
 start_burn_and_wait_for_writing() {

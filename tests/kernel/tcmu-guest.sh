@@ -16,16 +16,33 @@ find_sr() {
 
 # serve MEDIUM [FILE]: the recorder of FILE (default /root/MEDIUM.img) served until unserve.
 serve() {
+    serve_specs "virtual:$1:${2:-/root/$1.img}"
+}
+# serve_specs SPEC...: one server for all the recorders, one LUN each; waits until the kernel
+# shows a /dev/srN for each.
+serve_specs() {
     : >/root/serve.log
-    plivanto-vdrive serve "virtual:$1:${2:-/root/$1.img}" >>/root/serve.log 2>&1 &
+    plivanto-vdrive serve "$@" >>/root/serve.log 2>&1 &
     server=$!
     i=0
-    while [ $i -lt 300 ] && ! { grep -q serving /root/serve.log && find_sr; }; do
+    while [ $i -lt 300 ] && ! { [ "$(grep -c serving /root/serve.log)" -eq $# ] &&
+        [ "$(count_sr)" -ge $# ] && find_sr; }; do
         kill -0 $server 2>/dev/null || break
         sleep 0.1
         i=$((i + 1))
     done
-    find_sr || { echo "no /dev/sr* for $1:"; cat /root/serve.log; return 1; }
+    if [ "$(count_sr)" -lt $# ] || ! find_sr; then
+        echo "no /dev/sr* for each of $*:"
+        cat /root/serve.log
+        return 1
+    fi
+}
+count_sr() {
+    n=0
+    for node in /dev/sr*; do
+        [ -b "$node" ] && n=$((n + 1))
+    done
+    echo $n
 }
 unserve() {
     kill -TERM "$server"

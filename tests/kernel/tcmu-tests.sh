@@ -73,6 +73,31 @@ if boot_served "$out" --file "$cli:/bin/plivanto-cli" --file "$work/cd.iso:/root
     check "a burn refuses the closed CD-R before it writes" "$out" burn-closed 1 -e "Write ISO image failed: "
     check "a burn refuses a CD-ROM before it writes" "$out" burn-rom 1 \
         -x "Write ISO image failed: Cannot write the CD-ROM disc: it is a read-only disc."
+    check "one server serves two recorders as sr0 and sr1" "$out" two-nodes 0 -x "/dev/sr0 /dev/sr1"
+    check "sr0 is the first recorder served" "$out" two-info-sr0 0 -x "disc type: 11 (DVD+R)"
+    check "sr1 is the second recorder served" "$out" two-info-sr1 0 -e "disc type: .*(BD-R"
+    for node in sr0 sr1; do
+        check "burn --verify through /dev/$node of the two" "$out" "two-burn-$node" 0 -i "verif"
+    done
+    check "the two-drive server ends on SIGTERM" "$out" two-unserve 0 -x "server exit 0"
+    check "the first disc file of the two holds the image" "$out" two-disc-a 0 \
+        -x "the disc file holds the image"
+    check "the second disc file of the two holds the image" "$out" two-disc-b 0 \
+        -x "the disc file holds the image"
+    if [ -n "$(block_rc "$out" both-skipped)" ]; then
+        echo "skipped: one burn to two served drives (plivanto-cli takes one --drive)"
+    else
+        for node in sr0 sr1; do
+            check "one burn --verify to /dev/sr0 and /dev/sr1 verifies /dev/$node" "$out" \
+                both-burn 0 -x "/dev/$node: Verifying done, all files okay."
+        done
+        check "the two-drive server ends on SIGTERM after the one burn" "$out" both-unserve 0 \
+            -x "server exit 0"
+        for disc in a b; do
+            check "disc file $disc of the one burn holds the image" "$out" "both-disc-$disc" 0 \
+                -x "the disc file holds the image"
+        done
+    fi
     check "burn on cd-rw" "$out" burn-cd-rw 0 -e .
     check "erase --quick on cd-rw" "$out" erase-cd-rw 0 -e .
     check "the quickly erased CD-RW reads as blank" "$out" info-erased 0 -x "sessions: 0"

@@ -120,3 +120,49 @@ TEST(Registry, OneRecorderPerSpecUntilForgotten) {
 }
 
 } // namespace
+
+// PLIVANTO_VIRTUAL_PACE holds the recorders a program opens by drive string to a recorder's
+// top speed (what the several-drive benchmark burns through plivanto-cli at); a value that is
+// not a speed in kB/s leaves the medium's own steps, unthrottled at the top.
+TEST(Registry, PaceFromTheEnvironmentHoldsTheTopSpeed) {
+    struct {
+        const char *Value;
+        uint16_t TopKBs;
+        bool Held;
+    } cases[] = {
+        {"53946", 53946, true}, {"8990", 8990, true}, {nullptr, 35960, false}, {"", 35960, false},
+        {"12x", 35960, false},  {"0", 35960, false},  {"70000", 35960, false},
+    };
+    const char *saved = std::getenv("PLIVANTO_VIRTUAL_PACE");
+    std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+    auto dir = MakeTestDir();
+    for (const auto &c : cases) {
+        SetEnvironment("PLIVANTO_VIRTUAL_PACE", c.Value);
+        std::string spec = VirtualDriveAddress("bd-r", dir / "disc.img");
+        // As a program does: the address checked first, then opened.
+        std::string reason;
+        bool malformed = false;
+        ASSERT_TRUE(VirtualCheckAddress(spec, &reason, &malformed)) << reason;
+        TDeviceHandle handle = InvalidDeviceHandle;
+        ASSERT_TRUE(VirtualOpen(spec.c_str(), &handle, nullptr));
+        // MODE SENSE (10) of the capabilities page: the maximum write speed in bytes 18-19.
+        uint8_t cdb[10] = {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0};
+        uint8_t data[255] = {};
+        TTransportCall call;
+        call.Cdb = cdb;
+        call.CdbLength = sizeof cdb;
+        call.Data = data;
+        call.DataLength = sizeof data;
+        call.Direction = TDataDirection::In;
+        VirtualSend(handle, call);
+        ASSERT_TRUE(call.Delivered);
+        const uint8_t *page = data + 8;
+        EXPECT_EQ(page[18] << 8 | page[19], c.TopKBs) << (c.Value ? c.Value : "unset");
+        auto recorder = vdrive::Find(spec);
+        ASSERT_NE(recorder, nullptr);
+        EXPECT_EQ(recorder->Options().ThrottleTopSpeed, c.Held) << (c.Value ? c.Value : "unset");
+        VirtualClose(handle);
+        vdrive::Forget(spec);
+    }
+    SetEnvironment("PLIVANTO_VIRTUAL_PACE", restore ? restore->c_str() : nullptr);
+}
