@@ -37,6 +37,12 @@ struct TDriveRun {
     std::string DiscSha256;
 };
 
+// A drive's failure on stderr; the first one is the result's error with --json.
+void ReportFailure(const std::string &line) {
+    std::cerr << line << '\n';
+    SetJsonError(line);
+}
+
 TProgressSnapshot WriteSnapshot(TZavBurnerPro &burner) {
     TProgressSnapshot s;
     SetPhase(s, burner.GetState(), bsWriting);
@@ -126,7 +132,7 @@ void Burn(std::vector<TDriveRun> &runs, const TBurnSettings &settings,
         if (!multi.Started(i)) {
             runs[i].Done = runs[i].Failed = true;
             runs[i].Error = multi.StartError(i);
-            std::cerr << runs[i].Name << ": Write " << what << " failed: " << runs[i].Error << '\n';
+            ReportFailure(runs[i].Name + ": Write " + what + " failed: " + runs[i].Error);
         }
     RunJobs(runs, WriteSnapshot);
     for (TDriveRun &run : runs) {
@@ -139,7 +145,7 @@ void Burn(std::vector<TDriveRun> &runs, const TBurnSettings &settings,
         }
         run.Error = run.Burner->GetErrorText();
         run.Sense = run.Burner->GetFailedSense();
-        std::cerr << run.Name << ": Write done with error (" << run.Error << ").\n";
+        ReportFailure(run.Name + ": Write done with error (" + run.Error + ").");
         if (std::string note = HostFailureNote(*run.Burner, true); !note.empty())
             PrintNote(note);
         else if (std::string sense = run.Burner->GetFailedSenseText(); !sense.empty())
@@ -181,7 +187,7 @@ void Verify(std::vector<TDriveRun> &runs, const std::string &image) {
             continue;
         }
         run.Error = run.Burner->GetErrorText();
-        std::cerr << run.Name << ": Verifying done with error (" << run.Error << ").\n";
+        ReportFailure(run.Name + ": Verifying done with error (" + run.Error + ").");
     }
 }
 
@@ -269,8 +275,6 @@ int RunMultiBurn(const std::vector<std::string> &drives, TBurnSettings &settings
     for (const TDriveRun &run : runs) {
         list.push_back(DriveJson(run));
         ok = ok && Succeeded(run);
-        if (!Succeeded(run))
-            SetJsonError(run.Name + ": " + run.Error);
     }
     JsonResult()["drives"] = list;
     return ok ? 0 : 1;

@@ -114,6 +114,28 @@ TEST_F(CliMultiBurn, AClosedDiscIsRefusedAndTheOthersAreBurned) {
     EXPECT_EQ(outcomes, (std::vector<std::string>{"done", "failed", "done"})) << r.Out;
 }
 
+TEST_F(CliMultiBurn, TheJsonResultTellsEachDriveAndTheFirstFailure) {
+    AddDrives(2);
+    ASSERT_EQ(
+        RunCli("--drive " + Quote(Drives[0]) + " burn --finalize " + Quote(Image.string()), Dir)
+            .Exit,
+        0);
+    auto r = RunCli("--json burn " + Quote(Image.string()) + DriveArgs(), Dir);
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    const json result = Lines(r.Out).back();
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["exit_code"], 1);
+    const std::string error = result["error"].get<std::string>();
+    EXPECT_EQ(error.rfind(Drives[0] + ": ", 0), 0u) << error;
+    EXPECT_NE(r.Err.find(error), std::string::npos) << r.Err;
+    ASSERT_EQ(result["drives"].size(), 2u) << result.dump();
+    EXPECT_EQ(result["drives"][0]["ok"], false);
+    EXPECT_NE(result["drives"][0]["error"].get<std::string>().find("closed"), std::string::npos);
+    EXPECT_EQ(result["drives"][1]["ok"], true);
+    EXPECT_TRUE(result["drives"][1]["verify"].is_null());
+    EXPECT_TRUE(DiscHoldsImage(ReadBytes(DiscFile(1)), ImageSize));
+}
+
 TEST_F(CliMultiBurn, InterruptAbortsEveryDrive) {
     AddDrives(2);
     TBackgroundCli cli(

@@ -118,6 +118,7 @@ TEST_P(MultiBurnOfMixedMedia, EveryDiscHoldsTheImageReadOnceThroughOneBoundedRin
         EXPECT_FALSE(d->Failed) << d->Burner->GetErrorText();
         EXPECT_EQ(d->Burner->GetWrittenSectors(), SectorsOf(ImageBytes));
         EXPECT_EQ(d->Burner->GetImageSha256(), digest);
+        EXPECT_LE(d->Burner->Context().BlockLimit, 4) << "a drive keeps a few blocks of its own";
         EXPECT_TRUE(DiscHoldsImage(DiscOf(*d), ImageBytes));
     }
 }
