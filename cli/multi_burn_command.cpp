@@ -65,6 +65,16 @@ TProgressSnapshot VerifySnapshot(TZavBurnerPro &burner) {
     return s;
 }
 
+// A drive whose job has ended while others run: how it ended, with what it wrote.
+TProgressSnapshot EndedSnapshot(const TDriveRun &run, TZavBurnerPro &burner) {
+    TProgressSnapshot s;
+    s.StateLabel = run.Failed || (run.Verified && !*run.Verified) ? " FAILED " : " DONE ";
+    s.Transfer = false;
+    s.DoneSectors = burner.GetWrittenSectors();
+    s.TotalSectors = burner.GetTotalSectors();
+    return s;
+}
+
 // Pumps every drive's messages until each running job has ended.
 void RunJobs(std::vector<TDriveRun> &runs, TProgressSnapshot (*snapshot)(TZavBurnerPro &)) {
     std::vector<std::string> names;
@@ -78,7 +88,7 @@ void RunJobs(std::vector<TDriveRun> &runs, TProgressSnapshot (*snapshot)(TZavBur
         for (TDriveRun &run : runs) {
             run.Burner->ProcessMessages();
             all = all && run.Done;
-            snapshots.push_back(snapshot(*run.Burner));
+            snapshots.push_back(run.Done ? EndedSnapshot(run, *run.Burner) : snapshot(*run.Burner));
         }
         if (all)
             return;
