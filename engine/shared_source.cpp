@@ -40,11 +40,17 @@ class TSharedSourceView : public TImageSource {
 
   protected:
     size_t ReadNext(void *buffer, size_t length, std::string *error) override {
-        if (Closed)
-            return 0;
-        size_t n = Shared->Take(Index, Position, buffer, length, error, Stop);
-        Position += int64_t(n);
-        return n;
+        // A read delivers all it asks for unless the data ends: a block may wrap the ring.
+        size_t done = 0;
+        while (!Closed && done < length) {
+            size_t n = Shared->Take(Index, Position, static_cast<uint8_t *>(buffer) + done,
+                                    length - done, error, Stop);
+            if (n == 0)
+                break;
+            Position += int64_t(n);
+            done += n;
+        }
+        return done;
     }
 
   private:
