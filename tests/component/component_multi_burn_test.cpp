@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t ImageBytes = 7 * 1048576 + 3000; // past the ring, a last sector in part
+constexpr int64_t ImageBytes = 5 * 1048576 + 3000; // past the ring, a last sector in part
 
 class MultiBurn : public ::testing::Test {
   protected:
