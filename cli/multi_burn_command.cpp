@@ -138,10 +138,12 @@ void Burn(std::vector<TDriveRun> &runs, const TBurnSettings &settings,
         multi.BurnFiles(*burners.front());
     else
         multi.BurnISOImage(settings.Options.Image);
+    // What the program found out about an image that cannot be opened, as for one drive.
+    const std::string openNote = files ? "" : ImageOpenNote(settings.Options.Image);
     for (size_t i = 0; i < runs.size(); ++i)
         if (!multi.Started(i)) {
             runs[i].Done = runs[i].Failed = true;
-            runs[i].Error = multi.StartError(i);
+            runs[i].Error = multi.StartError(i) + (openNote.empty() ? "" : " (" + openNote + ")");
             ReportFailure(runs[i].Name + ": Write " + what + " failed: " + runs[i].Error);
         }
     RunJobs(runs, WriteSnapshot);
@@ -278,6 +280,8 @@ int RunMultiBurn(const std::vector<std::string> &drives, TBurnSettings &settings
                                  ? (files->VolumeId.empty() ? "PLIVANTO" : files->VolumeId) + ".iso"
                                  : settings.Options.Image;
     bool ok = ReportImageDigest(runs, settings, name);
+    if (settings.TestWrite)
+        std::cout << "Test write: nothing was recorded on the discs.\n";
     if (settings.Options.Verify)
         Verify(runs, files ? std::string() : settings.Options.Image);
     PrintTable(runs);

@@ -34,6 +34,8 @@ bool TMultiBurn::BurnFiles(TZavBurnerPro &from) {
 }
 
 bool TMultiBurn::BurnImageSource(std::shared_ptr<TImageSource> source) {
+    if (Burners.empty())
+        return false;
     const int64_t ringBytes =
         std::max<int64_t>(int64_t(Burners.front()->GetCacheSize()) << 20, MinCacheBytes);
     Shared = TSharedSource::Create(std::move(source), ringBytes);
