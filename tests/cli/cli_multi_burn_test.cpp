@@ -136,13 +136,23 @@ TEST_F(CliMultiBurn, TheJsonResultTellsEachDriveAndTheFirstFailure) {
     EXPECT_TRUE(DiscHoldsImage(ReadBytes(DiscFile(1)), ImageSize));
 }
 
+// Each drive closes its session as after an abort of a burn to it alone.
 TEST_F(CliMultiBurn, InterruptAbortsEveryDrive) {
-    AddDrives(2);
+    for (size_t i = 0; i < 2; ++i)
+        Drives.push_back(Disc("dvd+r", DiscFile(i).filename().string()));
     TBackgroundCli cli(
         {"burn", "--speed", "1x", Image.string(), "--drive", Drives[0], "--drive", Drives[1]}, Dir);
     ASSERT_TRUE(cli.Spawned);
-    for (const std::string &d : Drives)
-        ASSERT_TRUE(cli.WaitForOutput(d + "  WRITING"));
+    // Data has reached both discs: a stop before that leaves a disc blank and unclosed.
+    for (size_t i = 0; i < Drives.size(); ++i) {
+        bool writing = false;
+        for (int n = 0; n < 6000 && !writing; ++n) {
+            std::error_code ec;
+            writing = fs::file_size(DiscFile(i), ec) > 0 && !ec;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(writing) << Drives[i] << " never wrote";
+    }
     cli.Interrupt();
     auto r = cli.Wait();
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
@@ -151,6 +161,8 @@ TEST_F(CliMultiBurn, InterruptAbortsEveryDrive) {
                   std::string::npos)
             << r.Err;
         EXPECT_FALSE(DiscHoldsImage(ReadBytes(DiscFile(i)), ImageSize));
+        const std::string state = ReadAll(fs::path(DiscFile(i).string() + ".state"));
+        EXPECT_NE(state.find("session closed"), std::string::npos) << state;
     }
 }
 
