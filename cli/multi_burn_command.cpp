@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -280,7 +281,7 @@ int RunMultiBurn(const std::vector<std::string> &drives, TBurnSettings &settings
                                  ? (files->VolumeId.empty() ? "PLIVANTO" : files->VolumeId) + ".iso"
                                  : settings.Options.Image;
     bool ok = ReportImageDigest(runs, settings, name);
-    if (settings.TestWrite)
+    if (settings.TestWrite && std::any_of(runs.begin(), runs.end(), Succeeded))
         std::cout << "Test write: nothing was recorded on the discs.\n";
     if (settings.Options.Verify)
         Verify(runs, files ? std::string() : settings.Options.Image);
