@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -37,6 +38,12 @@ struct TDriveRun {
     std::string DiscSha256;
 };
 
+// A drive's failure on stderr; the first one is the result's error with --json.
+void ReportFailure(const std::string &line) {
+    std::cerr << line << '\n';
+    SetJsonError(line);
+}
+
 TProgressSnapshot WriteSnapshot(TZavBurnerPro &burner) {
     TProgressSnapshot s;
     SetPhase(s, burner.GetState(), bsWriting);
@@ -59,6 +66,16 @@ TProgressSnapshot VerifySnapshot(TZavBurnerPro &burner) {
     return s;
 }
 
+// A drive whose job has ended while others run: how it ended, with what it wrote.
+TProgressSnapshot EndedSnapshot(const TDriveRun &run, TZavBurnerPro &burner) {
+    TProgressSnapshot s;
+    s.StateLabel = run.Failed || (run.Verified && !*run.Verified) ? " FAILED " : " DONE ";
+    s.Transfer = false;
+    s.DoneSectors = burner.GetWrittenSectors();
+    s.TotalSectors = burner.GetTotalSectors();
+    return s;
+}
+
 // Pumps every drive's messages until each running job has ended.
 void RunJobs(std::vector<TDriveRun> &runs, TProgressSnapshot (*snapshot)(TZavBurnerPro &)) {
     std::vector<std::string> names;
@@ -72,7 +89,7 @@ void RunJobs(std::vector<TDriveRun> &runs, TProgressSnapshot (*snapshot)(TZavBur
         for (TDriveRun &run : runs) {
             run.Burner->ProcessMessages();
             all = all && run.Done;
-            snapshots.push_back(snapshot(*run.Burner));
+            snapshots.push_back(run.Done ? EndedSnapshot(run, *run.Burner) : snapshot(*run.Burner));
         }
         if (all)
             return;
@@ -122,11 +139,13 @@ void Burn(std::vector<TDriveRun> &runs, const TBurnSettings &settings,
         multi.BurnFiles(*burners.front());
     else
         multi.BurnISOImage(settings.Options.Image);
+    // What the program found out about an image that cannot be opened, as for one drive.
+    const std::string openNote = files ? "" : ImageOpenNote(settings.Options.Image);
     for (size_t i = 0; i < runs.size(); ++i)
         if (!multi.Started(i)) {
             runs[i].Done = runs[i].Failed = true;
-            runs[i].Error = multi.StartError(i);
-            std::cerr << runs[i].Name << ": Write " << what << " failed: " << runs[i].Error << '\n';
+            runs[i].Error = multi.StartError(i) + (openNote.empty() ? "" : " (" + openNote + ")");
+            ReportFailure(runs[i].Name + ": Write " + what + " failed: " + runs[i].Error);
         }
     RunJobs(runs, WriteSnapshot);
     for (TDriveRun &run : runs) {
@@ -139,7 +158,7 @@ void Burn(std::vector<TDriveRun> &runs, const TBurnSettings &settings,
         }
         run.Error = run.Burner->GetErrorText();
         run.Sense = run.Burner->GetFailedSense();
-        std::cerr << run.Name << ": Write done with error (" << run.Error << ").\n";
+        ReportFailure(run.Name + ": Write done with error (" + run.Error + ").");
         if (std::string note = HostFailureNote(*run.Burner, true); !note.empty())
             PrintNote(note);
         else if (std::string sense = run.Burner->GetFailedSenseText(); !sense.empty())
@@ -181,7 +200,7 @@ void Verify(std::vector<TDriveRun> &runs, const std::string &image) {
             continue;
         }
         run.Error = run.Burner->GetErrorText();
-        std::cerr << run.Name << ": Verifying done with error (" << run.Error << ").\n";
+        ReportFailure(run.Name + ": Verifying done with error (" + run.Error + ").");
     }
 }
 
@@ -262,6 +281,8 @@ int RunMultiBurn(const std::vector<std::string> &drives, TBurnSettings &settings
                                  ? (files->VolumeId.empty() ? "PLIVANTO" : files->VolumeId) + ".iso"
                                  : settings.Options.Image;
     bool ok = ReportImageDigest(runs, settings, name);
+    if (settings.TestWrite && std::any_of(runs.begin(), runs.end(), Succeeded))
+        std::cout << "Test write: nothing was recorded on the discs.\n";
     if (settings.Options.Verify)
         Verify(runs, files ? std::string() : settings.Options.Image);
     PrintTable(runs);
@@ -269,8 +290,6 @@ int RunMultiBurn(const std::vector<std::string> &drives, TBurnSettings &settings
     for (const TDriveRun &run : runs) {
         list.push_back(DriveJson(run));
         ok = ok && Succeeded(run);
-        if (!Succeeded(run))
-            SetJsonError(run.Name + ": " + run.Error);
     }
     JsonResult()["drives"] = list;
     return ok ? 0 : 1;

@@ -34,12 +34,14 @@ bool TMultiBurn::BurnFiles(TZavBurnerPro &from) {
 }
 
 bool TMultiBurn::BurnImageSource(std::shared_ptr<TImageSource> source) {
+    if (Burners.empty())
+        return false;
     const int64_t ringBytes =
         std::max<int64_t>(int64_t(Burners.front()->GetCacheSize()) << 20, MinCacheBytes);
     Shared = TSharedSource::Create(std::move(source), ringBytes);
     std::vector<std::shared_ptr<TImageSource>> views;
-    for (size_t i = 0; i < Burners.size(); ++i)
-        views.push_back(Shared->Attach());
+    for (TZavBurnerPro *burner : Burners)
+        views.push_back(Shared->Attach(&burner->Context().AbortRequested));
     Shared->Start();
     bool any = false;
     for (size_t i = 0; i < Burners.size(); ++i) {

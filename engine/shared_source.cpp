@@ -8,13 +8,19 @@
 #include "thread_priority.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
+namespace {
+constexpr int StopPollMs = 20;
+}
+
 class TSharedSourceView : public TImageSource {
   public:
-    TSharedSourceView(std::shared_ptr<TSharedSource> shared, size_t index)
-        : Shared(std::move(shared)), Index(index) {}
+    TSharedSourceView(std::shared_ptr<TSharedSource> shared, size_t index,
+                      const std::atomic<bool> *stop)
+        : Shared(std::move(shared)), Index(index), Stop(stop) {}
     ~TSharedSourceView() override { Close(); }
     int64_t Size() const override { return Shared->Source->Size(); }
     std::string Name() const override { return Shared->Source->Name(); }
@@ -34,16 +40,23 @@ class TSharedSourceView : public TImageSource {
 
   protected:
     size_t ReadNext(void *buffer, size_t length, std::string *error) override {
-        if (Closed)
-            return 0;
-        size_t n = Shared->Take(Index, Position, buffer, length, error);
-        Position += int64_t(n);
-        return n;
+        // A read delivers all it asks for unless the data ends: a block may wrap the ring.
+        size_t done = 0;
+        while (!Closed && done < length) {
+            size_t n = Shared->Take(Index, Position, static_cast<uint8_t *>(buffer) + done,
+                                    length - done, error, Stop);
+            if (n == 0)
+                break;
+            Position += int64_t(n);
+            done += n;
+        }
+        return done;
     }
 
   private:
     std::shared_ptr<TSharedSource> Shared;
     const size_t Index;
+    const std::atomic<bool> *Stop;
     int64_t Position = 0;
     bool Closed = false; // the view is read and closed on one thread at a time
 };
@@ -68,10 +81,10 @@ TSharedSource::~TSharedSource() {
         Reader.join();
 }
 
-std::shared_ptr<TImageSource> TSharedSource::Attach() {
+std::shared_ptr<TImageSource> TSharedSource::Attach(const std::atomic<bool> *stop) {
     std::lock_guard<std::mutex> guard(Lock);
     Positions.push_back(0);
-    return std::make_shared<TSharedSourceView>(shared_from_this(), Positions.size() - 1);
+    return std::make_shared<TSharedSourceView>(shared_from_this(), Positions.size() - 1, stop);
 }
 
 void TSharedSource::Start() {
@@ -159,10 +172,11 @@ void TSharedSource::Finish(int64_t validBytes, std::string error) {
 }
 
 size_t TSharedSource::Take(size_t view, int64_t position, void *buffer, size_t length,
-                           std::string *error) {
+                           std::string *error, const std::atomic<bool> *stop) {
     std::unique_lock<std::mutex> lock(Lock);
-    while (FilledBytes <= position && !Ended && !Stopping)
-        Changed.wait(lock);
+    // Nothing wakes the wait when the burn is aborted: it looks at the flag now and then.
+    while (FilledBytes <= position && !Ended && !Stopping && !(stop && *stop))
+        Changed.wait_for(lock, std::chrono::milliseconds(StopPollMs));
     if (position >= FilledBytes) {
         if (!Ended)
             return 0;

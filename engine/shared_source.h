@@ -6,6 +6,7 @@
 #pragma once
 #include "image_source.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,8 +32,10 @@ class TSharedSource : public std::enable_shared_from_this<TSharedSource> {
     TSharedSource(const TSharedSource &) = delete;
     TSharedSource &operator=(const TSharedSource &) = delete;
 
-    // A view that reads the source from its start; every view is attached before Start.
-    std::shared_ptr<TImageSource> Attach();
+    // A view that reads the source from its start; every view is attached before Start. A
+    // read of the view that waits for the reader gives up (as at the data's end) once *stop
+    // is set: the burn that reads it was aborted.
+    std::shared_ptr<TImageSource> Attach(const std::atomic<bool> *stop = nullptr);
     // Starts the reader; it stops once the source is read or no view is attached.
     void Start();
     TSharedSourceStats Stats() const;
@@ -46,7 +49,8 @@ class TSharedSource : public std::enable_shared_from_this<TSharedSource> {
     void ProbeEnd();
     void Finish(int64_t validBytes, std::string error);
     // What a view at position may take now, up to length; waits for the reader.
-    size_t Take(size_t view, int64_t position, void *buffer, size_t length, std::string *error);
+    size_t Take(size_t view, int64_t position, void *buffer, size_t length, std::string *error,
+                const std::atomic<bool> *stop);
     void Detach(size_t view);
     int64_t SlowestBlock() const; // under Lock
     void NoteHighWater();         // under Lock

@@ -114,13 +114,45 @@ TEST_F(CliMultiBurn, AClosedDiscIsRefusedAndTheOthersAreBurned) {
     EXPECT_EQ(outcomes, (std::vector<std::string>{"done", "failed", "done"})) << r.Out;
 }
 
-TEST_F(CliMultiBurn, InterruptAbortsEveryDrive) {
+TEST_F(CliMultiBurn, TheJsonResultTellsEachDriveAndTheFirstFailure) {
     AddDrives(2);
+    ASSERT_EQ(
+        RunCli("--drive " + Quote(Drives[0]) + " burn --finalize " + Quote(Image.string()), Dir)
+            .Exit,
+        0);
+    auto r = RunCli("--json burn " + Quote(Image.string()) + DriveArgs(), Dir);
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    const json result = Lines(r.Out).back();
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["exit_code"], 1);
+    const std::string error = result["error"].get<std::string>();
+    EXPECT_EQ(error.rfind(Drives[0] + ": ", 0), 0u) << error;
+    EXPECT_NE(r.Err.find(error), std::string::npos) << r.Err;
+    ASSERT_EQ(result["drives"].size(), 2u) << result.dump();
+    EXPECT_EQ(result["drives"][0]["ok"], false);
+    EXPECT_NE(result["drives"][0]["error"].get<std::string>().find("closed"), std::string::npos);
+    EXPECT_EQ(result["drives"][1]["ok"], true);
+    EXPECT_TRUE(result["drives"][1]["verify"].is_null());
+    EXPECT_TRUE(DiscHoldsImage(ReadBytes(DiscFile(1)), ImageSize));
+}
+
+// Each drive closes its session as after an abort of a burn to it alone.
+TEST_F(CliMultiBurn, InterruptAbortsEveryDrive) {
+    for (size_t i = 0; i < 2; ++i)
+        Drives.push_back(Disc("dvd+r", DiscFile(i).filename().string()));
     TBackgroundCli cli(
         {"burn", "--speed", "1x", Image.string(), "--drive", Drives[0], "--drive", Drives[1]}, Dir);
     ASSERT_TRUE(cli.Spawned);
-    for (const std::string &d : Drives)
-        ASSERT_TRUE(cli.WaitForOutput(d + "  WRITING"));
+    // Data has reached both discs: a stop before that leaves a disc blank and unclosed.
+    for (size_t i = 0; i < Drives.size(); ++i) {
+        bool writing = false;
+        for (int n = 0; n < 6000 && !writing; ++n) {
+            std::error_code ec;
+            writing = fs::file_size(DiscFile(i), ec) > 0 && !ec;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(writing) << Drives[i] << " never wrote";
+    }
     cli.Interrupt();
     auto r = cli.Wait();
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
@@ -129,6 +161,8 @@ TEST_F(CliMultiBurn, InterruptAbortsEveryDrive) {
                   std::string::npos)
             << r.Err;
         EXPECT_FALSE(DiscHoldsImage(ReadBytes(DiscFile(i)), ImageSize));
+        const std::string state = ReadAll(fs::path(DiscFile(i).string() + ".state"));
+        EXPECT_NE(state.find("session closed"), std::string::npos) << state;
     }
 }
 

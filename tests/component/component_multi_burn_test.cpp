@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t ImageBytes = 7 * 1048576 + 3000; // past the ring, a last sector in part
+constexpr int64_t ImageBytes = 5 * 1048576 + 3000; // past the ring, a last sector in part
 
 class MultiBurn : public ::testing::Test {
   protected:
@@ -118,6 +118,7 @@ TEST_P(MultiBurnOfMixedMedia, EveryDiscHoldsTheImageReadOnceThroughOneBoundedRin
         EXPECT_FALSE(d->Failed) << d->Burner->GetErrorText();
         EXPECT_EQ(d->Burner->GetWrittenSectors(), SectorsOf(ImageBytes));
         EXPECT_EQ(d->Burner->GetImageSha256(), digest);
+        EXPECT_LE(d->Burner->Context().BlockLimit, 4) << "a drive keeps a few blocks of its own";
         EXPECT_TRUE(DiscHoldsImage(DiscOf(*d), ImageBytes));
     }
 }
@@ -169,6 +170,40 @@ TEST_F(MultiBurn, EachDriveEndsOnItsOwnAndTheOthersFinish) {
         writesToClosed += !e.Cdb.empty() && e.Cdb[0] == op::Write10;
     EXPECT_EQ(writesToClosed, 0);
     EXPECT_TRUE(DiscHoldsImage(DiscOf(*Drives[3]), ImageBytes));
+}
+
+// Drive 1 stays busy at its first write, so the ring fills up behind it and drive 0 waits
+// for the reader. Aborting drive 0 then ends its burn at once, without waiting for drive 1;
+// once drive 1 goes on, it burns the whole image.
+TEST_F(MultiBurn, AnAbortedDriveEndsWhileASlowerOneHoldsTheRing) {
+    Add("dvd+r");
+    Add("dvd+r").Rec->InjectFault(BusyWrites(0));
+    auto image = WriteImage(Dir / "image.iso", ImageBytes);
+    TMultiBurn burn(Burners());
+    ASSERT_TRUE(burn.BurnISOImage(image.string()));
+    // Drive 0 has written all that the full ring holds: its reader waits for more.
+    ASSERT_TRUE(PollUntil([&] {
+        const TSharedSourceStats stats = burn.Stats();
+        return stats.HighWaterBytes == stats.CapacityBytes &&
+               Drives[0]->Burner->GetWrittenSectors() * int64_t(SectorSize) == stats.Source.Bytes;
+    }));
+    Drives[0]->Burner->Abort();
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            Drives[0]->Burner->ProcessMessages();
+            return Drives[0]->Done > 0;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(PollUntil([&] { return Drives[0]->Burner->Context().CacheFinished.load(); },
+                          std::chrono::seconds(20)))
+        << "drive 0's reader still waits on the ring";
+    EXPECT_EQ(Drives[1]->Burner->GetWrittenSectors(), 0);
+    Drives[1]->Rec->ClearFaults();
+    ASSERT_TRUE(WaitForAll(burn));
+    EXPECT_TRUE(Drives[0]->Failed);
+    EXPECT_EQ(Drives[0]->Burner->GetErrorText(), "Aborted by user");
+    EXPECT_FALSE(Drives[1]->Failed) << Drives[1]->Burner->GetErrorText();
+    EXPECT_TRUE(DiscHoldsImage(DiscOf(*Drives[1]), ImageBytes));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // ends early or goes on past its size fails the burn with a text that names it.
 #include "case_name.h"
 #include "engine/image_source.h"
+#include "engine/shared_source.h"
 #include "job_end_state.h"
 
 #include <algorithm>
@@ -117,16 +118,38 @@ const TFailingSource FailingSources[] = {
      "The data of names/the/file.iso goes on past its 197842 bytes.", Blank},
 };
 
-class FailingSource : public JobEndTest, public ::testing::WithParamInterface<TFailingSource> {};
+class FailingSource : public JobEndTest, public ::testing::WithParamInterface<TFailingSource> {
+  protected:
+    // The burn of the source: straight, or through a ring shared with other burns.
+    void BurnAndExpectFailure(bool shared) {
+        const TFailingSource &c = GetParam();
+        Load("dvd+r");
+        auto source = std::make_shared<TPatternSource>(c.Declared, c.Delivers, c.FailAt);
+        std::shared_ptr<TImageSource> burned = source;
+        std::shared_ptr<TSharedSource> ring;
+        if (shared) {
+            ring = TSharedSource::Create(source, 2 << 20);
+            burned = ring->Attach(&Burner->Context().AbortRequested);
+            ring->Start();
+            Burner->UseStagingCache();
+        }
+        ASSERT_TRUE(Burner->BurnImageSource(std::move(burned)));
+        ASSERT_TRUE(WaitForWriteDone());
+        ExpectFailure(*source);
+    }
+
+    void ExpectFailure(const TPatternSource &source);
+};
 
 // The block that could not be delivered whole, and everything after it, never reaches the
 // drive; what it acknowledged before stays on the disc and the job fails.
-TEST_P(FailingSource, FailsTheBurnNamingTheFile) {
+TEST_P(FailingSource, FailsTheBurnNamingTheFile) { BurnAndExpectFailure(false); }
+
+// A ring that several burns read passes the source's failure on as the source gives it.
+TEST_P(FailingSource, FailsTheBurnNamingTheFileThroughASharedRing) { BurnAndExpectFailure(true); }
+
+void FailingSource::ExpectFailure(const TPatternSource &source) {
     const TFailingSource &c = GetParam();
-    Load("dvd+r");
-    auto source = std::make_shared<TPatternSource>(c.Declared, c.Delivers, c.FailAt);
-    ASSERT_TRUE(Burner->BurnImageSource(source));
-    ASSERT_TRUE(WaitForWriteDone());
     int64_t whole = std::min({c.Declared, c.Delivers, c.FailAt < 0 ? c.Declared : c.FailAt});
     // The short block's sectors, or the last one of a source that went on.
     int64_t firstUnsent = (whole == c.Declared ? whole - 1 : whole) / Block * (Block / 2048);
@@ -140,7 +163,7 @@ TEST_P(FailingSource, FailsTheBurnNamingTheFile) {
         }
     }
     EXPECT_EQ(c.DiscStatus != Blank, wrote);
-    EXPECT_EQ(source->CloseCount(), 1);
+    EXPECT_EQ(source.CloseCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FailingSource, ::testing::ValuesIn(FailingSources), TCaseName());
