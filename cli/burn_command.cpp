@@ -18,18 +18,6 @@ namespace {
 // With the laser off the drive took the data and recorded none of it.
 constexpr const char *TestWriteNote = "Test write: nothing was recorded on the disc.";
 
-TProgressSnapshot Snapshot(TZavBurnerPro &burner) {
-    TProgressSnapshot s;
-    SetPhase(s, burner.GetState(), bsWriting);
-    s.DoneSectors = burner.GetWrittenSectors();
-    s.TotalSectors = burner.GetTotalSectors();
-    s.SpeedKBs = burner.GetWriteSpeed();
-    s.UnitKBs = SpeedUnit(burner.GetStoredDiscType());
-    s.BufferLength = burner.GetBufferLength();
-    s.BufferFree = burner.GetBufferFree();
-    return s;
-}
-
 // The burn's figures and the sense that ended it, for the result of --json.
 void AddToResult(TZavBurnerPro &burner, const TBurnFigures &figures) {
     TJson &result = JsonResult();
@@ -96,7 +84,7 @@ bool RunWriteJob(TZavBurnerPro &burner, const std::function<bool()> &start, cons
         return false;
     }
     std::cout << "Writing " << what << " to disc ... " << std::endl;
-    RunJobLoop(burner, done, [&] { return Snapshot(burner); });
+    RunJobLoop(burner, done, [&] { return WriteSnapshot(burner); });
     ReportOutcome(burner, failed);
     if (!failed)
         PrintImageDigest(burner);

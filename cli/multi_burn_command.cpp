@@ -44,26 +44,9 @@ void ReportFailure(const std::string &line) {
     SetJsonError(line);
 }
 
-TProgressSnapshot WriteSnapshot(TZavBurnerPro &burner) {
-    TProgressSnapshot s;
-    SetPhase(s, burner.GetState(), bsWriting);
-    s.DoneSectors = burner.GetWrittenSectors();
-    s.TotalSectors = burner.GetTotalSectors();
-    s.SpeedKBs = burner.GetWriteSpeed();
-    s.UnitKBs = SpeedUnit(burner.GetStoredDiscType());
-    s.BufferLength = burner.GetBufferLength();
-    s.BufferFree = burner.GetBufferFree();
-    return s;
-}
-
-TProgressSnapshot VerifySnapshot(TZavBurnerPro &burner) {
-    TProgressSnapshot s;
-    SetPhase(s, burner.GetState(), bsVerifying);
-    s.DoneSectors = burner.GetVerifiedSectors();
-    s.TotalSectors = burner.GetVerifyTotalSectors();
-    s.SpeedKBs = burner.GetVerifySpeed();
-    s.UnitKBs = SpeedUnit(burner.GetStoredDiscType());
-    return s;
+// Each disc read back at its own family's 1x.
+TProgressSnapshot DiscVerifySnapshot(TZavBurnerPro &burner) {
+    return VerifySnapshot(burner, SpeedUnit(burner.GetStoredDiscType()));
 }
 
 // A drive whose job has ended while others run: how it ended, with what it wrote.
@@ -190,7 +173,7 @@ void Verify(std::vector<TDriveRun> &runs, const std::string &image) {
         if (!started)
             run.Done = true, run.Verified = false;
     }
-    RunJobs(runs, VerifySnapshot);
+    RunJobs(runs, DiscVerifySnapshot);
     for (TDriveRun &run : runs) {
         if (!run.Verified)
             continue;

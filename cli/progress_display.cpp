@@ -1,6 +1,7 @@
 // The live progress line of a job and the loop that waits for the job's completion.
 #include "progress_display.h"
 
+#include "component/speed_rules.h"
 #include "json_output.h"
 #include "terminal.h"
 
@@ -95,4 +96,26 @@ void RunJobLoop(TZavBurnerPro &burner, const bool &done,
             progress.Update(snapshot());
     }
     progress.Finish();
+}
+
+TProgressSnapshot WriteSnapshot(TZavBurnerPro &burner) {
+    TProgressSnapshot s;
+    SetPhase(s, burner.GetState(), bsWriting);
+    s.DoneSectors = burner.GetWrittenSectors();
+    s.TotalSectors = burner.GetTotalSectors();
+    s.SpeedKBs = burner.GetWriteSpeed();
+    s.UnitKBs = SpeedUnit(burner.GetStoredDiscType());
+    s.BufferLength = burner.GetBufferLength();
+    s.BufferFree = burner.GetBufferFree();
+    return s;
+}
+
+TProgressSnapshot VerifySnapshot(TZavBurnerPro &burner, double unitKBs) {
+    TProgressSnapshot s;
+    SetPhase(s, burner.GetState(), bsVerifying);
+    s.DoneSectors = burner.GetVerifiedSectors();
+    s.TotalSectors = burner.GetVerifyTotalSectors();
+    s.SpeedKBs = burner.GetVerifySpeed();
+    s.UnitKBs = unitKBs;
+    return s;
 }

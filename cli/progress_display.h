@@ -35,6 +35,11 @@ TJson ProgressJson(const TProgressSnapshot &s);
 // transferState) or waits for the drive.
 void SetPhase(TProgressSnapshot &s, uint16_t state, uint16_t transferState);
 
+// A burn's and a verify's progress as the component reports it; unitKBs is the 1x speed of
+// the disc's family.
+TProgressSnapshot WriteSnapshot(TZavBurnerPro &burner);
+TProgressSnapshot VerifySnapshot(TZavBurnerPro &burner, double unitKBs);
+
 // Pumps the component's message window until done is set (by a completion event), showing
 // the snapshot of each round.
 void RunJobLoop(TZavBurnerPro &burner, const bool &done,

@@ -22,16 +22,6 @@ int Failed(const std::string &why) {
     return 1;
 }
 
-TProgressSnapshot Snapshot(TZavBurnerPro &burner, double unitKBs) {
-    TProgressSnapshot s;
-    SetPhase(s, burner.GetState(), bsVerifying);
-    s.DoneSectors = burner.GetVerifiedSectors();
-    s.TotalSectors = burner.GetVerifyTotalSectors();
-    s.SpeedKBs = burner.GetVerifySpeed();
-    s.UnitKBs = unitKBs;
-    return s;
-}
-
 // Without the image the disc's size decides how much is read: the user's, or the disc's own.
 int RunDigestVerify(TZavBurnerPro &burner, const TVerifyOptions &options,
                     const std::string &expected) {
@@ -100,7 +90,7 @@ int RunVerifyJob(TZavBurnerPro &burner, const std::function<bool()> &start,
     std::cout << "Verifying disc ..." << std::endl;
     if (!start()) // the note, when there is one, says more than the component's text
         return Failed(burner.GetErrorText() + (startNote.empty() ? "" : ": " + startNote));
-    RunJobLoop(burner, done, [&] { return Snapshot(burner, unit); });
+    RunJobLoop(burner, done, [&] { return VerifySnapshot(burner, unit); });
     if (failed) {
         Failed(burner.GetErrorText());
         PrintNote(HostFailureNote(burner, false));
