@@ -3,13 +3,9 @@
 // recorders are attached, so that its start-up scan lists them.
 #pragma once
 #include "app/qt/image_form_view.h"
-#include "engine/job_timing.h"
 #include "files.h"
-#include "scsi/qrxSCSILib.h"
-#include "test_dir.h"
 #include "test_image.h"
-#include "vdrive/vdrive.h"
-#include "virtual_drive_address.h"
+#include "window_recorders.h"
 #include "wire/opcodes.h"
 
 #include <QAbstractButton>
@@ -25,57 +21,19 @@
 
 using C = TControl;
 
-inline vdrive::TOptions FastRecorderOptions() {
-    vdrive::TOptions o;
-    o.Throttle = false;
-    o.NotReadyMs = 20;
-    return o;
-}
-
-// A CD recorder with a small buffer that writes at the speed chosen, so that a burn of a
-// megabyte at 4x is seen while it writes.
-inline vdrive::TOptions SlowCdRecorder() {
-    vdrive::TOptions o = FastRecorderOptions();
-    o.Throttle = true;
-    o.BufferBytes = 64 * 1024;
-    return o;
-}
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowRecordersTest {
   protected:
-    std::filesystem::path Dir;
-    std::vector<std::string> Specs;
-    std::vector<std::shared_ptr<vdrive::TRecorder>> Recs;
-    std::unique_ptr<TImageFormView> Window;
+    WindowTest() : WindowRecordersTest("plivanto-window") {}
 
-    void SetUp() override {
-        Dir = MakeTestDir("plivanto-window");
-        SetJobTimeScale(0.001);
-    }
+    std::unique_ptr<TImageFormView> Window;
 
     void TearDown() override {
         Window.reset();
-        Recs.clear();
-        for (const std::string &spec : Specs)
-            vdrive::Forget(spec);
-        ResetScanVirtualDrive();
-        SetJobTimeScale(1.0);
-    }
-
-    vdrive::TRecorder &Attach(const std::string &medium,
-                              const vdrive::TOptions &options = FastRecorderOptions()) {
-        std::string spec =
-            VirtualDriveAddress(medium, Dir / ("disc" + std::to_string(Specs.size()) + ".img"));
-        std::string error;
-        auto rec = vdrive::Attach(spec, &error, options);
-        EXPECT_TRUE(rec) << error;
-        Specs.push_back(spec);
-        Recs.push_back(rec);
-        return *rec;
+        WindowRecordersTest::TearDown();
     }
 
     void Open() {
-        SetScanVirtualDrives(Specs);
+        ListRecorders();
         Window = std::make_unique<TImageFormView>();
         Window->show();
         for (auto &rec : Recs)
@@ -86,7 +44,6 @@ class WindowTest : public ::testing::Test {
         return qobject_cast<T *>(Window->Control(control));
     }
     TZavBurnerPro &Component() { return Window->Form().Component(); }
-    vdrive::TRecorder &Rec(size_t index = 0) { return *Recs.at(index); }
 
     QStringList MemoLines() const {
         const QString text = W<QPlainTextEdit>(C::MessageMemo)->toPlainText();

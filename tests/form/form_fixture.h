@@ -3,14 +3,10 @@
 // by Open(), after the recorders are attached, so that its start-up scan lists them.
 #pragma once
 #include "app/form/ImageUnit.h"
-#include "engine/job_timing.h"
 #include "fake_form_view.h"
 #include "files.h"
-#include "scsi/qrxSCSILib.h"
-#include "test_dir.h"
 #include "test_image.h"
-#include "vdrive/vdrive.h"
-#include "virtual_drive_address.h"
+#include "window_recorders.h"
 #include "wire/bytes.h"
 #include "wire/opcodes.h"
 
@@ -25,63 +21,23 @@
 using C = TControl;
 using Lines = std::vector<std::string>;
 
-// A recorder that neither throttles nor stays long not ready.
-inline vdrive::TOptions FastRecorderOptions() {
-    vdrive::TOptions o;
-    o.Throttle = false;
-    o.NotReadyMs = 20;
-    return o;
-}
-
-// A CD recorder with a small buffer that writes at the speed chosen, so that a burn of a
-// megabyte at 4x is seen while it writes (at its maximum speed it would not wait).
-inline vdrive::TOptions SlowCdRecorder() {
-    vdrive::TOptions o = FastRecorderOptions();
-    o.Throttle = true;
-    o.BufferBytes = 64 * 1024;
-    return o;
-}
-
 inline std::string NameOf(TControl control) { return PlaceOf(control).Name; }
 
-class FormTest : public ::testing::Test {
+class FormTest : public WindowRecordersTest {
   protected:
-    std::filesystem::path Dir;
-    std::vector<std::string> Specs;
-    std::vector<std::shared_ptr<vdrive::TRecorder>> Recs;
+    FormTest() : WindowRecordersTest("plivanto-form") {}
+
     std::unique_ptr<TFakeFormView> View;
     std::unique_ptr<TImageForm> Form;
-
-    void SetUp() override {
-        Dir = MakeTestDir("plivanto-form");
-        SetJobTimeScale(0.001);
-    }
 
     void TearDown() override {
         Form.reset();
         View.reset();
-        Recs.clear();
-        for (const std::string &spec : Specs)
-            vdrive::Forget(spec);
-        ResetScanVirtualDrive();
-        SetJobTimeScale(1.0);
-    }
-
-    // Attaches one more recorder; the scan lists them in the order attached.
-    vdrive::TRecorder &Attach(const std::string &medium,
-                              const vdrive::TOptions &options = FastRecorderOptions()) {
-        std::string spec =
-            VirtualDriveAddress(medium, Dir / ("disc" + std::to_string(Specs.size()) + ".img"));
-        std::string error;
-        auto rec = vdrive::Attach(spec, &error, options);
-        EXPECT_TRUE(rec) << error;
-        Specs.push_back(spec);
-        Recs.push_back(rec);
-        return *rec;
+        WindowRecordersTest::TearDown();
     }
 
     void Open() {
-        SetScanVirtualDrives(Specs);
+        ListRecorders();
         View = std::make_unique<TFakeFormView>();
         Form = std::make_unique<TImageForm>(*View);
         View->Attach(Form.get());
@@ -91,10 +47,6 @@ class FormTest : public ::testing::Test {
 
     TFakeFormView &V() { return *View; }
     TZavBurnerPro &Component() { return Form->Component(); }
-    vdrive::TRecorder &Rec(size_t index = 0) { return *Recs.at(index); }
-    std::filesystem::path DiscPath(size_t index = 0) const {
-        return Dir / ("disc" + std::to_string(index) + ".img");
-    }
 
     std::filesystem::path MakeImage(int64_t size, const std::string &name = "image.iso") {
         return WriteImage(Dir / name, size);
