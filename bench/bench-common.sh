@@ -32,6 +32,21 @@ bench_setup() {
     [ -d "$mem" ] && [ -w "$mem" ] || mem=$work
 }
 
+# bench_cli ROOT: sets cli to $PLIVANTO_CLI, or to plivanto-cli built alone (Release) in
+# $PLIVANTO_BENCH_BUILD (default ROOT/build-bench).
+bench_cli() {
+    local root=$1 build
+    cli=${PLIVANTO_CLI:-}
+    [ -z "$cli" ] || return 0
+    build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
+    "$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time
+    echo "== build ($build)"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
+        >/dev/null
+    ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli >/dev/null
+    cli=$build/cli/plivanto-cli
+}
+
 # measure NAME COMMAND...: one line "NAME wall user sys maxrss_kb" in the runs file
 measure() {
     local name=$1

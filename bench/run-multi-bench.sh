@@ -30,16 +30,7 @@ export PLIVANTO_VIRTUAL_PACE=53946 PLIVANTO_VIRTUAL_DRIVE=none
 # shellcheck source=bench/bench-common.sh
 . "$root/bench/bench-common.sh"
 
-cli=${PLIVANTO_CLI:-}
-if [ -z "$cli" ]; then
-    build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
-    "$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time
-    echo "== build ($build)"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
-        >/dev/null
-    ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli >/dev/null
-    cli=$build/cli/plivanto-cli
-fi
+bench_cli "$root"
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)

@@ -24,16 +24,9 @@ pairs=${PLIVANTO_BENCH_PAIRS:-5}
 GiB=1073741824
 mkdir -p "$work"
 
-cli=${PLIVANTO_CLI:-}
-if [ -z "$cli" ]; then
-    build=${PLIVANTO_BENCH_BUILD:-$root/build-bench}
-    "$root/tools/install-deps.sh" cmake ninja-build g++ libcli11-dev libssl-dev time
-    echo "== build ($build)"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIVANTO_WINDOW=OFF \
-        >/dev/null
-    ninja -C "$build" -j "${PLIVANTO_JOBS:-2}" plivanto-cli >/dev/null
-    cli=$build/cli/plivanto-cli
-fi
+# shellcheck source=bench/bench-common.sh
+. "$root/bench/bench-common.sh"
+bench_cli "$root"
 
 img=$work/img1g.iso
 if [ "$(stat -c %s "$img" 2>/dev/null || echo 0)" != $GiB ]; then

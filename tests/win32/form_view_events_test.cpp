@@ -1,21 +1,15 @@
 // The Win32 view's messages reaching the form's logic in-process: a check box's click, an
 // edit's exit to another control (and none when the focus leaves the window), the close.
 #include "app/form/ImageUnit.h"
-#include "app/win32/win32_form_view.h"
-
-#include <commctrl.h>
-#include <gtest/gtest.h>
+#include "view_fixture.h"
 
 namespace {
-class Win32ViewEventsTest : public ::testing::Test {
+class Win32ViewEventsTest : public Win32ViewFixture {
   protected:
-    static void SetUpTestSuite() {
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                            ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&controls);
-    }
     void SetUp() override {
-        ASSERT_NE(View.Window(), nullptr) << "no window: under Wine the suite needs an X display";
+        Win32ViewFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         View.Attach(&Form);
         View.Show(SW_SHOW);
         SetForegroundWindow(View.Window());
@@ -26,9 +20,6 @@ class Win32ViewEventsTest : public ::testing::Test {
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
     }
-    HWND Of(TControl control) const { return View.ControlWindow(control); }
-
-    TWin32FormView View{GetModuleHandleW(nullptr)};
     TImageForm Form{View};
 };
 

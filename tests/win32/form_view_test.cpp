@@ -1,24 +1,10 @@
 // The Win32 view's controls as the form's logic sees them: texts through UTF-8, the memo's
 // lines, the bar's range, and every caption inside its control at 96 and 192 dpi.
-#include "app/win32/win32_form_view.h"
-
-#include <commctrl.h>
-#include <gtest/gtest.h>
+#include "view_fixture.h"
 
 namespace {
-class Win32ViewTest : public ::testing::Test {
+class Win32ViewTest : public Win32ViewFixture {
   protected:
-    static void SetUpTestSuite() {
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                            ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&controls);
-    }
-    void SetUp() override {
-        ASSERT_NE(View.Window(), nullptr) << "no window: under Wine the suite needs an X display";
-    }
-    TWin32FormView View{GetModuleHandleW(nullptr)};
-
-    HWND Of(TControl control) const { return View.ControlWindow(control); }
     // A control's place on the window's client area.
     RECT PlaceOf(TControl control) const {
         RECT rect;
