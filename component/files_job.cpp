@@ -126,13 +126,8 @@ bool TZavBurnerPro::FolderArguments(const std::string &folder,
     if (!ListHostFolder(path, &names, &FilesError))
         return false;
     std::sort(names.begin(), names.end());
-    try {
-        for (const std::filesystem::path &name : names)
-            arguments->push_back(PathText(path / name));
-    } catch (const std::exception &) {
-        FilesError = PathText(path) + ": a name there is no valid text";
-        return false;
-    }
+    for (const std::filesystem::path &name : names)
+        arguments->push_back(PathArgument(path / name));
     return true;
 }
 

@@ -31,12 +31,9 @@ bool Walk(TFsNode &node, const fs::path &path, std::string *error) {
     std::sort(names.begin(), names.end());
     for (const fs::path &name : names) {
         auto child = std::make_unique<TFsNode>();
-        try {
-            child->Name = name.u16string();
-        } catch (const std::exception &) {
-            *error = PathText(path) + ": a name there is no valid text";
-            return false;
-        }
+        THostName named = HostName(name);
+        child->Name = std::move(named.Name);
+        child->RawName = std::move(named.Raw);
         if (!Walk(*child, path / name, error))
             return false;
         node.Children.push_back(std::move(child));
@@ -44,14 +41,22 @@ bool Walk(TFsNode &node, const fs::path &path, std::string *error) {
     return true;
 }
 
+TFsNode *ChildNamed(const TFsNode &folder, const THostName &name) {
+    for (const auto &child : folder.Children)
+        if (child->Name == name.Name && child->RawName == name.Raw)
+            return child.get();
+    return nullptr;
+}
+
 // The folder at the parts of `dest` but the last, made as needed.
-TFsNode *FolderFor(TFsNode &root, const std::vector<std::u16string> &parts, int64_t time) {
+TFsNode *FolderFor(TFsNode &root, const std::vector<THostName> &parts, int64_t time) {
     TFsNode *at = &root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        TFsNode *next = at->Child(parts[i]);
+        TFsNode *next = ChildNamed(*at, parts[i]);
         if (!next) {
             auto made = std::make_unique<TFsNode>();
-            made->Name = parts[i];
+            made->Name = parts[i].Name;
+            made->RawName = parts[i].Raw;
             made->Kind = TFsKind::Directory;
             made->Mode = 0755;
             made->Modified = time;
@@ -65,11 +70,11 @@ TFsNode *FolderFor(TFsNode &root, const std::vector<std::u16string> &parts, int6
     return at;
 }
 
-std::vector<std::u16string> Parts(const fs::path &dest) {
-    std::vector<std::u16string> parts;
+std::vector<THostName> Parts(const fs::path &dest) {
+    std::vector<THostName> parts;
     for (const fs::path &part : dest.relative_path())
         if (!part.empty() && part != ".")
-            parts.push_back(part.u16string());
+            parts.push_back(HostName(part));
     return parts;
 }
 
@@ -86,7 +91,7 @@ bool AddOne(TFsNode &root, const std::string &argument, std::string *error) {
         source = source.parent_path();
     if (dest.empty())
         dest = source.filename();
-    const std::vector<std::u16string> parts = Parts(dest);
+    const std::vector<THostName> parts = Parts(dest);
     auto node = std::make_unique<TFsNode>();
     if (!Walk(*node, source, error))
         return false;
@@ -94,9 +99,10 @@ bool AddOne(TFsNode &root, const std::string &argument, std::string *error) {
         *error = argument + ": no name to give it on the disc";
         return false;
     }
-    node->Name = parts.back();
+    node->Name = parts.back().Name;
+    node->RawName = parts.back().Raw;
     TFsNode *folder = FolderFor(root, parts, node->Modified);
-    if (!folder || folder->Child(node->Name)) {
+    if (!folder || ChildNamed(*folder, parts.back())) {
         *error = argument + ": the disc has an entry of that name already";
         return false;
     }

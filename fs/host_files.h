@@ -16,6 +16,14 @@ struct THostStat {
     std::string LinkTarget;
 };
 
+// A name as the host's folder lists it: its text, and for a POSIX name that is not valid
+// UTF-8 its bytes (TFsNode::RawName).
+struct THostName {
+    std::u16string Name;
+    std::string Raw;
+};
+THostName HostName(const std::filesystem::path &name);
+
 // The entry itself, not what a link points to. False, with the reason, when it cannot be had.
 bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error);
 

@@ -17,6 +17,12 @@ bool Fail(const std::filesystem::path &path, std::string *error) {
 
 } // namespace
 
+THostName HostName(const std::filesystem::path &name) {
+    THostName out;
+    out.Name = NameFromBytes(name.native(), &out.Raw);
+    return out;
+}
+
 bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0)

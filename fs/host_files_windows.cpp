@@ -18,6 +18,12 @@ int64_t UnixTime(const FILETIME &t) {
 
 } // namespace
 
+// Windows names are UTF-16 already.
+THostName HostName(const std::filesystem::path &name) {
+    const std::wstring &units = name.native();
+    return {std::u16string(units.begin(), units.end()), {}};
+}
+
 bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))

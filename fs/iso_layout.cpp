@@ -71,14 +71,18 @@ class TPlanner {
         if (!node)
             return true; // the relocation directory is filled by the moves
         for (const auto &child : node->Children)
+            ReserveIsoName(child->Name, child->Kind == TFsKind::Directory, Used[size_t(d)]);
+        for (const auto &child : node->Children)
             if (!Add(d, *child))
                 return false;
         return true;
     }
 
     bool Add(int d, const TFsNode &child) {
-        if (!IsWritableName(child.Name)) {
-            *Error = "\"" + NameText(child.Name) + "\": no name on the disc can hold it";
+        if (!IsWritableName(child)) {
+            *Error = "\"" +
+                     (child.HostPath.empty() ? NameText(child.Name) : PathText(child.HostPath)) +
+                     "\": no name on the disc can hold it";
             return false;
         }
         const bool directory = child.Kind == TFsKind::Directory;

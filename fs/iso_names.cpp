@@ -46,22 +46,27 @@ std::string Join(const TParts &parts, bool directory, const std::string &number)
 
 } // namespace
 
+void ReserveIsoName(std::u16string_view name, bool directory, TIsoNameSet &used) {
+    used.Reserved.insert(Join(Split(name, directory), directory, {}));
+}
+
 std::string UniqueIsoName(std::u16string_view name, bool directory, TIsoNameSet &used) {
     const TParts parts = Split(name, directory);
     const std::string plain = Join(parts, directory, {});
     std::string id = plain;
     unsigned &n = used.Next[plain];
-    while (used.Used.count(id))
+    while (used.Used.count(id) || (id != plain && used.Reserved.count(id)))
         id = Join(parts, directory, std::to_string(++n));
     used.Used.insert(id);
     return id;
 }
 
-bool IsWritableName(std::u16string_view name) {
-    if (name.empty() || name == u"." || name == u".." || NameText(name).size() > 255)
+bool IsWritableName(const TFsNode &node) {
+    const std::u16string &name = node.Name;
+    if (name.empty() || name == u"." || name == u".." || PosixName(node).size() > 255)
         return false;
     for (char16_t unit : name)
-        if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\')
+        if (unit < 0x20 || unit == 0x7F || unit == u'/')
             return false;
     return true;
 }

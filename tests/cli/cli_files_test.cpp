@@ -110,7 +110,6 @@ TEST_F(CliFiles, WhatCannotGoOnTheDiscIsRefusedBeforeAnyWrite) {
     const TCase cases[] = {
         {"no such file", "no such file"},
         {"fifo", "not a file, folder or symbolic link"},
-        {"back\\slash", "no name on the disc can hold it"},
         {"tab\tname", "no name on the disc can hold it"},
     };
     for (const TCase &c : cases) {

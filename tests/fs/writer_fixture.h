@@ -102,9 +102,9 @@ struct TWriterJob {
         for (const std::string &a : arguments) {
             const size_t eq = a.find('=');
             full.push_back(eq == std::string::npos
-                               ? PathText(Source / PathFromUtf8(a))
+                               ? PathArgument(Source / PathFromUtf8(a))
                                : a.substr(0, eq + 1) +
-                                     PathText(Source / PathFromUtf8(a.substr(eq + 1))));
+                                     PathArgument(Source / PathFromUtf8(a.substr(eq + 1))));
         }
         if (options.Now == 0)
             options.Now = WriterClock;
@@ -115,7 +115,7 @@ struct TWriterJob {
     bool PlanSource(TIsoOptions options = {}) {
         std::vector<std::string> names;
         for (const auto &e : std::filesystem::directory_iterator(Source))
-            names.push_back(PathText(e.path().filename()));
+            names.push_back(PathArgument(e.path().filename()));
         return Plan(names, options);
     }
 

@@ -58,8 +58,6 @@ TEST(WriterLimits, WhatTheFormatCannotHoldIsRefused) {
     };
     const TCase cases[] = {
         {"control character", u"a\tb", TFsKind::File, "", "no name on the disc can hold it"},
-        // Windows and the disc's own paths take it for a separator.
-        {"backslash", u"a\\b", TFsKind::File, "", "no name on the disc can hold it"},
         {"empty name", u"", TFsKind::File, "", "no name on the disc can hold it"},
         {"dot dot", u"..", TFsKind::Directory, "", "no name on the disc can hold it"},
         {"256 bytes", std::u16string(128, u'\u00e9'), TFsKind::File, "",

@@ -35,6 +35,10 @@ TEST(WriterNames, NamesAreMappedCutAndMadeUnique) {
          {u".bashrc", u"archive.tar.gz", u"x.extension1"},
          false,
          {".BASHRC;1", "ARCHIVE_TAR.GZ;1", "X.EXTENSIO;1"}},
+        {"a number never takes another entry's own identifier",
+         {u"README.TXT", u"readme.txt", u"readme1.txt"},
+         false,
+         {"README.TXT;1", "README2.TXT;1", "README1.TXT;1"}},
         {"folders",
          {u"My Docs.old", u"my docs_old", u"A Folder Name Longer Than 31 Chars"},
          true,
@@ -43,6 +47,8 @@ TEST(WriterNames, NamesAreMappedCutAndMadeUnique) {
     for (const TNamesCase &c : cases) {
         TIsoNameSet used;
         std::vector<std::string> got;
+        for (const std::u16string &name : c.Names)
+            ReserveIsoName(name, c.Directories, used);
         for (const std::u16string &name : c.Names)
             got.push_back(UniqueIsoName(name, c.Directories, used));
         EXPECT_EQ(got, c.Expected) << c.What;
