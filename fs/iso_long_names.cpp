@@ -2,19 +2,28 @@
 // room for a number, and numbered until unique.
 #include "fs/iso_long_names.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
-// Joliet forbids these besides the control characters.
+// Joliet forbids these besides the control characters; UCS-2 has no room for a character
+// beyond U+FFFF, whose surrogate pair (or a lone half) becomes one '_'.
 std::u16string JolietCharacters(std::u16string_view name) {
-    std::u16string out(name);
-    for (char16_t &unit : out)
-        if (unit < 0x20 || std::u16string_view(u"*/:;?\\").find(unit) != std::u16string_view::npos)
-            unit = u'_';
+    std::u16string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i];
+        if (IsHighSurrogate(unit) && i + 1 < name.size() && IsLowSurrogate(name[i + 1]))
+            ++i;
+        const bool forbidden =
+            unit < 0x20 || (unit >= 0xD800 && unit < 0xE000) ||
+            std::u16string_view(u"*/:;?\\").find(unit) != std::u16string_view::npos;
+        out += forbidden ? u'_' : unit;
+    }
     return out;
 }
 
@@ -32,8 +41,8 @@ size_t Utf8Bytes(char16_t first, size_t units) {
 std::u16string Cut(TTreeKind kind, std::u16string text, size_t room) {
     size_t used = 0;
     for (size_t i = 0; i < text.size();) {
-        const bool pair = IsHighSurrogate(text[i]) && i + 1 < text.size() &&
-                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+        const bool pair =
+            IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
         const size_t units = pair ? 2 : 1;
         used += kind == TTreeKind::Joliet ? units : Utf8Bytes(text[i], units);
         if (used > room) {
@@ -70,6 +79,10 @@ std::u16string Numbered(unsigned n) {
     return std::u16string(digits.begin(), digits.end());
 }
 
+std::u16string Mapped(TTreeKind kind, std::u16string_view name) {
+    return kind == TTreeKind::Joliet ? JolietCharacters(name) : std::u16string(name);
+}
+
 std::u16string Folded(TTreeKind kind, std::u16string name) {
     if (kind == TTreeKind::Joliet)
         for (char16_t &unit : name)
@@ -88,41 +101,87 @@ std::string Recorded(TTreeKind kind, const std::u16string &name, bool directory)
     return bytes;
 }
 
-// The recorded bytes before a name's last dot and after it, without a Joliet file's ";1":
-// big-endian UCS-2 bytes order as their units do, UTF-8 bytes as their code points. Sorting
-// runs this for every comparison, so it makes no copies.
-std::pair<std::string_view, std::string_view> SortKey(TTreeKind kind, std::string_view id) {
-    size_t width = 1;
+// A record's identifier in the parts ECMA-119 9.3 orders by: the file name up to the first
+// dot, the extension after it and a Joliet file's version after ';'. Big-endian UCS-2 bytes
+// order as their units do, UTF-8 bytes as their code points. Sorting runs this for every
+// comparison, so it makes no copies.
+struct TSortKey {
+    std::string_view Name;
+    std::string_view Ext;
+    std::string_view Version;
+};
+
+TSortKey SortKey(TTreeKind kind, std::string_view id) {
+    const size_t width = kind == TTreeKind::Joliet ? 2 : 1;
+    id.remove_suffix(id.size() % width);
+    auto find = [&](std::string_view text, char c) {
+        for (size_t at = 0; at + width <= text.size(); at += width)
+            if (text[at + width - 1] == c && (width == 1 || text[at] == 0))
+                return at;
+        return std::string_view::npos;
+    };
+    TSortKey key;
     if (kind == TTreeKind::Joliet) {
-        width = 2;
-        id.remove_suffix(id.size() % 2);
-        constexpr char version[] = {0, ';', 0, '1'};
-        if (id.size() >= 4 && id.substr(id.size() - 4) == std::string_view(version, 4))
-            id.remove_suffix(4);
+        const size_t semicolon = find(id, ';');
+        if (semicolon != std::string_view::npos) {
+            key.Version = id.substr(semicolon + width);
+            id = id.substr(0, semicolon);
+        }
     }
-    for (size_t at = id.size(); at >= width; at -= width)
-        if (id[at - 1] == '.' && (width == 1 || id[at - 2] == 0))
-            return {id.substr(0, at - width), id.substr(at)};
-    return {id, {}};
+    const size_t dot = find(id, '.');
+    key.Name = id.substr(0, dot);
+    if (dot != std::string_view::npos)
+        key.Ext = id.substr(dot + width);
+    return key;
+}
+
+// The comparison of two parts, the shorter padded with spaces (in UCS-2 the bytes 00 20).
+int Compare(std::string_view a, std::string_view b, size_t width) {
+    const size_t size = std::max(a.size(), b.size());
+    for (size_t i = 0; i < size; ++i) {
+        const auto pad = uint8_t(width == 2 && i % 2 == 0 ? 0 : ' ');
+        const uint8_t x = i < a.size() ? uint8_t(a[i]) : pad;
+        const uint8_t y = i < b.size() ? uint8_t(b[i]) : pad;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
 } // namespace
 
+void ReserveLongName(TTreeKind kind, std::u16string_view name, bool directory, TLongNameSet &used) {
+    const std::u16string mapped = Mapped(kind, name);
+    const std::u16string plain = Join(kind, Split(kind, mapped, directory), {});
+    used.Reserved.insert(Folded(kind, plain));
+    if (plain == name)
+        used.Kept.insert(Folded(kind, plain));
+}
+
 std::string UniqueLongName(TTreeKind kind, std::u16string_view name, bool directory,
                            TLongNameSet &used) {
-    const std::u16string mapped =
-        kind == TTreeKind::Joliet ? JolietCharacters(name) : std::u16string(name);
+    const std::u16string mapped = Mapped(kind, name);
     const TParts parts = Split(kind, mapped, directory);
     std::u16string id = Join(kind, parts, {});
-    unsigned &n = used.Next[Folded(kind, id)];
-    while (used.Used.count(Folded(kind, id)))
-        id = Join(kind, parts, Numbered(++n));
+    const std::u16string plain = Folded(kind, id);
+    if (used.Used.count(plain) || (id != name && used.Kept.count(plain))) {
+        unsigned &n = used.Next[plain];
+        do
+            id = Join(kind, parts, Numbered(++n));
+        while (used.Used.count(Folded(kind, id)) || used.Reserved.count(Folded(kind, id)));
+    }
     used.Used.insert(Folded(kind, id));
     return Recorded(kind, id, directory);
 }
 
 bool LongNameBefore(TTreeKind kind, const std::string &a, const std::string &b) {
-    return SortKey(kind, a) < SortKey(kind, b);
+    const size_t width = kind == TTreeKind::Joliet ? 2 : 1;
+    const TSortKey x = SortKey(kind, a), y = SortKey(kind, b);
+    if (const int name = Compare(x.Name, y.Name, width))
+        return name < 0;
+    if (const int ext = Compare(x.Ext, y.Ext, width))
+        return ext < 0;
+    return Compare(x.Version, y.Version, width) > 0;
 }
 
 std::string LongVolumeId(TTreeKind kind, std::u16string_view name) {

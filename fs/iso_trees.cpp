@@ -23,9 +23,12 @@ class TTreePlanner {
 
     void Hierarchy(const TFsNode &root) {
         NewDir(&root, {}, 0, 1);
-        for (size_t d = 0; d < T.Dirs.size(); ++d)
+        for (size_t d = 0; d < T.Dirs.size(); ++d) {
+            for (const auto &child : T.Dirs[d].Node->Children)
+                ReserveLongName(T.Kind, child->Name, child->Kind == TFsKind::Directory, Used[d]);
             for (const auto &child : T.Dirs[d].Node->Children)
                 Add(int(d), *child);
+        }
     }
 
     // Path table order: by level, then parent, then name.

@@ -52,10 +52,20 @@ TEST(WriterLongNames, JolietNamesAreUcs2CutAndUniqueIgnoringCase) {
          {u"x." + Repeat(u"e", 70)},
          false,
          {u"x." + Repeat(u"e", 62) + u";1"}},
-        {"a pair of surrogates is not split",
-         {Repeat(u"a", 59) + u"\U0001F600bcdef.png", Repeat(u"a", 63) + u"\U0001F600"},
+        {"a character beyond U+FFFF is one '_': UCS-2 holds no surrogate pair",
+         {Repeat(u"a", 59) + u"\U0001F600bcdef.png", Repeat(u"a", 63) + u"\U0001F600",
+          u"\U0001F600.txt", u"\U0001F601.txt", u"_.txt"},
          false,
-         {Repeat(u"a", 59) + u".png;1", Repeat(u"a", 63) + u";1"}},
+         {Repeat(u"a", 59) + u"_.png;1", Repeat(u"a", 63) + u"_;1", u"_~1.txt;1", u"_~2.txt;1",
+          u"_.txt;1"}},
+        {"a number never takes another entry's own name",
+         {u"README", u"readme", u"readme~1", u"X", u"x", u"x~1"},
+         false,
+         {u"README;1", u"readme~2;1", u"readme~1;1", u"X;1", u"x~2;1", u"x~1;1"}},
+        {"a changed name never takes another entry's own name",
+         {u"a*b.txt", u"a_b.txt", u"A_B~1.TXT"},
+         false,
+         {u"a_b~2.txt;1", u"a_b.txt;1", u"A_B~1.TXT;1"}},
         {"folders: no version, no extension",
          {u"Docs.old", u"docs.OLD", Repeat(u"F", 70)},
          true,
@@ -64,6 +74,8 @@ TEST(WriterLongNames, JolietNamesAreUcs2CutAndUniqueIgnoringCase) {
     for (const TLongNamesCase &c : cases) {
         TLongNameSet used;
         std::vector<std::u16string> got;
+        for (const std::u16string &name : c.Names)
+            ReserveLongName(TTreeKind::Joliet, name, c.Directories, used);
         for (const std::u16string &name : c.Names)
             got.push_back(Ucs2(UniqueLongName(TTreeKind::Joliet, name, c.Directories, used)));
         EXPECT_EQ(got, c.Expected) << c.What;
@@ -124,7 +136,7 @@ TEST(WriterLongNames, ThousandsOfAlikeNamesStayUniqueAndShort) {
     }
 }
 
-TEST(WriterLongNames, RecordsSortByCodeUnitsNameThenExtension) {
+TEST(WriterLongNames, RecordsSortByNameToTheFirstDotThenExtension) {
     auto joliet = [](std::u16string_view name) {
         std::string id;
         for (char16_t unit : name) {
@@ -148,20 +160,21 @@ TEST(WriterLongNames, RecordsSortByCodeUnitsNameThenExtension) {
     std::vector<std::u16string> sorted;
     for (const std::string &id : ids)
         sorted.push_back(Ucs2(id));
+    // The file name ends at the first dot; "a" is "a" padded with spaces before "a b".
     EXPECT_EQ(sorted, (std::vector<std::u16string>{
-                          u"Z.txt;1", u"a", u"a.a;1", u"a.txt;1", u"a.\u8000;1", u"a b.txt;1",
-                          u"a.b.c;1", u"a\u012ez.b;1", u"a\u012e\u012e;1", u"a\u2e2e.b;1",
+                          u"Z.txt;1", u"a", u"a.a;1", u"a.b.c;1", u"a.txt;1", u"a.\u8000;1",
+                          u"a b.txt;1", u"a\u012ez.b;1", u"a\u012e\u012e;1", u"a\u2e2e.b;1",
                           u"b.txt;1", u"\u00e4.txt;1", u"\u8000"}));
 }
 
-TEST(WriterLongNames, Iso1999RecordsSortByBytesNameThenExtension) {
+TEST(WriterLongNames, Iso1999RecordsSortByNameToTheFirstDotThenExtension) {
     std::vector<std::string> ids = {"b.txt",   "\xc3\xa4.txt", "a.txt",      "a b.txt", "a.b.c",
                                     "a;1.txt", "Z.txt",        "a.\xc3\xa9", "a.a",     "a"};
     std::sort(ids.begin(), ids.end(), [](const std::string &a, const std::string &b) {
         return LongNameBefore(TTreeKind::Iso1999, a, b);
     });
-    EXPECT_EQ(ids, (std::vector<std::string>{"Z.txt", "a", "a.a", "a.txt", "a.\xc3\xa9", "a b.txt",
-                                             "a.b.c", "a;1.txt", "b.txt", "\xc3\xa4.txt"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Z.txt", "a", "a.a", "a.b.c", "a.txt", "a.\xc3\xa9",
+                                             "a b.txt", "a;1.txt", "b.txt", "\xc3\xa4.txt"}));
 }
 
 TEST(WriterLongNames, VolumeIdentifiers) {
