@@ -1,5 +1,6 @@
 // UDF 1.02 (ECMA-167 3rd edition, NSR02): the anchors, both volume descriptor sequences, a
-// closed integrity descriptor and the file set, then one file entry per directory and file.
+// closed integrity descriptor and the file set, then one file entry per directory, file and
+// symbolic link. Inside the partition a descriptor's location is its logical block.
 #include "fs/udf_bridge.h"
 
 #include "fs/byte_order.h"
@@ -58,6 +59,8 @@ class TEncoder {
             Entry(U.Nodes[n], n ? FirstUniqueId + n - 1 : 0);
             if (U.Nodes[n].Node->Kind == TFsKind::Directory)
                 Directory(U.Nodes[n]);
+            else if (!U.Nodes[n].Link.empty())
+                std::memcpy(At(U.Nodes[n].Data), U.Nodes[n].Link.data(), U.Nodes[n].Link.size());
         }
     }
 
@@ -71,6 +74,10 @@ class TEncoder {
 
   private:
     uint8_t *At(uint32_t sector) { return M + size_t(sector) * B; }
+    // The logical block of an image sector in the partition.
+    uint32_t Block(uint32_t sector) const { return L.Disc(sector) - U.PartitionStart; }
+    // The partition reaches to the anchor that closes the session.
+    uint32_t PartitionBlocks() const { return Block(L.ImageSectors - 1); }
 
     void Sequence(uint32_t first) {
         PrimaryVolume(At(first), first);
@@ -132,8 +139,8 @@ class TEncoder {
         PutLE16(d + 22, 0); // partition number
         PutEntityId(d + 24, "+NSR02", TEntitySuffix::Implementation);
         PutLE32(d + 184, 1); // read only
-        PutLE32(d + 188, 0);
-        PutLE32(d + 192, L.Disc(L.ImageSectors));
+        PutLE32(d + 188, U.PartitionStart);
+        PutLE32(d + 192, PartitionBlocks());
         PutEntityId(d + 196, UdfImplementationId, TEntitySuffix::Implementation);
         PutUdfTag(d, UdfPartitionTag, L.Disc(sector), 512);
     }
@@ -144,7 +151,7 @@ class TEncoder {
         PutDstring(d + 84, 128, VolumeId);
         PutLE32(d + 212, uint32_t(B));
         PutEntityId(d + 216, Domain, TEntitySuffix::Domain);
-        PutLongAd(d + 248, 2 * B, L.Disc(U.FileSet));
+        PutLongAd(d + 248, 2 * B, Block(U.FileSet));
         PutLE32(d + 264, 6); // one partition map of type 1
         PutLE32(d + 268, 1);
         PutEntityId(d + 272, UdfImplementationId, TEntitySuffix::Implementation);
@@ -164,7 +171,7 @@ class TEncoder {
         PutLE32(d + 72, 1);
         PutLE32(d + 76, 46);
         PutLE32(d + 80, 0); // free blocks
-        PutLE32(d + 84, L.Disc(L.ImageSectors));
+        PutLE32(d + 84, PartitionBlocks());
         PutEntityId(d + 88, UdfImplementationId, TEntitySuffix::Implementation);
         PutLE32(d + 120, U.Files);
         PutLE32(d + 124, U.Directories);
@@ -185,27 +192,28 @@ class TEncoder {
         PutDstring(d + 112, 128, VolumeId);
         PutCharspec(d + 240);
         PutDstring(d + 304, 32, VolumeId);
-        PutLongAd(d + 400, B, L.Disc(U.Nodes[0].Entry));
+        PutLongAd(d + 400, B, Block(U.Nodes[0].Entry));
         PutEntityId(d + 416, Domain, TEntitySuffix::Domain);
-        PutUdfTag(d, UdfFileSetTag, L.Disc(U.FileSet), 512);
-        Terminator(U.FileSet + 1);
+        PutUdfTag(d, UdfFileSetTag, Block(U.FileSet), 512);
+        PutUdfTag(At(U.FileSet + 1), UdfTerminatingTag, Block(U.FileSet + 1), 512);
     }
 
     void Entry(const TUdfNode &n, uint64_t uniqueId) {
         uint8_t *d = At(n.Entry);
         const TFsNode &node = *n.Node;
         const bool directory = node.Kind == TFsKind::Directory;
-        PutLE16(d + 20, 4); // strategy 4, one entry
+        const bool data = directory || node.Kind == TFsKind::Symlink; // written here
+        PutLE16(d + 20, 4);                                           // strategy 4, one entry
         PutLE16(d + 24, 1);
-        d[27] = directory ? 4 : 5;
-        PutLE32(d + 36, UINT32_MAX); // owner and group unknown
+        d[27] = directory ? 4 : node.Kind == TFsKind::Symlink ? 12 : 5; // ECMA-167 4/14.6.6
+        PutLE32(d + 36, UINT32_MAX);                                    // owner and group unknown
         PutLE32(d + 40, UINT32_MAX);
         PutLE32(d + 44, Permissions(node));
         uint16_t links = 1;
         for (int c : n.Children)
             links += U.Nodes[size_t(c)].Node->Kind == TFsKind::Directory;
         PutLE16(d + 48, links);
-        const uint64_t size = directory ? n.DataBytes : node.Size;
+        const uint64_t size = data ? n.DataBytes : node.Size;
         PutLE64(d + 56, size);
         PutLE64(d + 64, SectorsOf(size));
         const int64_t modified = node.Modified ? node.Modified : L.Options.Now;
@@ -214,7 +222,7 @@ class TEncoder {
         PutLE32(d + 108, 1);
         PutEntityId(d + 128, UdfImplementationId, TEntitySuffix::Implementation);
         PutLE64(d + 160, uniqueId);
-        const uint32_t first = directory ? L.Disc(n.Data) : Extent(node);
+        const uint32_t first = data ? Block(n.Data) : Extent(node) - U.PartitionStart;
         size_t ads = 0;
         for (uint64_t done = 0; done < size; ++ads) {
             const uint32_t piece = uint32_t(std::min<uint64_t>(size - done, UdfMaxExtentBytes));
@@ -222,7 +230,7 @@ class TEncoder {
             done += piece;
         }
         PutLE32(d + 172, uint32_t(8 * ads));
-        PutUdfTag(d, UdfFileEntryTag, L.Disc(n.Entry), 176 + 8 * ads);
+        PutUdfTag(d, UdfFileEntryTag, Block(n.Entry), 176 + 8 * ads);
     }
 
     uint32_t Extent(const TFsNode &node) const {
@@ -247,9 +255,9 @@ class TEncoder {
         PutLE16(d + 16, 1);
         d[18] = flags;
         d[19] = uint8_t(id.size());
-        PutLongAd(d + 20, B, L.Disc(entry));
+        PutLongAd(d + 20, B, Block(entry));
         std::memcpy(d + 38, id.data(), id.size());
-        PutUdfTag(d, UdfFileIdTag, L.Disc(dir.Data + uint32_t(pos / B)), size);
+        PutUdfTag(d, UdfFileIdTag, Block(dir.Data + uint32_t(pos / B)), size);
         pos += size;
     }
 

@@ -16,10 +16,12 @@ uint32_t SectorsOf(uint64_t bytes) { return uint32_t((bytes + 2047) / 2048); }
 
 size_t FidBytes(size_t idBytes) { return (FidFixedPart + idBytes + 3) & ~size_t(3); }
 
-// A CS0 name unique in its directory: a name cut to 255 bytes gets a number at its end.
-std::string UniqueName(std::u16string_view name, std::set<std::string> &used) {
+// A CS0 name unique in its directory: a name cut to 255 bytes gets a number at its end, one
+// that no other entry's own name (in `reserved`) is.
+std::string UniqueName(std::u16string_view name, std::set<std::string> &used,
+                       const std::set<std::string> &reserved) {
     std::string id = UdfCs0(name);
-    for (int n = 1; !used.insert(id).second; ++n) {
+    for (int n = 1; used.count(id); ++n) {
         std::u16string tail = u"~";
         for (char digit : std::to_string(n))
             tail += char16_t(digit);
@@ -28,7 +30,10 @@ std::string UniqueName(std::u16string_view name, std::set<std::string> &used) {
         if (!cut.empty() && cut.back() >= 0xD800 && cut.back() < 0xDC00)
             cut.pop_back(); // half of a pair
         id = UdfCs0(cut + tail);
+        if (reserved.count(id))
+            id = UdfCs0(name); // taken: try the next number
     }
+    used.insert(id);
     return id;
 }
 
@@ -37,10 +42,10 @@ bool Collect(TUdfLayout &udf, std::string *error) {
         const TFsNode &node = *udf.Nodes[n].Node;
         if (node.Kind != TFsKind::Directory)
             continue;
-        std::set<std::string> used;
+        std::set<std::string> used, reserved;
+        for (const auto &child : node.Children)
+            reserved.insert(UdfCs0(child->Name));
         for (const auto &child : node.Children) {
-            if (child->Kind == TFsKind::Symlink)
-                continue;
             if (child->Kind == TFsKind::File &&
                 UdfExtentCount(child->Size) > (UdfBlockSize - EntryFixedPart) / ShortAdSize) {
                 *error = "\"" + NameText(child->Name) + "\": too large for a UDF file entry";
@@ -49,7 +54,9 @@ bool Collect(TUdfLayout &udf, std::string *error) {
             TUdfNode made;
             made.Node = child.get();
             made.Parent = int(n);
-            made.Id = UniqueName(child->Name, used);
+            made.Id = UniqueName(child->Name, used, reserved);
+            if (child->Kind == TFsKind::Symlink)
+                made.Link = UdfPathComponents(child->LinkTarget);
             udf.Nodes[n].Children.push_back(int(udf.Nodes.size()));
             udf.Nodes.push_back(std::move(made));
         }
@@ -57,24 +64,33 @@ bool Collect(TUdfLayout &udf, std::string *error) {
     return true;
 }
 
-// File entries with each directory's identifiers behind its entry.
+// File entries with each directory's identifiers and each link's target behind its entry.
 void PlaceTree(TUdfLayout &udf, uint64_t &next) {
     udf.FileSet = uint32_t(next);
     next += 2;
     for (TUdfNode &n : udf.Nodes) {
         n.Entry = uint32_t(next++);
-        if (n.Node->Kind != TFsKind::Directory) {
+        size_t bytes = n.Link.size();
+        if (n.Node->Kind == TFsKind::Directory) {
+            ++udf.Directories;
+            bytes = FidBytes(0);
+            for (int c : n.Children)
+                bytes += FidBytes(udf.Nodes[size_t(c)].Id.size());
+        } else {
             ++udf.Files;
-            continue;
         }
-        ++udf.Directories;
-        size_t bytes = FidBytes(0);
-        for (int c : n.Children)
-            bytes += FidBytes(udf.Nodes[size_t(c)].Id.size());
         n.Data = uint32_t(next);
         n.DataBytes = uint32_t(bytes);
         next += SectorsOf(bytes);
     }
+}
+
+// Whether the tree keeps data of an earlier session, which lies below this one.
+bool KeepsEarlierData(const TUdfLayout &udf) {
+    for (const TUdfNode &n : udf.Nodes)
+        if (n.Node->OnDisc && n.Node->Kind == TFsKind::File && n.Node->Size > 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -86,21 +102,16 @@ uint64_t UdfExtentCount(uint64_t size) {
 bool PlanUdf(TIsoLayout &layout, uint64_t &next, std::string *error) {
     TUdfLayout &udf = layout.Udf;
     udf = {};
-    udf.Nodes.push_back({layout.Dirs[0].Node, 0, {}, {}, 0, 0, 0});
+    udf.Nodes.push_back({layout.Dirs[0].Node, 0, {}, {}, 0, 0, 0, {}});
     if (!Collect(udf, error))
         return false;
     udf.Recognition = uint32_t(next);
     udf.MainSequence = udf.Recognition + 3;
     udf.ReserveSequence = udf.MainSequence + UdfSequenceSectors;
     udf.Integrity = udf.ReserveSequence + UdfSequenceSectors;
-    next = udf.Integrity + 2;
+    // The partition, which starts at the file set, covers no descriptor and not the anchor.
+    next = UdfAnchorSector + 1;
     PlaceTree(udf, next);
-    if (next > UdfAnchorSector) { // the tree goes past the anchor instead
-        next = UdfAnchorSector + 1;
-        udf.Directories = udf.Files = 0;
-        PlaceTree(udf, next);
-    } else {
-        next = UdfAnchorSector + 1;
-    }
+    udf.PartitionStart = KeepsEarlierData(udf) ? 0 : layout.Disc(udf.FileSet);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "fs/udf_records.h"
 
 #include "fs/byte_order.h"
+#include "fs/fs_node.h"
 #include "fs/iso_directory.h"
 
 #include <algorithm>
@@ -115,4 +116,30 @@ void PutLongAd(uint8_t *field, uint32_t bytes, uint32_t block) {
 void PutShortAd(uint8_t *field, uint32_t bytes, uint32_t block) {
     PutLE32(field, bytes);
     PutLE32(field + 4, block);
+}
+
+std::string UdfPathComponents(std::string_view target) {
+    enum : uint8_t { Root = 2, Parent = 3, Current = 4, Named = 5 };
+    std::string out;
+    auto component = [&out](uint8_t type, const std::string &id) {
+        out += char(type);
+        out += char(id.size());
+        out += std::string(2, '\0'); // version 0
+        out += id;
+    };
+    if (target.substr(0, 1) == "/")
+        component(Root, {});
+    while (!target.empty()) {
+        const size_t slash = target.find('/');
+        const std::string_view part = target.substr(0, slash);
+        target = slash == std::string_view::npos ? std::string_view() : target.substr(slash + 1);
+        std::string raw;
+        if (part == "..")
+            component(Parent, {});
+        else if (part == ".")
+            component(Current, {});
+        else if (!part.empty()) // POSIX reads "a//b" as "a/b"
+            component(Named, UdfCs0(NameFromBytes(part, &raw)));
+    }
+    return out;
 }

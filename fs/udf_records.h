@@ -44,6 +44,10 @@ enum class TEntitySuffix { Domain, Udf, Implementation };
 void PutEntityId(uint8_t *field, std::string_view id, TEntitySuffix suffix);
 constexpr std::string_view UdfImplementationId = "*Plivanto";
 
+// A symbolic link's target as ECMA-167 4/14.16 path components: the root for a leading '/',
+// ".." and "." as the parent and the current directory, every other part a name in CS0.
+std::string UdfPathComponents(std::string_view target);
+
 // A timestamp in UTC of seconds since 1970.
 void PutUdfTime(uint8_t *field, int64_t unixTime);
 

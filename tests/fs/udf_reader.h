@@ -1,6 +1,6 @@
 // A reader of the UDF structures in an image file, written for the tests from the on-disc
-// formats: it follows the anchor to the volume descriptors, the file set and the directories,
-// and checks every tag (checksum, CRC, location) on the way.
+// formats: it follows the anchor to the volume descriptors, the partition's file set and the
+// directories, and checks every tag (checksum, CRC, location) on the way.
 #pragma once
 #include "fs/udf_records.h"
 
@@ -20,6 +20,7 @@ struct TUdfAd {
 
 struct TUdfFile {
     bool Directory = false;
+    uint8_t Type = 0; // ECMA-167 4/14.6.6: 4 a directory, 5 a file, 12 a symbolic link
     uint64_t Size = 0;
     std::vector<TUdfAd> Ads;
     uint16_t Links = 0;
@@ -85,23 +86,28 @@ class TUdfReader {
             else if (id == 0)
                 return false;
         }
-        if (Lvd.empty() || Pd.empty() || Get32(&Pd[188]) != 0)
+        if (Lvd.empty() || Pd.empty())
             return false;
+        Partition = Get32(&Pd[188]);
         const uint32_t fsd = Get32(&Lvd[252]);
-        const std::vector<uint8_t> f = Sector(fsd);
+        const std::vector<uint8_t> f = Block(fsd);
         if (Tag(f.data(), 2048, fsd) != UdfFileSetTag)
             return false;
         Root = Get32(&f[404]);
         return true;
     }
 
+    // A logical block of the partition.
+    std::vector<uint8_t> Block(uint32_t block) { return Sector(Partition + block); }
+
     TUdfFile File(uint32_t entry) {
         TUdfFile file;
-        const std::vector<uint8_t> d = Sector(entry);
+        const std::vector<uint8_t> d = Block(entry);
         if (Tag(d.data(), 2048, entry) != UdfFileEntryTag) {
             ADD_FAILURE() << "no file entry at " << entry;
             return file;
         }
+        file.Type = d[27];
         file.Directory = d[27] == 4;
         file.Size = Get64(&d[56]);
         file.Links = Get16(&d[48]);
@@ -119,7 +125,7 @@ class TUdfReader {
         std::vector<uint8_t> data;
         for (const TUdfAd &ad : file.Ads)
             for (uint32_t done = 0; done < ad.Bytes; done += 2048) {
-                const std::vector<uint8_t> s = Sector(ad.Block + done / 2048);
+                const std::vector<uint8_t> s = Block(ad.Block + done / 2048);
                 data.insert(data.end(), s.begin(),
                             s.begin() + std::min<uint32_t>(2048, ad.Bytes - done));
             }
@@ -128,6 +134,7 @@ class TUdfReader {
 
     std::vector<uint8_t> Pvd, Lvd, Pd;
     uint32_t Root = 0;
+    uint32_t Partition = 0; // the disc sector of logical block 0
 
   private:
     void Identifiers(TUdfFile &dir, uint32_t entry) {

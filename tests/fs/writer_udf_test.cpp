@@ -52,7 +52,27 @@ TEST(UdfRecords, CrcAndCs0Names) {
 struct TSeen {
     bool Directory = false;
     std::vector<uint8_t> Data;
+    std::string Link; // a symbolic link's target
 };
+
+// A target from ECMA-167 4/14.16 path components of 8-bit CS0 names.
+std::string LinkTarget(const std::vector<uint8_t> &data) {
+    std::string target;
+    for (size_t at = 0; at + 4 <= data.size(); at += 4 + data[at + 1]) {
+        if (!target.empty() && target != "/")
+            target += '/';
+        const uint8_t type = data[at];
+        if (type == 2)
+            target = "/";
+        else if (type == 3 || type == 4)
+            target += type == 3 ? ".." : ".";
+        else if (type == 5 && data[at + 1] > 0 && data[at + 4] == 8)
+            target.append(data.begin() + long(at) + 5, data.begin() + long(at) + 4 + data[at + 1]);
+        else
+            target += "(component " + std::to_string(type) + ")";
+    }
+    return target;
+}
 
 void Walk(TUdfReader &udf, uint32_t entry, const std::string &path,
           std::map<std::string, TSeen> &seen) {
@@ -75,7 +95,10 @@ void Walk(TUdfReader &udf, uint32_t entry, const std::string &path,
             sum += ad.Bytes;
         }
         EXPECT_EQ(sum, file.Size) << full;
-        seen[full].Data = udf.Data(file);
+        if (file.Type == 12)
+            seen[full].Link = LinkTarget(udf.Data(file));
+        else
+            seen[full].Data = udf.Data(file);
     }
     EXPECT_EQ(dir.Links, 1 + subdirs) << path;
 }
@@ -83,9 +106,11 @@ void Walk(TUdfReader &udf, uint32_t entry, const std::string &path,
 std::map<std::string, TSeen> SourceTree(const fs::path &source) {
     std::map<std::string, TSeen> tree;
     for (const auto &e : fs::recursive_directory_iterator(source)) {
-        if (e.is_symlink())
+        const std::string path = "/" + e.path().lexically_relative(source).generic_string();
+        if (e.is_symlink()) {
+            tree[path].Link = fs::read_symlink(e.path()).string();
             continue;
-        const std::string path = "/" + fs::relative(e.path(), source).generic_string();
+        }
         tree[path].Directory = e.is_directory();
         if (!e.is_directory())
             tree[path].Data = ReadBytes(e.path());
@@ -116,6 +141,7 @@ TEST_F(WriterUdfTest, TreeReadsBackThroughUdfinfoOurReaderAndIso9660) {
     fs::create_directories(W.Source / "Empty Folder");
 #ifndef _WIN32
     fs::create_symlink("Docs/Notes.txt", W.Source / "link");
+    fs::create_symlink("/etc/../x/./y", W.Source / "absolute link");
 #endif
     ASSERT_TRUE(W.PlanSource(Udf())) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;
@@ -125,6 +151,8 @@ TEST_F(WriterUdfTest, TreeReadsBackThroughUdfinfoOurReaderAndIso9660) {
         udfinfo = Shell("udfinfo '" + W.Image.string() + "' 2>&1");
         EXPECT_NE(udfinfo.find("label=Plivanto Test"), std::string::npos) << udfinfo;
         EXPECT_NE(udfinfo.find("udfrev=1.02"), std::string::npos) << udfinfo;
+        // The partition lies behind the descriptors and the anchor at 256, over none of them.
+        EXPECT_EQ(udfinfo.find("Warning"), std::string::npos) << udfinfo;
     }
 
     TUdfReader udf(W.Image, 0);
@@ -137,8 +165,10 @@ TEST_F(WriterUdfTest, TreeReadsBackThroughUdfinfoOurReaderAndIso9660) {
         ASSERT_TRUE(seen.count(path)) << path;
         EXPECT_EQ(seen[path].Directory, want.Directory) << path;
         EXPECT_TRUE(seen[path].Data == want.Data) << path;
+        EXPECT_EQ(seen[path].Link, want.Link) << path;
     }
-    EXPECT_EQ(seen.size(), source.size()) << "nothing more, the link left out";
+    EXPECT_EQ(seen.size(), source.size()) << "nothing more";
+    EXPECT_GT(TUdfReader::Get32(&udf.Pd[188]), 256u) << "the partition starts past the anchor";
 
     // The ISO 9660 tree is whole beside it.
     const std::string lsdl = W.Xorriso("lsdl");
@@ -177,8 +207,10 @@ TEST_F(WriterUdfTest, SessionsAndImportedFilesAreAddressedOnTheDisc) {
         TUdfReader udf(W.Image, start);
         ASSERT_TRUE(udf.Mount(start + W.Layout.ImageSectors - 1));
         ASSERT_TRUE(udf.Mount(start + 256));
-        EXPECT_EQ(TUdfReader::Get32(&udf.Pd[192]), start + W.Layout.ImageSectors)
-            << "the partition reaches the session's end from sector 0";
+        EXPECT_EQ(TUdfReader::Get32(&udf.Pd[188]), 0u)
+            << "old.dat lies below the session: the partition starts at sector 0";
+        EXPECT_EQ(TUdfReader::Get32(&udf.Pd[192]), start + W.Layout.ImageSectors - 1)
+            << "the partition reaches the anchor that closes the session";
         const TUdfFile root = udf.File(udf.Root);
         ASSERT_EQ(root.Children.size(), 2u);
         const TUdfFile file = udf.File(root.Children.at(Cs8("old.dat")));
@@ -284,7 +316,7 @@ TEST_F(WriterSlowUdf, AFileOf4GiBAndOneByteIsOneFileOfSeveralExtents) {
     }
     EXPECT_EQ(sum, size);
     const std::vector<uint8_t> last =
-        udf.Sector(big.Ads.back().Block + (big.Ads.back().Bytes - 1) / 2048);
+        udf.Block(big.Ads.back().Block + (big.Ads.back().Bytes - 1) / 2048);
     EXPECT_EQ(last[(big.Ads.back().Bytes - 1) % 2048], 'Z');
 }
 
