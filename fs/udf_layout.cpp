@@ -16,22 +16,25 @@ uint32_t SectorsOf(uint64_t bytes) { return uint32_t((bytes + 2047) / 2048); }
 
 size_t FidBytes(size_t idBytes) { return (FidFixedPart + idBytes + 3) & ~size_t(3); }
 
-// A CS0 name unique in its directory: a name cut to 255 bytes gets a number at its end, one
-// that no other entry's own name (in `reserved`) is.
+// A CS0 name unique in its directory: a name cut to 255 bytes, or one that another has, gets a
+// number before its extension, one that no other entry's own name (in `reserved`) is.
 std::string UniqueName(std::u16string_view name, std::set<std::string> &used,
                        const std::set<std::string> &reserved) {
     std::string id = UdfCs0(name);
-    for (int n = 1; used.count(id); ++n) {
+    const size_t dot = name.rfind(u'.');
+    const bool keepExt = dot != std::u16string_view::npos && dot > 0 && name.size() - dot <= 16;
+    const std::u16string_view base = keepExt ? name.substr(0, dot) : name;
+    const std::u16string_view ext = keepExt ? name.substr(dot) : std::u16string_view();
+    for (int n = 1; used.count(id) || (n > 1 && reserved.count(id)); ++n) {
         std::u16string tail = u"~";
         for (char digit : std::to_string(n))
             tail += char16_t(digit);
+        tail += ext;
         const size_t unit = id[0] == 8 ? 1 : 2;
-        std::u16string cut(name.substr(0, (254 - tail.size() * unit) / unit));
+        std::u16string cut(base.substr(0, (254 - tail.size() * unit) / unit));
         if (!cut.empty() && cut.back() >= 0xD800 && cut.back() < 0xDC00)
             cut.pop_back(); // half of a pair
         id = UdfCs0(cut + tail);
-        if (reserved.count(id))
-            id = UdfCs0(name); // taken: try the next number
     }
     used.insert(id);
     return id;

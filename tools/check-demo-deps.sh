@@ -11,6 +11,7 @@ deny='^(qemu-.*|linux-image-.*|wine.*|libwine.*|.*mingw.*|clang.*|libclang.*|llv
 'libfuzzer.*|xvfb|xauth|xdotool|imagemagick.*|xserver-.*|fonts-liberation2|libqt6test6|'\
 'libgtest-dev|libgmock-dev|googletest|libbenchmark.*|shellcheck|busybox.*|'\
 'genisoimage|xorriso|growisofs|dvd\+rw-tools|wodim|cdrskin|cdrdao|udftools|gddrescue|'\
+'libarchive-tools|python3-pycdlib|7zip|'\
 'brasero|k3b)$'
 
 mapfile -t wanted < <(tools/demo.sh --print-deps)

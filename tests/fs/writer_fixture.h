@@ -111,11 +111,12 @@ struct TWriterJob {
         return AddHostPaths(Root, full, &Error) && PlanIsoLayout(Root, options, &Layout, &Error);
     }
 
-    // Plans everything in the source folder into the disc's root.
+    // Plans everything in the source folder into the disc's root, in name order.
     bool PlanSource(TIsoOptions options = {}) {
         std::vector<std::string> names;
         for (const auto &e : std::filesystem::directory_iterator(Source))
             names.push_back(PathArgument(e.path().filename()));
+        std::sort(names.begin(), names.end()); // as a folder's entries are walked
         return Plan(names, options);
     }
 
