@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// Places the recognition sequence, the volume descriptor sequences, the integrity and the
-// file set descriptors, the file entries and directories from `next` on, and the anchor at
-// sector 256; `next` becomes the first sector past them all. False, with the reason, for a
-// file UDF cannot hold.
+// Places the recognition sequence, the volume descriptor sequences and the integrity
+// descriptor from `next` on, the anchor at sector 256, and behind it the partition's start: the
+// file set descriptor, the file entries, directories and link targets; `next` becomes the first
+// sector past them all. False, with the reason, for a file UDF cannot hold.
 bool PlanUdf(TIsoLayout &layout, uint64_t &next, std::string *error);
 
 // The largest extent one allocation descriptor of a file holds.

@@ -93,9 +93,9 @@ TEST_F(WriterTest, JolietLongNamesReadBackThroughIsoinfoAndXorriso) {
                                          "/Empty Folder",
                                          "/Gr\xf6\xdf"
                                          "e __.txt;1",
-                                         "/README~1.TXT;1",
+                                         "/README.TXT;1",
                                          "/empty.bin;1",
-                                         "/readme.txt;1"};
+                                         "/readme~1.txt;1"};
     std::string deep;
     for (const std::string part : {"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10"})
         expected.push_back(deep += "/" + part);
@@ -115,10 +115,10 @@ TEST_F(WriterTest, JolietLongNamesReadBackThroughIsoinfoAndXorriso) {
     // need, and the names Joliet had to change.
     const std::set<std::string> joliet =
         Without(SizedPaths(ReadTree(W, "norock", "lsdl")),
-                {cut + ".txt", cut.substr(0, 58) + "~1.txt", "README~1.TXT"});
+                {cut + ".txt", cut.substr(0, 58) + "~1.txt", "readme~1.txt"});
     const std::set<std::string> rr =
         Without(SizedPaths(ReadTree(W, "any", "lsdl")),
-                {Long64 + "holds.txt", Long64 + "keeps.txt", "README.TXT", "link", "RR_MOVED"});
+                {Long64 + "holds.txt", Long64 + "keeps.txt", "readme.txt", "link", "RR_MOVED"});
     EXPECT_EQ(joliet, rr);
     EXPECT_TRUE(joliet.count("13 '/" + NonAscii + "'"));
     EXPECT_TRUE(joliet.count("7 '/" + DeepFile + "'"));

@@ -235,9 +235,8 @@ class WriterReaders : public ::testing::TestWithParam<TReadersCase> {
         const fs::path script = W.Image.parent_path() / "list.py";
         std::ofstream(script) << PycdlibLister;
         std::string out;
-        EXPECT_TRUE(RunCommand(Python + " " + Quote(script.string()) + " " +
-                                   Quote(W.Image.string()) + " 2>&1",
-                               &out))
+        EXPECT_TRUE(RunCommand(
+            Python + " " + Quote(script.string()) + " " + Quote(W.Image.string()) + " 2>&1", &out))
             << out;
         std::map<std::string, TListing> seen;
         std::istringstream lines(out);
@@ -259,9 +258,8 @@ class WriterReaders : public ::testing::TestWithParam<TReadersCase> {
         TListing seen;
         std::istringstream lines(listed);
         for (std::string line; std::getline(lines, line);) {
-            const std::string path = line.substr(1, line.rfind(';') == std::string::npos
-                                                        ? std::string::npos
-                                                        : line.rfind(';') - 1);
+            const std::string path = line.substr(
+                1, line.rfind(';') == std::string::npos ? std::string::npos : line.rfind(';') - 1);
             seen[path] = Folder();
         }
         for (const auto &[path, item] : want) {

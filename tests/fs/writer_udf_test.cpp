@@ -330,7 +330,8 @@ std::set<std::string> Md5Lines(const std::string &listing) {
     return lines;
 }
 
-// Debian's kernel under QEMU mounts the image as UDF and as ISO 9660 and reads the same files.
+// Debian's kernel under QEMU mounts the image as UDF and as ISO 9660 and reads the same files
+// and the same link targets.
 TEST_F(WriterSlowUdf, TheKernelMountsBothTreesWithTheSameFiles) {
     std::string out;
     if (!RunCommand("command -v qemu-system-x86_64 && ls /boot/vmlinuz-*", &out))
@@ -342,15 +343,20 @@ TEST_F(WriterSlowUdf, TheKernelMountsBothTreesWithTheSameFiles) {
                                {"Docs/Notes.txt", 70000},
                                {"empty.bin", 0}});
     fs::create_directories(W.Source / "Empty Folder");
+    fs::create_symlink("Docs/Notes.txt", W.Source / "link");
+    fs::create_symlink("/etc/../x/./y", W.Source / "Docs/absolute");
     ASSERT_TRUE(W.PlanSource(Udf())) << W.Error;
     ASSERT_TRUE(W.Make()) << W.Error;
     const std::set<std::string> want =
         Md5Lines(Shell("cd '" + W.Source.string() + "' && find . -type f -exec md5sum {} + 2>&1"));
     ASSERT_EQ(want.size(), 4u);
+    const std::set<std::string> links = {"LINK ./link -> Docs/Notes.txt",
+                                         "LINK ./Docs/absolute -> /etc/../x/./y"};
 
     const std::string guest =
         "for t in udf iso9660; do mkdir -p /mnt/$t; echo \"@@@ $t\"; "
-        "mount -t $t -o ro /dev/sr0 /mnt/$t && (cd /mnt/$t && find . -type f -exec md5sum {} +); "
+        "mount -t $t -o ro /dev/sr0 /mnt/$t && (cd /mnt/$t && find . -type f -exec md5sum {} + && "
+        "for l in $(find . -type l); do echo \"LINK $l -> $(readlink $l)\"; done); "
         "umount /mnt/$t; done";
     const std::string command = "python3 '" PLIVANTO_SOURCE_DIR
                                 "/tests/kernel/qemu-run.py' --timeout 900 --drive 'virtio-scsi:" +
@@ -364,6 +370,11 @@ TEST_F(WriterSlowUdf, TheKernelMountsBothTreesWithTheSameFiles) {
     ASSERT_NE(iso, std::string::npos) << out;
     EXPECT_EQ(Md5Lines(out.substr(0, iso)), want) << out;
     EXPECT_EQ(Md5Lines(out.substr(iso)), want) << out;
+    for (const std::string &link : links) {
+        EXPECT_NE(out.substr(0, iso).find(link), std::string::npos) << "udf: " << link << "\n"
+                                                                    << out;
+        EXPECT_NE(out.substr(iso).find(link), std::string::npos) << "iso9660: " << link;
+    }
 }
 #endif
 
