@@ -121,11 +121,12 @@ bool PlanBoot(const TFsNode &root, TIsoLayout &layout, std::string *error) {
     }
     if (o.BootInfoTable && !ImageChecksum(real, st.Size, &b.Checksum, error))
         return false;
-    const std::u16string imageName = o.BootImage.filename().u16string();
-    if (!NamesAreFree(root, imageName, error))
+    THostName imageName = HostName(o.BootImage.filename());
+    if (!NamesAreFree(root, imageName.Name, error))
         return false;
     b.Image = std::make_shared<TFsNode>();
-    b.Image->Name = imageName;
+    b.Image->Name = std::move(imageName.Name);
+    b.Image->RawName = std::move(imageName.Raw);
     b.Image->Size = st.Size;
     b.Image->Modified = st.Modified;
     b.Image->Mode = st.Mode;

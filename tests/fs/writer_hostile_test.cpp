@@ -36,7 +36,9 @@ TEST_F(WriterRefusal, AFifoInAFolderIsRefusedWithItsName) {
 TEST_F(WriterRefusal, ANameWithAControlCharacterIsRefused) {
     WriteSourceTree(W.Source, {{"Folder/bad\x01name.txt", 3}});
     EXPECT_FALSE(W.Plan({"Folder"}));
-    EXPECT_NE(W.Error.find("no name on the disc can hold it"), std::string::npos) << W.Error;
+    EXPECT_NE(W.Error.find("Folder/bad\x01name.txt\": no name on the disc can hold it"),
+              std::string::npos)
+        << W.Error;
 }
 #endif
 
