@@ -22,7 +22,8 @@
 
 namespace {
 
-std::string Utf8(const std::string &systemText) { return NameText(FromSystemCodePage(systemText)); }
+// A path the caller gives, as the writer's input takes it.
+std::string Utf8(const std::string &systemText) { return HostArgument(systemText); }
 
 std::vector<std::string> Utf8Arguments(const std::vector<std::string> &paths) {
     std::vector<std::string> arguments;

@@ -24,6 +24,10 @@ struct THostName {
 };
 THostName HostName(const std::filesystem::path &name);
 
+// A path given in the system's code page as the writer's input takes it (fs_input.h): on
+// POSIX its bytes as they are, a path being bytes there; on Windows its text in UTF-8.
+std::string HostArgument(const std::string &systemText);
+
 // The entry itself, not what a link points to. False, with the reason, when it cannot be had.
 bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error);
 

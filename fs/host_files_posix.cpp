@@ -23,6 +23,8 @@ THostName HostName(const std::filesystem::path &name) {
     return out;
 }
 
+std::string HostArgument(const std::string &systemText) { return systemText; }
+
 bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0)

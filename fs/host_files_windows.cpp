@@ -1,6 +1,8 @@
 // The host's file system through GetFileAttributesExW and FindFirstFileW.
 #include "fs/host_files.h"
 
+#include "fs/locale_text.h"
+
 #include <windows.h>
 
 namespace {
@@ -22,6 +24,10 @@ int64_t UnixTime(const FILETIME &t) {
 THostName HostName(const std::filesystem::path &name) {
     const std::wstring &units = name.native();
     return {std::u16string(units.begin(), units.end()), {}};
+}
+
+std::string HostArgument(const std::string &systemText) {
+    return NameText(FromSystemCodePage(systemText));
 }
 
 bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string *error) {

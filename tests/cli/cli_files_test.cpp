@@ -53,6 +53,25 @@ TEST_F(CliFiles, MkisoWritesAnImageThatOtherToolsRead) {
     EXPECT_EQ(Extract(image, "/A/empty"), "");
 }
 
+// Paths beyond ASCII, UTF-8 or not, are the host's bytes: they are found, and Rock Ridge keeps
+// them, as the argument and as the place DEST names.
+TEST_F(CliFiles, PathsBeyondAsciiAreTakenAsTheHostHasThem) {
+    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f"
+                             "e",
+                      latin1 = "caf\xe9";
+    WriteSourceTree(Dir / utf8, {{"x.txt", 3}});
+    WriteSourceTree(Dir, {{latin1, 5}});
+    const fs::path image = Dir / "names.iso";
+    auto r = RunCli("mkiso " + Quote(image.string()) + " " + Quote((Dir / utf8).string()) + " " +
+                        Quote((Dir / latin1).string()) + " " +
+                        Quote("n\xe4me/" + utf8 + "=" + (Dir / latin1).string()),
+                    Dir);
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(Extract(image, "/" + utf8 + "/x.txt"), ReadAll(Dir / utf8 / "x.txt"));
+    EXPECT_EQ(Extract(image, "/" + latin1), ReadAll(Dir / latin1));
+    EXPECT_EQ(Extract(image, "/n\xe4me/" + utf8), ReadAll(Dir / latin1));
+}
+
 // Every file-system option at once: each reader finds its own tree over the same files.
 TEST_F(CliFiles, TheFileSystemOptionsEachAddTheirTree) {
     WriteSourceTree(Dir / "boot", {{"boot.img", 2048}});
