@@ -72,6 +72,21 @@ TEST_F(CliFiles, PathsBeyondAsciiAreTakenAsTheHostHasThem) {
     EXPECT_EQ(Extract(image, "/n\xe4me/" + utf8), ReadAll(Dir / latin1));
 }
 
+// A volume name beyond ASCII is read in the user's locale and named so in every hierarchy.
+TEST_F(CliFiles, AVolumeNameBeyondAsciiIsReadInTheUsersLocale) {
+    const fs::path image = Dir / "named.iso";
+    auto r = RunCli("mkiso --udf --volume-id " + Quote("Fotos \xc3\x9cn\xc3\xaf") + " " +
+                        Quote(image.string()) + " " + Quote((Dir / "A").string()),
+                    Dir, "LC_ALL=C.UTF-8");
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    std::string out;
+    ASSERT_TRUE(RunCommand("isoinfo -d -i " + Quote(image.string()), &out));
+    EXPECT_NE(out.find("Volume id: FOTOS__N_\n"), std::string::npos) << out;
+    if (RunCommand("LC_ALL=C.UTF-8 udfinfo " + Quote(image.string()), &out)) {
+        EXPECT_NE(out.find("label=Fotos \xc3\x9cn\xc3\xaf\n"), std::string::npos) << out;
+    }
+}
+
 // Every file-system option at once: each reader finds its own tree over the same files.
 TEST_F(CliFiles, TheFileSystemOptionsEachAddTheirTree) {
     WriteSourceTree(Dir / "boot", {{"boot.img", 2048}});
