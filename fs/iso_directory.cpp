@@ -97,9 +97,7 @@ class TDirectoryWriter {
     }
 
     void Name(std::vector<TSuspEntry> &su, const TFsNode *node) const {
-        if (!node)
-            return; // the relocation directory goes by its ISO 9660 name
-        for (TSuspEntry &nm : AlternateName(NameText(node->Name)))
+        for (TSuspEntry &nm : AlternateName(node ? NameText(node->Name) : L.RelocationName))
             su.push_back(std::move(nm));
     }
 

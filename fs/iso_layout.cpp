@@ -17,6 +17,15 @@ namespace {
 
 constexpr uint64_t SectorSize = 2048;
 
+// libarchive and pycdlib know the relocation directory by this Rock Ridge name (libarchive
+// takes ".rr_moved" as well); a name of the root's own is never taken.
+std::string RelocationName(const TFsNode &root) {
+    std::string name = "rr_moved";
+    for (int n = 0; root.Child(std::u16string(name.begin(), name.end())); ++n)
+        name = n == 0 ? ".rr_moved" : "rr_moved~" + std::to_string(n);
+    return name;
+}
+
 uint32_t SectorsOf(uint64_t bytes) { return uint32_t((bytes + SectorSize - 1) / SectorSize); }
 
 class TPlanner {
@@ -128,6 +137,7 @@ class TPlanner {
             return Moved;
         TIsoEntry entry;
         entry.Id = UniqueIsoName(u"RR_MOVED", true, Used[0]);
+        L.RelocationName = RelocationName(*L.Dirs[0].Node);
         Moved = entry.Dir = int(L.Dirs.size());
         L.Dirs[0].Entries.push_back(entry);
         NewDir(nullptr, entry.Id, 0, 0, 2);
@@ -140,10 +150,12 @@ class TPlanner {
     int Moved = -1;
 };
 
+// A folder's link count: itself, its parent and each folder in it, the relocation directory's
+// own included, whose ".." entries point back to it.
 void CountLinks(TIsoLayout &layout) {
     for (TIsoDir &dir : layout.Dirs)
         for (const TIsoEntry &e : dir.Entries)
-            dir.Links += (e.Dir >= 0 && !e.Moved) || e.MovedDir >= 0;
+            dir.Links += e.Dir >= 0 || e.MovedDir >= 0;
 }
 
 // Sectors of each directory and its continuation area: their sizes do not depend on where
@@ -199,7 +211,8 @@ bool CheckHeadFree(const TIsoLayout &layout, std::string *error) {
         }
         for (const TIsoDir &dir : layout.Dirs)
             for (const TIsoEntry &e : dir.Entries) {
-                if (!e.Node->OnDisc || e.Node->Kind != TFsKind::File || e.Size == 0)
+                // The relocation directory's entry stands for no node of the tree.
+                if (!e.Node || !e.Node->OnDisc || e.Node->Kind != TFsKind::File || e.Size == 0)
                     continue;
                 const uint64_t at = e.Node->DiscSector, to = at + SectorsOf(e.Size);
                 if (at < end && first < to) {

@@ -102,6 +102,7 @@ struct TIsoLayout {
     uint32_t MetadataSectors = 0; // everything before the first file extent
     uint32_t ImageSectors = 0;
     TUdfLayout Udf;
+    std::string RelocationName; // the relocation directory's Rock Ridge name, if there is one
 
     uint32_t Disc(uint32_t imageSector) const { return Options.StartSector + imageSector; }
 };

@@ -19,6 +19,7 @@ test=(
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
   qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils
   genisoimage xorriso growisofs dvd+rw-tools wodim cdrskin udftools gddrescue
+  libarchive-tools python3-pycdlib 7zip
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth xdotool imagemagick
   desktop-file-utils man-db dbus-daemon

@@ -118,7 +118,7 @@ TEST_F(WriterTest, JolietLongNamesReadBackThroughIsoinfoAndXorriso) {
                 {cut + ".txt", cut.substr(0, 58) + "~1.txt", "README~1.TXT"});
     const std::set<std::string> rr =
         Without(SizedPaths(ReadTree(W, "any", "lsdl")),
-                {Long64 + "holds.txt", Long64 + "keeps.txt", "README.TXT", "link", "RR_MOVED"});
+                {Long64 + "holds.txt", Long64 + "keeps.txt", "README.TXT", "link", "rr_moved"});
     EXPECT_EQ(joliet, rr);
     EXPECT_TRUE(joliet.count("13 '/" + NonAscii + "'"));
     EXPECT_TRUE(joliet.count("7 '/" + DeepFile + "'"));
