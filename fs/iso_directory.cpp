@@ -7,7 +7,6 @@
 #include "fs/rock_ridge.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -170,19 +169,4 @@ class TDirectoryWriter {
 
 TEncodedDirectory EncodeDirectory(const TIsoLayout &layout, int dir) {
     return TDirectoryWriter(layout, dir).Write();
-}
-
-void RecordDate(int64_t unixTime, uint8_t date[6]) {
-    using namespace std::chrono;
-    const sys_seconds t{seconds{unixTime}};
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    const int years = std::clamp(int(ymd.year()) - 1900, 0, 255);
-    date[0] = uint8_t(years);
-    date[1] = uint8_t(unsigned(ymd.month()));
-    date[2] = uint8_t(unsigned(ymd.day()));
-    date[3] = uint8_t(hms.hours().count());
-    date[4] = uint8_t(hms.minutes().count());
-    date[5] = uint8_t(hms.seconds().count());
 }

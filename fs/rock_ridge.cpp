@@ -2,8 +2,7 @@
 #include "fs/rock_ridge.h"
 
 #include "fs/byte_order.h"
-
-#include <chrono>
+#include "fs/disc_time.h"
 
 namespace {
 
@@ -61,22 +60,19 @@ TSuspEntry PosixAttributes(TFsKind kind, uint32_t mode, uint32_t links) {
 }
 
 TSuspEntry TimeStamps(int64_t unixTime) {
-    using namespace std::chrono;
-    const sys_seconds t{seconds{unixTime}};
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    const uint8_t stamp[7] = {uint8_t(int(ymd.year()) - 1900),
-                              uint8_t(unsigned(ymd.month())),
-                              uint8_t(unsigned(ymd.day())),
-                              uint8_t(hms.hours().count()),
-                              uint8_t(hms.minutes().count()),
-                              uint8_t(hms.seconds().count()),
-                              0};
-    TSuspEntry e = Entry("TF", 1 + 3 * 7);
-    e[4] = 0x0E; // modify, access, attributes
-    for (int i = 0; i < 3; ++i)
-        std::copy(stamp, stamp + 7, e.begin() + 5 + 7 * i);
+    // The 7-byte form of a directory record's date, or the 17-byte form of a descriptor's
+    // (flag 0x80) for a year that its byte cannot hold; both end in the offset from UTC, 0.
+    const bool longForm = !FitsRecordDate(unixTime);
+    uint8_t stamp[17] = {};
+    if (longForm)
+        VolumeDate(unixTime, reinterpret_cast<char *>(stamp));
+    else
+        RecordDate(unixTime, stamp);
+    const size_t size = longForm ? 17 : 7;
+    TSuspEntry e = Entry("TF", 1 + 3 * size);
+    e[4] = uint8_t(0x0E | (longForm ? 0x80 : 0)); // modify, access, attributes
+    for (size_t i = 0; i < 3; ++i)
+        std::copy(stamp, stamp + size, e.begin() + 5 + ptrdiff_t(size * i));
     return e;
 }
 
