@@ -130,8 +130,9 @@ class TDirectoryWriter {
         EncodeDirectoryRecord(r, inline_.data(), inline_.size(), &Out.Records[at]);
     }
 
-    // The system use that stays in the record, the rest moved to the continuation area.
-    std::vector<uint8_t> SystemUse(size_t idLength, const std::vector<TSuspEntry> &su) {
+    // The system use that stays in the record, the rest moved to the continuation area: a name
+    // or link target fills the record before it continues there.
+    std::vector<uint8_t> SystemUse(size_t idLength, std::vector<TSuspEntry> su) {
         const size_t room = (MaxDirectoryRecord - 1) - DirectoryRecordLength(idLength, 0);
         size_t total = 0;
         for (const TSuspEntry &e : su)
@@ -143,8 +144,17 @@ class TDirectoryWriter {
                 inline_.insert(inline_.end(), e.begin(), e.end());
             return inline_;
         }
-        for (; i < su.size() && inline_.size() + su[i].size() + ContinuationLength <= room; ++i)
-            inline_.insert(inline_.end(), su[i].begin(), su[i].end());
+        for (; i < su.size(); ++i) {
+            const size_t left = room - ContinuationLength - inline_.size();
+            TSuspEntry head;
+            if (su[i].size() <= left) {
+                inline_.insert(inline_.end(), su[i].begin(), su[i].end());
+                continue;
+            }
+            if (SplitEntry(TSuspEntry(su[i]), left, &head, &su[i]))
+                inline_.insert(inline_.end(), head.begin(), head.end());
+            break;
+        }
         std::vector<uint8_t> rest;
         for (; i < su.size(); ++i)
             rest.insert(rest.end(), su[i].begin(), su[i].end());
