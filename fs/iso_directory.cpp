@@ -81,7 +81,7 @@ class TDirectoryWriter {
             Named(e.Id, 0, 0, 0, node->Modified, su);
             return;
         }
-        su.push_back(PosixAttributes(node->Kind, node->Mode, 1));
+        su.push_back(PosixAttributes(node->Kind, node->Mode, e.Links));
         su.push_back(TimeStamps(node->Modified));
         Name(su, node);
         if (node->Kind == TFsKind::Symlink) {

@@ -11,6 +11,7 @@
 #include "fs/udf_layout.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -168,13 +169,40 @@ void SizeDirectories(TIsoLayout &layout) {
     }
 }
 
+using THostFileKey = std::pair<uint64_t, uint64_t>;
+
+THostFileKey HostFileKey(const TFsNode &node) { return {node.HostDevice, node.HostFileId}; }
+
+// The names of each host file with several of them, as Rock Ridge counts its links.
+void CountFileNames(TIsoLayout &layout) {
+    std::map<THostFileKey, uint32_t> names;
+    for (int pass = 0; pass < 2; ++pass)
+        for (TIsoDir &dir : layout.Dirs)
+            for (TIsoEntry &e : dir.Entries)
+                if (e.Dir < 0 && e.MovedDir < 0 && e.Node->HostFileId != 0) {
+                    if (pass == 0)
+                        ++names[HostFileKey(*e.Node)];
+                    else
+                        e.Links = names[HostFileKey(*e.Node)];
+                }
+}
+
 bool PlaceFiles(TIsoLayout &layout, uint64_t &next, std::string *error) {
+    std::map<THostFileKey, const TIsoEntry *> placed; // the first name of a host file
     for (TIsoDir &dir : layout.Dirs)
         for (TIsoEntry &e : dir.Entries) {
             if (e.Dir >= 0 || e.MovedDir >= 0 || e.Node->Kind != TFsKind::File)
                 continue;
             e.Size = e.Node->Size;
-            if (e.Node->OnDisc) {
+            const TIsoEntry *first = nullptr;
+            if (e.Node->HostFileId != 0 && !e.Node->OnDisc) {
+                auto [at, added] = placed.emplace(HostFileKey(*e.Node), &e);
+                first = added ? nullptr : at->second;
+            }
+            if (first) {
+                e.Size = first->Size;
+                e.Extent = first->Extent;
+            } else if (e.Node->OnDisc) {
                 e.Extent = e.Node->DiscSector;
             } else if (e.Size > 0) {
                 const uint32_t sectors = SectorsOf(e.Size);
@@ -241,6 +269,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
         return false;
     planner.Order();
     CountLinks(*layout);
+    CountFileNames(*layout);
     SizeDirectories(*layout);
     layout->PathTableSize = PathTableBytes(layout->Dirs);
     CountDescriptors(*layout);

@@ -20,6 +20,7 @@ struct TIsoEntry {
     bool Moved = false; // recorded in the relocation directory (RE)
     uint32_t Extent = 0;
     uint64_t Size = 0;
+    uint32_t Links = 1; // the names of a file, as Rock Ridge shows it
 };
 
 struct TIsoDir {
