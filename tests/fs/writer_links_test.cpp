@@ -6,6 +6,7 @@
 #include "writer_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
@@ -152,6 +153,53 @@ TEST_F(WriterTest, NamesAndTargetsFillTheRecordBeforeTheyContinue) {
     ASSERT_TRUE(RunCommand("bsdtar -tvf '" + W.Image.string() + "'", &bsdtar));
     EXPECT_NE(bsdtar.find("D/link -> " + target + "\n"), std::string::npos) << bsdtar;
     EXPECT_NE(bsdtar.find("D/" + name + "\n"), std::string::npos) << bsdtar;
+}
+
+class WriterSlowRockRidge : public WriterTest {};
+
+// Debian's kernel under QEMU mounts the image and finds what the host has: a folder nine levels
+// deep, link targets with every slash, hard links with their count, times at the Unix epoch.
+// (Its Rock Ridge reader takes no long TF form: times past 2155 are left out here.)
+TEST_F(WriterSlowRockRidge, TheKernelReadsWhatTheHostHas) {
+    std::string out;
+    if (!RunCommand("command -v qemu-system-x86_64 && ls /boot/vmlinuz-*", &out))
+        GTEST_SKIP() << "QEMU or Debian's kernel is not installed";
+    WriteSourceTree(W.Source, {{"d1/d2/d3/d4/d5/d6/d7/d8/d9/deep.txt", 300},
+                               {"H/a.bin", 5000},
+                               {"T/before.txt", 1, -1},
+                               {"T/epoch.txt", 2}});
+    fs::last_write_time(W.Source / "T/epoch.txt",
+                        std::chrono::file_clock::from_sys(std::chrono::sys_seconds{}));
+    fs::create_directories(W.Source / "H/sub");
+    fs::create_hard_link(W.Source / "H/a.bin", W.Source / "H/sub/b.bin");
+    fs::create_directories(W.Source / "L");
+    int links = 0;
+    for (const char *target : {"//x", "a//b", "/a//b/", "/", "a/", "../x/./y"})
+        fs::create_symlink(target, W.Source / "L" / ("to" + std::to_string(++links)));
+    ASSERT_TRUE(W.PlanSource()) << W.Error;
+    ASSERT_TRUE(W.Make()) << W.Error;
+
+    // Every entry but the folders, the same way on both sides.
+    const std::string list =
+        "find . ! -type d | LC_ALL=C sort | while read f; do if [ -L \"$f\" ]; then "
+        "echo \"$f -> $(readlink \"$f\")\"; else echo \"$f $(stat -c %h:%Y \"$f\") "
+        "$(md5sum < \"$f\" | cut -c1-32)\"; fi; done";
+    const std::string want = Shell("cd '" + W.Source.string() + "' && " + list);
+    const std::string guest = "mkdir -p /mnt/i && mount -t iso9660 -o ro /dev/sr0 /mnt/i && "
+                              "cd /mnt/i && echo @@@ && " +
+                              list;
+    const std::string command = "python3 '" PLIVANTO_SOURCE_DIR
+                                "/tests/kernel/qemu-run.py' --timeout 900 --drive 'virtio-scsi:" +
+                                W.Image.string() + "' --module isofs -- sh -c '" + guest + "' 2>&1";
+    const bool ran = RunCommand(command, &out);
+    if (out.find("skipped: ") != std::string::npos)
+        GTEST_SKIP() << out;
+    ASSERT_TRUE(ran) << out;
+    const size_t start = out.find("@@@\n");
+    ASSERT_NE(start, std::string::npos) << out;
+    const std::string got = out.substr(start + 4, want.size());
+    EXPECT_EQ(got, want);
+    EXPECT_NE(want.find("./H/sub/b.bin 2:"), std::string::npos) << want;
 }
 
 } // namespace
