@@ -23,6 +23,8 @@ bool Walk(TFsNode &node, const fs::path &path, std::string *error) {
     node.Mode = st.Mode;
     node.LinkTarget = st.LinkTarget;
     node.HostPath = path;
+    node.HostDevice = st.Device;
+    node.HostFileId = st.FileId;
     if (st.Kind != TFsKind::Directory)
         return true;
     std::vector<fs::path> names;

@@ -22,6 +22,10 @@ struct TFsNode {
     uint32_t Mode = 0;              // POSIX permission bits; the type bits follow Kind
     std::string LinkTarget;         // UTF-8
     std::filesystem::path HostPath; // empty for imported entries and made-up folders
+    // A host file of more than one name: alike on each of them, whose names share one extent
+    // on the disc; 0 and 0 for any other entry.
+    uint64_t HostDevice = 0;
+    uint64_t HostFileId = 0;
     // An entry of an earlier session: its data lies on the disc from this sector on and is
     // never read again.
     bool OnDisc = false;

@@ -14,6 +14,10 @@ struct THostStat {
     int64_t Modified = 0;
     uint32_t Mode = 0;
     std::string LinkTarget;
+    // A file of more than one name (hard links): the volume and the file's number on it,
+    // alike for every name; 0 and 0 for a file of one name.
+    uint64_t Device = 0;
+    uint64_t FileId = 0;
 };
 
 // A name as the host's folder lists it: its text, and for a POSIX name that is not valid

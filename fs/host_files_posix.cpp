@@ -39,6 +39,10 @@ bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string
         if (access(path.c_str(), R_OK) != 0)
             return Fail(path, error);
         out->Size = uint64_t(st.st_size);
+        if (st.st_nlink > 1) {
+            out->Device = uint64_t(st.st_dev);
+            out->FileId = uint64_t(st.st_ino);
+        }
     } else if (S_ISLNK(st.st_mode)) {
         out->Kind = TFsKind::Symlink;
         std::string target(size_t(st.st_size) + 256, '\0');

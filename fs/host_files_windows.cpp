@@ -46,6 +46,11 @@ bool StatHostPath(const std::filesystem::path &path, THostStat *out, std::string
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return Fail(path, error);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1) {
+            out->Device = info.dwVolumeSerialNumber;
+            out->FileId = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+        }
         CloseHandle(file);
         out->Size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
         out->Mode = data.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0644;

@@ -7,7 +7,6 @@
 #include "fs/rock_ridge.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -82,7 +81,7 @@ class TDirectoryWriter {
             Named(e.Id, 0, 0, 0, node->Modified, su);
             return;
         }
-        su.push_back(PosixAttributes(node->Kind, node->Mode, 1));
+        su.push_back(PosixAttributes(node->Kind, node->Mode, e.Links));
         su.push_back(TimeStamps(node->Modified));
         Name(su, node);
         if (node->Kind == TFsKind::Symlink) {
@@ -97,9 +96,7 @@ class TDirectoryWriter {
     }
 
     void Name(std::vector<TSuspEntry> &su, const TFsNode *node) const {
-        if (!node)
-            return; // the relocation directory goes by its ISO 9660 name
-        for (TSuspEntry &nm : AlternateName(PosixName(*node)))
+        for (TSuspEntry &nm : AlternateName(node ? PosixName(*node) : L.RelocationName))
             su.push_back(std::move(nm));
     }
 
@@ -133,8 +130,9 @@ class TDirectoryWriter {
         EncodeDirectoryRecord(r, inline_.data(), inline_.size(), &Out.Records[at]);
     }
 
-    // The system use that stays in the record, the rest moved to the continuation area.
-    std::vector<uint8_t> SystemUse(size_t idLength, const std::vector<TSuspEntry> &su) {
+    // The system use that stays in the record, the rest moved to the continuation area: a name
+    // or link target fills the record before it continues there.
+    std::vector<uint8_t> SystemUse(size_t idLength, std::vector<TSuspEntry> su) {
         const size_t room = (MaxDirectoryRecord - 1) - DirectoryRecordLength(idLength, 0);
         size_t total = 0;
         for (const TSuspEntry &e : su)
@@ -146,8 +144,17 @@ class TDirectoryWriter {
                 inline_.insert(inline_.end(), e.begin(), e.end());
             return inline_;
         }
-        for (; i < su.size() && inline_.size() + su[i].size() + ContinuationLength <= room; ++i)
-            inline_.insert(inline_.end(), su[i].begin(), su[i].end());
+        for (; i < su.size(); ++i) {
+            const size_t left = room - ContinuationLength - inline_.size();
+            TSuspEntry head;
+            if (su[i].size() <= left) {
+                inline_.insert(inline_.end(), su[i].begin(), su[i].end());
+                continue;
+            }
+            if (SplitEntry(TSuspEntry(su[i]), left, &head, &su[i]))
+                inline_.insert(inline_.end(), head.begin(), head.end());
+            break;
+        }
         std::vector<uint8_t> rest;
         for (; i < su.size(); ++i)
             rest.insert(rest.end(), su[i].begin(), su[i].end());
@@ -172,19 +179,4 @@ class TDirectoryWriter {
 
 TEncodedDirectory EncodeDirectory(const TIsoLayout &layout, int dir) {
     return TDirectoryWriter(layout, dir).Write();
-}
-
-void RecordDate(int64_t unixTime, uint8_t date[6]) {
-    using namespace std::chrono;
-    const sys_seconds t{seconds{unixTime}};
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    const int years = std::clamp(int(ymd.year()) - 1900, 0, 255);
-    date[0] = uint8_t(years);
-    date[1] = uint8_t(unsigned(ymd.month()));
-    date[2] = uint8_t(unsigned(ymd.day()));
-    date[3] = uint8_t(hms.hours().count());
-    date[4] = uint8_t(hms.minutes().count());
-    date[5] = uint8_t(hms.seconds().count());
 }

@@ -1,6 +1,7 @@
 // The bytes of one directory of the layout: its records, sector by sector, with their Rock
 // Ridge entries, and the continuation area for the entries that did not fit in a record.
 #pragma once
+#include "fs/disc_time.h"
 #include "fs/iso_layout_types.h"
 
 #include <cstdint>
@@ -12,6 +13,3 @@ struct TEncodedDirectory {
 };
 
 TEncodedDirectory EncodeDirectory(const TIsoLayout &layout, int dir);
-
-// A recording date (ECMA-119 9.1.5) of UTC seconds since 1970.
-void RecordDate(int64_t unixTime, uint8_t date[6]);

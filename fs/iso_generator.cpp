@@ -18,18 +18,6 @@ namespace {
 
 constexpr size_t SectorSize = 2048;
 
-void VolumeDate(int64_t unixTime, char out[17]) {
-    uint8_t d[6];
-    RecordDate(unixTime, d);
-    const int fields[6] = {1900 + d[0], d[1], d[2], d[3], d[4], d[5]};
-    char *at = out;
-    for (int i = 0; i < 6; ++i)
-        for (int width = i ? 2 : 4, value = fields[i]; width > 0; --width, value /= 10)
-            at[(i ? 2 + 2 * i : 0) + width - 1] = char('0' + value % 10);
-    at[14] = at[15] = '0';
-    out[16] = 0; // UTC
-}
-
 } // namespace
 
 TIsoGenerator::TIsoGenerator(const TIsoLayout &layout) : Layout(layout) { MakeMetadata(); }

@@ -11,11 +11,21 @@
 #include "fs/udf_layout.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
 
 constexpr uint64_t SectorSize = 2048;
+
+// libarchive and pycdlib know the relocation directory by this Rock Ridge name (libarchive
+// takes ".rr_moved" as well); a name of the root's own is never taken.
+std::string RelocationName(const TFsNode &root) {
+    std::string name = "rr_moved";
+    for (int n = 0; root.Child(std::u16string(name.begin(), name.end())); ++n)
+        name = n == 0 ? ".rr_moved" : "rr_moved~" + std::to_string(n);
+    return name;
+}
 
 uint32_t SectorsOf(uint64_t bytes) { return uint32_t((bytes + SectorSize - 1) / SectorSize); }
 
@@ -132,6 +142,7 @@ class TPlanner {
             return Moved;
         TIsoEntry entry;
         entry.Id = UniqueIsoName(u"RR_MOVED", true, Used[0]);
+        L.RelocationName = RelocationName(*L.Dirs[0].Node);
         Moved = entry.Dir = int(L.Dirs.size());
         L.Dirs[0].Entries.push_back(entry);
         NewDir(nullptr, entry.Id, 0, 0, 2);
@@ -144,10 +155,12 @@ class TPlanner {
     int Moved = -1;
 };
 
+// A folder's link count: itself, its parent and each folder in it, the relocation directory's
+// own included, whose ".." entries point back to it.
 void CountLinks(TIsoLayout &layout) {
     for (TIsoDir &dir : layout.Dirs)
         for (const TIsoEntry &e : dir.Entries)
-            dir.Links += (e.Dir >= 0 && !e.Moved) || e.MovedDir >= 0;
+            dir.Links += e.Dir >= 0 || e.MovedDir >= 0;
 }
 
 // Sectors of each directory and its continuation area: their sizes do not depend on where
@@ -160,13 +173,40 @@ void SizeDirectories(TIsoLayout &layout) {
     }
 }
 
+using THostFileKey = std::pair<uint64_t, uint64_t>;
+
+THostFileKey HostFileKey(const TFsNode &node) { return {node.HostDevice, node.HostFileId}; }
+
+// The names of each host file with several of them, as Rock Ridge counts its links.
+void CountFileNames(TIsoLayout &layout) {
+    std::map<THostFileKey, uint32_t> names;
+    for (int pass = 0; pass < 2; ++pass)
+        for (TIsoDir &dir : layout.Dirs)
+            for (TIsoEntry &e : dir.Entries)
+                if (e.Dir < 0 && e.MovedDir < 0 && e.Node->HostFileId != 0) {
+                    if (pass == 0)
+                        ++names[HostFileKey(*e.Node)];
+                    else
+                        e.Links = names[HostFileKey(*e.Node)];
+                }
+}
+
 bool PlaceFiles(TIsoLayout &layout, uint64_t &next, std::string *error) {
+    std::map<THostFileKey, const TIsoEntry *> placed; // the first name of a host file
     for (TIsoDir &dir : layout.Dirs)
         for (TIsoEntry &e : dir.Entries) {
             if (e.Dir >= 0 || e.MovedDir >= 0 || e.Node->Kind != TFsKind::File)
                 continue;
             e.Size = e.Node->Size;
-            if (e.Node->OnDisc) {
+            const TIsoEntry *first = nullptr;
+            if (e.Node->HostFileId != 0 && !e.Node->OnDisc) {
+                auto [at, added] = placed.emplace(HostFileKey(*e.Node), &e);
+                first = added ? nullptr : at->second;
+            }
+            if (first) {
+                e.Size = first->Size;
+                e.Extent = first->Extent;
+            } else if (e.Node->OnDisc) {
                 e.Extent = e.Node->DiscSector;
             } else if (e.Size > 0) {
                 const uint32_t sectors = SectorsOf(e.Size);
@@ -203,7 +243,8 @@ bool CheckHeadFree(const TIsoLayout &layout, std::string *error) {
         }
         for (const TIsoDir &dir : layout.Dirs)
             for (const TIsoEntry &e : dir.Entries) {
-                if (!e.Node->OnDisc || e.Node->Kind != TFsKind::File || e.Size == 0)
+                // The relocation directory's entry stands for no node of the tree.
+                if (!e.Node || !e.Node->OnDisc || e.Node->Kind != TFsKind::File || e.Size == 0)
                     continue;
                 const uint64_t at = e.Node->DiscSector, to = at + SectorsOf(e.Size);
                 if (at < end && first < to) {
@@ -232,6 +273,7 @@ bool PlanIsoLayout(const TFsNode &root, const TIsoOptions &options, TIsoLayout *
         return false;
     planner.Order();
     CountLinks(*layout);
+    CountFileNames(*layout);
     SizeDirectories(*layout);
     layout->PathTableSize = PathTableBytes(layout->Dirs);
     CountDescriptors(*layout);

@@ -20,6 +20,7 @@ struct TIsoEntry {
     bool Moved = false; // recorded in the relocation directory (RE)
     uint32_t Extent = 0;
     uint64_t Size = 0;
+    uint32_t Links = 1; // the names of a file, as Rock Ridge shows it
 };
 
 struct TIsoDir {
@@ -102,6 +103,7 @@ struct TIsoLayout {
     uint32_t MetadataSectors = 0; // everything before the first file extent
     uint32_t ImageSectors = 0;
     TUdfLayout Udf;
+    std::string RelocationName; // the relocation directory's Rock Ridge name, if there is one
 
     uint32_t Disc(uint32_t imageSector) const { return Options.StartSector + imageSector; }
 };

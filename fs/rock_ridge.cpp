@@ -2,8 +2,9 @@
 #include "fs/rock_ridge.h"
 
 #include "fs/byte_order.h"
+#include "fs/disc_time.h"
 
-#include <chrono>
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +29,34 @@ constexpr char ExtensionSource[] = "PLEASE CONTACT DISC PUBLISHER FOR THE PROTOC
                                    "CONTACT INFORMATION.";
 
 constexpr size_t MaxEntryBody = 250 - 1; // a flags byte before it
+
+TSuspEntry LinkEntry(const std::vector<uint8_t> &body, uint8_t flags) {
+    TSuspEntry e = Entry("SL", 1 + body.size());
+    e[4] = flags;
+    std::copy(body.begin(), body.end(), e.begin() + 5);
+    return e;
+}
+
+// Takes the components that fit in `room` bytes off the front of an SL body. Readers differ in
+// what they put between two SL entries (Linux and pycdlib a slash, libarchive nothing) unless
+// the first ends in a component continued in the next, so the cut always falls inside one: a
+// piece of the next component, or an empty piece before a "." or "..".
+std::vector<uint8_t> CutLinkBody(std::vector<uint8_t> &body, size_t room) {
+    size_t at = 0;
+    while (at + 2 < body.size() && at + 2 + body[at + 1] + 2 <= room)
+        at += 2 + size_t(body[at + 1]);
+    std::vector<uint8_t> head(body.begin(), body.begin() + ptrdiff_t(at));
+    const uint8_t flags = body[at], length = body[at + 1];
+    const bool named = (flags & ~0x01) == 0;
+    const uint8_t piece = named ? uint8_t(std::min<size_t>(length, room - at - 2)) : 0;
+    head.insert(head.end(), {0x01, piece});
+    head.insert(head.end(), body.begin() + ptrdiff_t(at + 2),
+                body.begin() + ptrdiff_t(at + 2 + piece));
+    body.erase(body.begin(), body.begin() + ptrdiff_t(at + piece));
+    body[0] = flags;
+    body[1] = uint8_t(length - piece);
+    return head;
+}
 
 } // namespace
 
@@ -61,22 +90,19 @@ TSuspEntry PosixAttributes(TFsKind kind, uint32_t mode, uint32_t links) {
 }
 
 TSuspEntry TimeStamps(int64_t unixTime) {
-    using namespace std::chrono;
-    const sys_seconds t{seconds{unixTime}};
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    const uint8_t stamp[7] = {uint8_t(int(ymd.year()) - 1900),
-                              uint8_t(unsigned(ymd.month())),
-                              uint8_t(unsigned(ymd.day())),
-                              uint8_t(hms.hours().count()),
-                              uint8_t(hms.minutes().count()),
-                              uint8_t(hms.seconds().count()),
-                              0};
-    TSuspEntry e = Entry("TF", 1 + 3 * 7);
-    e[4] = 0x0E; // modify, access, attributes
-    for (int i = 0; i < 3; ++i)
-        std::copy(stamp, stamp + 7, e.begin() + 5 + 7 * i);
+    // The 7-byte form of a directory record's date, or the 17-byte form of a descriptor's
+    // (flag 0x80) for a year that its byte cannot hold; both end in the offset from UTC, 0.
+    const bool longForm = !FitsRecordDate(unixTime);
+    uint8_t stamp[17] = {};
+    if (longForm)
+        VolumeDate(unixTime, reinterpret_cast<char *>(stamp));
+    else
+        RecordDate(unixTime, stamp);
+    const size_t size = longForm ? 17 : 7;
+    TSuspEntry e = Entry("TF", 1 + 3 * size);
+    e[4] = uint8_t(0x0E | (longForm ? 0x80 : 0)); // modify, access, attributes
+    for (size_t i = 0; i < 3; ++i)
+        std::copy(stamp, stamp + size, e.begin() + 5 + ptrdiff_t(size * i));
     return e;
 }
 
@@ -105,11 +131,16 @@ std::vector<TSuspEntry> SymbolicLink(const std::string &target) {
         if (end == std::string::npos)
             end = target.size();
         const std::string part = target.substr(at, end - at);
+        // Readers put a slash after each component but the root, which is one itself: a
+        // second slash in a row is a root component (as mkisofs and xorriso write it), a
+        // slash at the end an empty component after it.
         if (part == ".")
             components.push_back({0x02, 0});
         else if (part == "..")
             components.push_back({0x04, 0});
-        else if (!part.empty() || end == target.size()) {
+        else if (part.empty() && end < target.size())
+            components.push_back({0x08, 0});
+        else {
             for (size_t p = 0; p < part.size() || p == 0; p += 200) {
                 const std::string piece = part.substr(p, 200);
                 std::vector<uint8_t> c{uint8_t(p + 200 < part.size() ? 0x01 : 0x00),
@@ -122,22 +153,36 @@ std::vector<TSuspEntry> SymbolicLink(const std::string &target) {
         }
         at = end + 1;
     }
-    std::vector<TSuspEntry> entries;
     std::vector<uint8_t> body;
-    auto flush = [&](bool more) {
-        TSuspEntry e = Entry("SL", 1 + body.size());
-        e[4] = more ? 0x01 : 0x00;
-        std::copy(body.begin(), body.end(), e.begin() + 5);
-        entries.push_back(std::move(e));
-        body.clear();
-    };
-    for (const auto &c : components) {
-        if (body.size() + c.size() > MaxEntryBody)
-            flush(true);
+    for (const auto &c : components)
         body.insert(body.end(), c.begin(), c.end());
-    }
-    flush(false);
+    std::vector<TSuspEntry> entries;
+    while (body.size() > MaxEntryBody)
+        entries.push_back(LinkEntry(CutLinkBody(body, MaxEntryBody), 0x01));
+    entries.push_back(LinkEntry(body, 0x00));
     return entries;
+}
+
+bool SplitEntry(const TSuspEntry &entry, size_t room, TSuspEntry *head, TSuspEntry *tail) {
+    const std::string tag{char(entry[0]), char(entry[1])};
+    if ((tag != "NM" && tag != "SL") || room <= 5 || entry.size() <= room)
+        return false;
+    if (tag == "SL") {
+        if (room < 5 + 2)
+            return false;
+        std::vector<uint8_t> body(entry.begin() + 5, entry.end());
+        *head = LinkEntry(CutLinkBody(body, room - 5), 0x01);
+        *tail = LinkEntry(body, entry[4]);
+        return true;
+    }
+    const size_t cut = room; // as many bytes of the name as fit
+    *head = Entry(tag.c_str(), cut - 5 + 1);
+    (*head)[4] = 0x01; // continued in the next entry of its kind
+    std::copy(entry.begin() + 5, entry.begin() + ptrdiff_t(cut), head->begin() + 5);
+    *tail = Entry(tag.c_str(), entry.size() - cut + 1);
+    (*tail)[4] = entry[4];
+    std::copy(entry.begin() + ptrdiff_t(cut), entry.end(), tail->begin() + 5);
+    return true;
 }
 
 TSuspEntry ChildLink(uint32_t sector) {

@@ -20,6 +20,9 @@ TSuspEntry TimeStamps(int64_t unixTime);
 std::vector<TSuspEntry> AlternateName(const std::string &utf8Name);
 // SL, in more than one entry when the target is long.
 std::vector<TSuspEntry> SymbolicLink(const std::string &target);
+// The part of an NM or SL entry that fits in `room` bytes, marked as continued, and the rest:
+// the name's bytes or the link's whole components. False for another entry or when none fits.
+bool SplitEntry(const TSuspEntry &entry, size_t room, TSuspEntry *head, TSuspEntry *tail);
 // CL, PL and RE of a directory moved out of a hierarchy too deep for ISO 9660.
 TSuspEntry ChildLink(uint32_t sector);
 TSuspEntry ParentLink(uint32_t sector);

@@ -216,9 +216,8 @@ class TEncoder {
         const uint64_t size = data ? n.DataBytes : node.Size;
         PutLE64(d + 56, size);
         PutLE64(d + 64, SectorsOf(size));
-        const int64_t modified = node.Modified ? node.Modified : L.Options.Now;
         for (size_t at : {72, 84, 96})
-            PutUdfTime(d + at, modified);
+            PutUdfTime(d + at, node.Modified);
         PutLE32(d + 108, 1);
         PutEntityId(d + 128, UdfImplementationId, TEntitySuffix::Implementation);
         PutLE64(d + 160, uniqueId);

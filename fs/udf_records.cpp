@@ -2,6 +2,7 @@
 #include "fs/udf_records.h"
 
 #include "fs/byte_order.h"
+#include "fs/disc_time.h"
 #include "fs/fs_node.h"
 #include "fs/iso_directory.h"
 
@@ -93,14 +94,7 @@ void PutEntityId(uint8_t *field, std::string_view id, TEntitySuffix suffix) {
         PutLE16(field + 24, UdfRevision);
 }
 
-void PutUdfTime(uint8_t *field, int64_t unixTime) {
-    uint8_t d[6];
-    RecordDate(unixTime, d);
-    std::memset(field, 0, 12);
-    PutLE16(field, 0x1000); // local time with an offset of 0 minutes: UTC
-    PutLE16(field + 2, uint16_t(1900 + d[0]));
-    std::memcpy(field + 4, d + 1, 5);
-}
+void PutUdfTime(uint8_t *field, int64_t unixTime) { UdfTimestamp(unixTime, field); }
 
 void PutExtent(uint8_t *field, uint32_t bytes, uint32_t sector) {
     PutLE32(field, bytes);

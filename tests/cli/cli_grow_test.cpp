@@ -54,6 +54,32 @@ TEST_P(CliGrow, TheSessionGrowsInPlaceAndKeepsTheFormerFiles) {
     }
 }
 
+// A folder nine levels deep is relocated in the grown session as in a first one, whether it
+// is added or already on the disc; xorriso follows the relocation, isoinfo lists it.
+TEST_P(CliGrow, DeepFoldersGrowInPlace) {
+    const std::string deep = "d1/d2/d3/d4/d5/d6/d7/d8/d9/deep.txt";
+    WriteSourceTree(Dir / "Deep", {{deep, 300}});
+    for (const bool deepFirst : {false, true}) {
+        SCOPED_TRACE(deepFirst ? "the deep folder on the disc" : "the deep folder added");
+        std::filesystem::remove(Dir / "disc.img");
+        const std::string first = deepFirst ? "Deep" : "A", then = deepFirst ? "A" : "Deep";
+        ASSERT_EQ(Run("burn-files " + Path(first)).Exit, 0);
+        const TCliResult r = Run("burn-files --append --verify " + Path(then));
+        ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("Verifying done, all files okay."), std::string::npos) << r.Out;
+
+        std::string listing;
+        ASSERT_TRUE(RunCommand(
+            "xorriso -indev " + Quote((Dir / "disc.img").string()) + " -find / -type f", &listing));
+        for (const std::string &file : {std::string("/A/keep.txt"), "/Deep/" + deep})
+            EXPECT_NE(listing.find("'" + file + "'"), std::string::npos) << file << listing;
+        if (HaveTool(TIsoTool::Genisoimage) &&
+            RunCommand("isoinfo -R -f -i " + Quote((Dir / "disc.img").string()), &listing)) {
+            EXPECT_NE(listing.find("/rr_moved/d7/d8/d9/deep.txt\n"), std::string::npos) << listing;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, CliGrow, ::testing::Values("dvd+rw", "dvd-rw-ro", "dvd-ram", "bd-re"),
                          MediumTestName);
 

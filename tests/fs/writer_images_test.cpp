@@ -83,7 +83,7 @@ TEST_F(WriterTest, HardCasesReadBackThroughIsoinfoAndXorriso) {
     EXPECT_TRUE(Lists(lsdl, "'/link' -> 'Docs/Notes.txt'")) << lsdl;
     EXPECT_TRUE(Lists(lsdl, "10 Sep 13  2020 '/Long File Name A.txt'")) << lsdl;
     EXPECT_TRUE(Lists(lsdl, "drwxr-xr-x")) << lsdl;
-    EXPECT_FALSE(Lists(lsdl, "'/RR_MOVED/d8")) << "xorriso shows the folder where it was";
+    EXPECT_FALSE(Lists(lsdl, "'/rr_moved/d8")) << "xorriso shows the folder where it was";
 
     // Every file's data where the layout put it, as xorriso reports it.
     const std::string lba = W.Xorriso("report_lba");

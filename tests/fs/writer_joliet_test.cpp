@@ -118,7 +118,7 @@ TEST_F(WriterTest, JolietLongNamesReadBackThroughIsoinfoAndXorriso) {
                 {cut + ".txt", cut.substr(0, 58) + "~1.txt", "readme~1.txt"});
     const std::set<std::string> rr =
         Without(SizedPaths(ReadTree(W, "any", "lsdl")),
-                {Long64 + "holds.txt", Long64 + "keeps.txt", "readme.txt", "link", "RR_MOVED"});
+                {Long64 + "holds.txt", Long64 + "keeps.txt", "readme.txt", "link", "rr_moved"});
     EXPECT_EQ(joliet, rr);
     EXPECT_TRUE(joliet.count("13 '/" + NonAscii + "'"));
     EXPECT_TRUE(joliet.count("7 '/" + DeepFile + "'"));
