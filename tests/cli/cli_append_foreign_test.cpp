@@ -58,7 +58,7 @@ std::map<std::string, std::string> Entries(const fs::path &root, bool modes) {
     std::map<std::string, std::string> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
-        const std::string path = fs::relative(it->path(), root).generic_string();
+        const std::string path = it->path().lexically_relative(root).generic_string();
         const std::string top = path.substr(0, path.find('/'));
         if (top == "rr_moved" || top == "RR_MOVED" || top == ".rr_moved")
             continue;
@@ -78,13 +78,14 @@ std::map<std::string, std::string> Entries(const fs::path &root, bool modes) {
     return entries;
 }
 
-// xorriso's copy of the session that starts at the sector; its volume identifier.
+// xorriso's copy of the session that starts at the sector (its folders made writable, so that
+// the test can remove them); its volume identifier.
 std::string Extract(const fs::path &image, uint32_t session, const fs::path &into) {
     std::string out;
     const std::string load = session == 0 ? "" : " -load sbsector " + std::to_string(session);
     RunCommand("(xorriso -osirrox on" + load + " -indev " + Quote(image.string()) +
-                   " -extract / " + Quote(into.string()) + " 2>&1; chmod -R u+rwx " +
-                   Quote(into.string()) + ")",
+                   " -extract / " + Quote(into.string()) + " 2>&1; find " + Quote(into.string()) +
+                   " -type d -exec chmod u+rwx {} +)",
                &out);
     const std::string mark = "Volume id    : '";
     const size_t at = out.find(mark);
