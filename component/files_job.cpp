@@ -151,8 +151,7 @@ bool TZavBurnerPro::FolderArguments(const std::string &folder,
 // The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
 bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
                                 std::unique_ptr<TFsNode> root, uint32_t start,
-                                std::vector<uint8_t> former,
-                                const std::u16string &discVolumeId) {
+                                std::vector<uint8_t> former, const std::u16string &discVolumeId) {
     PreparedFiles.reset();
     FilesError.clear();
     if (arguments.empty()) {

@@ -27,8 +27,7 @@ bool IsPosixName(std::u16string_view name) {
 
 } // namespace
 
-void TDirectoryWalk::PassOver(size_t dir, const std::u16string &name, bool named,
-                              bool directory) {
+void TDirectoryWalk::PassOver(size_t dir, const std::u16string &name, bool named, bool directory) {
     std::u16string path = Sink.PathOf(dir);
     // A name no path can hold is shown, not taken apart.
     for (char16_t unit : name)
@@ -47,8 +46,8 @@ bool TDirectoryWalk::DetectRockRidge(uint32_t rootSector) {
     TDirectoryRecord dot;
     const uint8_t *systemUse = nullptr;
     size_t length = 0, skip = 0;
-    if (!DecodeDirectoryRecord(own.data(), 0, &dot) ||
-        !SystemUseOf(dot, 0, &systemUse, &length) || !SuspIndicated(systemUse, length, &skip))
+    if (!DecodeDirectoryRecord(own.data(), 0, &dot) || !SystemUseOf(dot, 0, &systemUse, &length) ||
+        !SuspIndicated(systemUse, length, &skip))
         return false;
     TRockRidgeFacts facts;
     ReadFacts(dot, 0, &facts);
@@ -152,8 +151,8 @@ void TDirectoryWalk::Take(size_t dir, const TDirectoryRecord &record, int depth,
     const TRockRidgeFacts &facts = next.Facts;
     const bool directory = (record.Flags & RecordFlagDirectory) != 0 || facts.HasChildLink;
     std::u16string name = facts.HasName ? RockRidgeName(facts.Name) : next.Key;
-    const bool valid = read && !facts.NameOpen &&
-                       (facts.HasName ? IsPosixName(name) : IsImportableName(next.Key));
+    const bool valid =
+        read && !facts.NameOpen && (facts.HasName ? IsPosixName(name) : IsImportableName(next.Key));
     if (directory || !valid)
         Flush(dir, pending);
     if (!valid) {
@@ -164,7 +163,11 @@ void TDirectoryWalk::Take(size_t dir, const TDirectoryRecord &record, int depth,
         Moved.push_back({dir, name, record.Extent});
         return;
     }
-    next.Entry = {std::move(name), directory, record.Extent, 0, RecordingFileTime(record.Date),
+    next.Entry = {std::move(name),
+                  directory,
+                  record.Extent,
+                  0,
+                  RecordingFileTime(record.Date),
                   RockRidge ? &facts : nullptr};
     if (facts.HasChildLink)
         EnterMoved(dir, next.Entry, facts.ChildSector, depth);

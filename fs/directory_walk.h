@@ -97,7 +97,7 @@ class TDirectoryWalk {
     TPassedOver &PassedOver;
     TSectorRuns Taken; // every sector this walk has read or tried to read
     bool RockRidge = false;
-    size_t Skip = 0; // SP's bytes before each record's entries
+    size_t Skip = 0;                               // SP's bytes before each record's entries
     std::set<std::pair<uint32_t, uint32_t>> Areas; // continuation areas read: sector, offset
     std::vector<TMoved> Moved;
 };

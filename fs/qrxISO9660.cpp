@@ -152,8 +152,9 @@ TImportOutcome ImportSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint1
                                   TSessionNodes *out, TPassedOver *passedOver) {
     target.State = ImportStateRunning;
     TPassedOver ignored;
-    const TImportOutcome outcome = ReadSessionNodes(target, dev, session, out,
-                                                    passedOver != nullptr ? *passedOver : ignored);
+    const uint16_t chosen = session != 0 ? session : GetSessionCount(dev);
+    const TImportOutcome outcome =
+        ReadSessionNodes(target, dev, chosen, out, passedOver != nullptr ? *passedOver : ignored);
     target.State = ImportStateIdle;
     return outcome;
 }

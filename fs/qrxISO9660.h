@@ -39,7 +39,7 @@ struct TSessionNodes {
     bool RockRidge = false; // the names and attributes came from Rock Ridge
 };
 
-// Reads the session (a number as ImportVolume returns it) as the writer's input: from the
+// Reads the session (0: the last one that is not empty) as the writer's input: from the
 // primary hierarchy with everything its Rock Ridge entries record when its root announces
 // them (relocated directories put back in place), else from the hierarchy ImportVolume reads,
 // with ISO 9660 names taken without their version. The walk's guards are those of

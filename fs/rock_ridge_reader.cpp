@@ -165,8 +165,7 @@ bool SuspIndicated(const uint8_t *systemUse, size_t length, size_t *skip) {
     return true;
 }
 
-bool DecodeSystemUse(const uint8_t *bytes, size_t length, TRockRidgeFacts *facts,
-                     TSuspArea *next) {
+bool DecodeSystemUse(const uint8_t *bytes, size_t length, TRockRidgeFacts *facts, TSuspArea *next) {
     bool continued = false;
     for (size_t at = 0; at + EntryHeader <= length;) {
         const uint8_t *e = bytes + at;

@@ -58,8 +58,7 @@ bool SuspIndicated(const uint8_t *systemUse, size_t length, size_t *skip);
 // Decodes the entries of a system use field or of a continuation area into the facts. Returns
 // true with *next set when a CE names a further area; an entry that does not fit its area ends
 // the decoding, keeping what came before it.
-bool DecodeSystemUse(const uint8_t *bytes, size_t length, TRockRidgeFacts *facts,
-                     TSuspArea *next);
+bool DecodeSystemUse(const uint8_t *bytes, size_t length, TRockRidgeFacts *facts, TSuspArea *next);
 
 // The recorded name bytes as a name: UTF-8, a byte that is not part of valid UTF-8 taken as
 // the Latin-1 character of that value.

@@ -44,8 +44,8 @@ size_t TTreeSink::AddDirectory(size_t dir, const TWalkEntry &entry) {
     const TFileEntry *same = FindEntry(Dirs[dir], entry.Name.c_str());
     if (entry.Name.size() > MaxLongNameLength || (same != nullptr && same->SubDir == nullptr))
         return Refused;
-    TDirNode *child = ::AddDirectory(
-        Tree, Dirs[dir], Describe(entry.Name, FileAttributeDirectory, 0, entry.Time));
+    TDirNode *child = ::AddDirectory(Tree, Dirs[dir],
+                                     Describe(entry.Name, FileAttributeDirectory, 0, entry.Time));
     if (child == nullptr)
         return Refused;
     Dirs.push_back(child);

@@ -31,9 +31,9 @@ const std::string LongName(100, 'n');
 
 // Symbolic links, modes, case twins and a long name; with `deep` a folder nine levels down.
 void WriteForeignSource(const fs::path &root, bool deep) {
-    std::vector<TSourceFile> files = {{"Case.txt", 3000},        {"case.txt", 5},
-                                      {"run.sh", 70},            {"shared.dat", 9},
-                                      {"docs/notes.txt", 2049},  {LongName + ".txt", 11},
+    std::vector<TSourceFile> files = {{"Case.txt", 3000},       {"case.txt", 5},
+                                      {"run.sh", 70},           {"shared.dat", 9},
+                                      {"docs/notes.txt", 2049}, {LongName + ".txt", 11},
                                       {"docs/Sub/empty.txt", 0}};
     if (deep)
         files.push_back({"d1/d2/d3/d4/d5/d6/d7/d8/d9/leaf.txt", 4});
@@ -83,15 +83,15 @@ std::map<std::string, std::string> Entries(const fs::path &root, bool modes) {
 std::string Extract(const fs::path &image, uint32_t session, const fs::path &into) {
     std::string out;
     const std::string load = session == 0 ? "" : " -load sbsector " + std::to_string(session);
-    RunCommand("(xorriso -osirrox on" + load + " -indev " + Quote(image.string()) +
-                   " -extract / " + Quote(into.string()) + " 2>&1; find " + Quote(into.string()) +
+    RunCommand("(xorriso -osirrox on" + load + " -indev " + Quote(image.string()) + " -extract / " +
+                   Quote(into.string()) + " 2>&1; find " + Quote(into.string()) +
                    " -type d -exec chmod u+rwx {} +)",
                &out);
     const std::string mark = "Volume id    : '";
     const size_t at = out.find(mark);
-    return at == std::string::npos ? "?" : out.substr(at + mark.size(),
-                                                      out.find('\'', at + mark.size()) -
-                                                          at - mark.size());
+    return at == std::string::npos
+               ? "?"
+               : out.substr(at + mark.size(), out.find('\'', at + mark.size()) - at - mark.size());
 }
 
 // The last session's first sector as `info` tells it.
@@ -188,18 +188,18 @@ TEST_F(CliAppendVolumeId, AnAppendKeepsTheDiscsNameUnlessGivenOne) {
     if (!RunCommand("command -v isoinfo", &tool))
         GTEST_SKIP() << "needs isoinfo";
     WriteSourceTree(Dir / "src", {{"a.txt", 3}, {"b.txt", 4}, {"c.txt", 5}});
-    ASSERT_EQ(Run("burn-files --volume-id 'My Photos 2024' " + Quote((Dir / "src/a.txt").string()))
-                  .Exit,
-              0);
+    ASSERT_EQ(
+        Run("burn-files --volume-id 'My Photos 2024' " + Quote((Dir / "src/a.txt").string())).Exit,
+        0);
     const auto first = Names(0);
     EXPECT_EQ(first.second, u"My Photos 2024");
 
     ASSERT_EQ(Run("burn-files --append " + Quote((Dir / "src/b.txt").string())).Exit, 0);
     EXPECT_EQ(Names(LastSessionStart(Run("info").Out)), first);
 
-    ASSERT_EQ(Run("burn-files --append --volume-id Later " + Quote((Dir / "src/c.txt").string()))
-                  .Exit,
-              0);
+    ASSERT_EQ(
+        Run("burn-files --append --volume-id Later " + Quote((Dir / "src/c.txt").string())).Exit,
+        0);
     EXPECT_EQ(Names(LastSessionStart(Run("info").Out)).second, u"Later");
 }
 
