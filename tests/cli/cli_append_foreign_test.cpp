@@ -170,6 +170,63 @@ INSTANTIATE_TEST_SUITE_P(
         TForeignDisc{"XorrisoDeep", TIsoTool::Xorriso, false, "-R -J", "cd-r", true, true}),
     [](const auto &p) { return std::string(p.param.Name); });
 
+// Each entry below the folder as the shell sees it: "./PATH link TARGET", "./PATH folder
+// MODE" or "./PATH file MODE MD5", in byte order, the writers' relocation folders left out. It
+// runs under busybox in the guest as under the host's tools, in no single quotes.
+const std::string EntriesScript =
+    "cd \"$0\" && find . ! -path \"./rr_moved*\" ! -path \"./RR_MOVED*\" | LC_ALL=C sort | "
+    "while read -r f; do if [ \"$f\" = . ]; then continue; "
+    "elif [ -L \"$f\" ]; then echo \"$f link $(readlink \"$f\")\"; "
+    "elif [ -d \"$f\" ]; then echo \"$f folder $(stat -c %a \"$f\")\"; "
+    "else echo \"$f file $(stat -c %a \"$f\") $(md5sum < \"$f\" | cut -c1-32)\"; fi; done";
+
+// The kernel mounts the appended session of a genisoimage -R disc (the last one, which a disc
+// file in an emulated drive does not announce: sbsector names it) and finds every earlier entry
+// as the source had it: name, type, mode, link target and bytes.
+class CliAppendKernel : public CliTest {};
+
+TEST_F(CliAppendKernel, TheKernelMountsTheAppendedSessionWithEveryEarlierEntry) {
+    std::string out;
+    if (!HaveTool(TIsoTool::Genisoimage) ||
+        !RunCommand("command -v qemu-system-x86_64 && ls /boot/vmlinuz-*", &out))
+        GTEST_SKIP() << "needs genisoimage, QEMU and Debian's kernel";
+    WriteForeignSource(Dir / "src", true);
+    WriteSourceTree(Dir / "new", {{"added.txt", 6}});
+    std::string error;
+    ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, "-R", Dir / "src", Dir / "foreign.iso", &error))
+        << error;
+    const std::string drive = "--drive " + Quote(Disc("cd-r")) + " ";
+    ASSERT_EQ(RunCli(drive + "burn " + Quote((Dir / "foreign.iso").string()), Dir).Exit, 0);
+    ASSERT_EQ(
+        RunCli(drive + "burn-files --append " + Quote((Dir / "new/added.txt").string()), Dir).Exit,
+        0);
+    const uint32_t last = LastSessionStart(RunCli(drive + "info", Dir).Out);
+    ASSERT_GT(last, 0u);
+
+    std::string want;
+    ASSERT_TRUE(
+        RunCommand("sh -c " + Quote(EntriesScript) + " " + Quote((Dir / "src").string()), &want));
+    ASSERT_NE(want.find("./docs/dangling link ../elsewhere/x"), std::string::npos) << want;
+    const std::string guest =
+        "mkdir -p /mnt/disc && mount -t iso9660 -o ro,sbsector=" + std::to_string(last) +
+        " /dev/sr0 /mnt/disc && echo @@@ && sh -c " + Quote(EntriesScript) + " /mnt/disc";
+    const std::string command = "python3 '" PLIVANTO_SOURCE_DIR
+                                "/tests/kernel/qemu-run.py' --timeout 900 --drive 'virtio-scsi:" +
+                                (Dir / "disc.img").string() + "' -- sh -c " + Quote(guest) +
+                                " 2>&1";
+    const bool ran = RunCommand(command, &out);
+    if (out.find("skipped: ") != std::string::npos)
+        GTEST_SKIP() << out;
+    ASSERT_TRUE(ran) << out;
+    const size_t mounted = out.find("@@@\n");
+    ASSERT_NE(mounted, std::string::npos) << out;
+    std::string got = out.substr(mounted + 4);
+    const size_t added = got.find("./added.txt file ");
+    ASSERT_NE(added, std::string::npos) << got;
+    got.erase(added, got.find('\n', added) + 1 - added);
+    EXPECT_EQ(got, want);
+}
+
 // Our own disc named with --volume-id: an append keeps the name in the primary and the Joliet
 // descriptor, unless it names the disc anew.
 class CliAppendVolumeId : public CliTest {
