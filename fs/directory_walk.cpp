@@ -143,7 +143,9 @@ void TDirectoryWalk::WalkSector(size_t dir, const uint8_t *sector, bool first, i
 }
 
 // With Rock Ridge, a record's NM names it, a CL record stands for a directory relocated out of
-// a hierarchy too deep for ISO 9660, and that directory itself (RE) is reached through it.
+// a hierarchy too deep for ISO 9660, and that directory itself (RE) is reached through it. An
+// entry that a new session could not record as it is (a device, a compressed file) is passed
+// over rather than changed.
 void TDirectoryWalk::Take(size_t dir, const TDirectoryRecord &record, int depth,
                           TPendingFile &pending) {
     TPendingFile next{true, DecodeName(record, Coding), {}, {}};
@@ -151,8 +153,8 @@ void TDirectoryWalk::Take(size_t dir, const TDirectoryRecord &record, int depth,
     const TRockRidgeFacts &facts = next.Facts;
     const bool directory = (record.Flags & RecordFlagDirectory) != 0 || facts.HasChildLink;
     std::u16string name = facts.HasName ? RockRidgeName(facts.Name) : next.Key;
-    const bool valid =
-        read && !facts.NameOpen && (facts.HasName ? IsPosixName(name) : IsImportableName(next.Key));
+    const bool named = facts.HasName ? IsPosixName(name) : IsImportableName(next.Key);
+    const bool valid = read && !facts.NameOpen && CanBeCarried(facts) && named;
     if (directory || !valid)
         Flush(dir, pending);
     if (!valid) {

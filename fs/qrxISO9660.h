@@ -1,5 +1,6 @@
 // Session import: reads the ISO 9660 directory hierarchy of one session on the disc in the
-// current drive into the imported directory tree. It runs on the caller's thread.
+// current drive into the imported directory tree, or, for an append, into the writer's input.
+// It runs on the caller's thread.
 #pragma once
 #include "fs/fs_node.h"
 #include "fs/import_target.h"

@@ -141,6 +141,8 @@ void Take(const uint8_t *e, size_t length, TRockRidgeFacts *facts) {
         facts->ChildSector = GetLE32(e + 4);
     } else if (Is(e, "RE")) {
         facts->Relocated = true;
+    } else if (Is(e, "ZF")) {
+        facts->Compressed = true;
     }
 }
 
@@ -184,6 +186,12 @@ bool DecodeSystemUse(const uint8_t *bytes, size_t length, TRockRidgeFacts *facts
         at += size;
     }
     return continued;
+}
+
+bool CanBeCarried(const TRockRidgeFacts &facts) {
+    const uint32_t type = facts.HasMode ? facts.Mode & ModeTypeMask : 0;
+    return !facts.Compressed &&
+           (type == 0 || type == ModeDirectory || type == ModeFile || type == ModeLink);
 }
 
 std::u16string RockRidgeName(const std::string &bytes) {

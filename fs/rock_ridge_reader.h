@@ -23,7 +23,8 @@ struct TRockRidgeFacts {
     bool HasChildLink = false;
     uint32_t ChildSector = 0;
     bool Relocated = false;
-    bool RockRidge = false; // any Rock Ridge entry, or ER
+    bool RockRidge = false;  // any Rock Ridge entry, or ER
+    bool Compressed = false; // ZF: the extent holds the data compressed (zisofs)
 
     // The decoding state that runs on into the next entry or continuation area.
     bool NameOpen = false;     // the last NM continues
@@ -59,6 +60,10 @@ bool SuspIndicated(const uint8_t *systemUse, size_t length, size_t *skip);
 // true with *next set when a CE names a further area; an entry that does not fit its area ends
 // the decoding, keeping what came before it.
 bool DecodeSystemUse(const uint8_t *bytes, size_t length, TRockRidgeFacts *facts, TSuspArea *next);
+
+// Whether a new session can record the entry as these facts describe it: a folder, file or
+// symbolic link whose data is stored as it is read.
+bool CanBeCarried(const TRockRidgeFacts &facts);
 
 // The recorded name bytes as a name: UTF-8, a byte that is not part of valid UTF-8 taken as
 // the Latin-1 character of that value.

@@ -156,6 +156,9 @@ const TNodesCase NodesCases[] = {
                  With(FileRecord("BROKEN.TXT;1", 54, 1), std::string("NM\xC8\1xx") + PX(0100600)),
                  With(FileRecord("SLASH.;1", 55, 1), NM("a/b")),
                  With(FileRecord("DOT.;1", 56, 1), NM("", 2)),
+                 With(FileRecord("FIFO.;1", 0, 0), NM("fifo") + PX(0010644)),
+                 With(FileRecord("ZIPPED.;1", 57, 1),
+                      NM("zipped") + Entry("ZF", std::string(12, '\0'))),
                  With(DirRecord("A", Root + 1), NM("a"))});
          b.Put(45, 0, CE(45, 0, 28));
          b.Directory(
@@ -163,7 +166,8 @@ const TNodesCase NodesCases[] = {
              {With(FileRecord("UP", 0, 0), CL(Root)), With(FileRecord("PAST", 0, 0), CL(9000))});
      },
      {"/BROKEN.TXT 444 1@54", "/a/ 555"},
-     {"\\LOOP.;1", "\\FAR.;1", "\\OUT.;1", "\\open", "\\a/b", "\\?", "\\a\\UP\\", "\\a\\PAST\\"}},
+     {"\\LOOP.;1", "\\FAR.;1", "\\OUT.;1", "\\open", "\\a/b", "\\?", "\\fifo", "\\zipped",
+      "\\a\\UP\\", "\\a\\PAST\\"}},
     {"RelocatedFolderThatNothingLeadsTo",
      [](TIsoBuilder &b) {
          RockRidgeRoot(b, {With(DirRecord("RR_MOVED", Root + 1), NM("rr_moved"))});
