@@ -68,14 +68,31 @@ TNameCoding CodingOf(const TVolumeDescriptor &volume) {
     return volume.Ucs2Names ? TNameCoding::Utf16BigEndian : TNameCoding::SystemCodePage;
 }
 
-// Joliet's identifier keeps the case that the primary one cannot.
+// Whether the primary identifier's character is the ISO 9660 form of the Joliet one.
+bool SameInPrimary(char16_t joliet, char16_t primary) {
+    const bool letterOrDigit = (joliet >= u'a' && joliet <= u'z') ||
+                               (joliet >= u'A' && joliet <= u'Z') ||
+                               (joliet >= u'0' && joliet <= u'9');
+    if (!letterOrDigit)
+        return primary == u'_' || primary == joliet;
+    return primary == (joliet >= u'a' && joliet <= u'z' ? char16_t(joliet - 32) : joliet);
+}
+
+// Joliet's identifier keeps the case that the primary one cannot, and the primary one the
+// characters past Joliet's sixteen: where they agree, the name is both.
 std::u16string VolumeIdOf(const TSessionVolumes &volumes) {
+    const std::u16string primary = FromSystemCodePage(volumes.Primary.VolumeId);
     if (!volumes.HasJoliet)
-        return FromSystemCodePage(volumes.Primary.VolumeId);
+        return primary;
     const std::string &bytes = volumes.Joliet.VolumeId;
     std::u16string id;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         id += char16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]));
+    if (id.empty())
+        return primary;
+    if (primary.size() > id.size() &&
+        std::equal(id.begin(), id.end(), primary.begin(), SameInPrimary))
+        id += primary.substr(id.size());
     return id;
 }
 

@@ -227,8 +227,9 @@ TEST_F(CliAppendKernel, TheKernelMountsTheAppendedSessionWithEveryEarlierEntry) 
     EXPECT_EQ(got, want);
 }
 
-// Our own disc named with --volume-id: an append keeps the name in the primary and the Joliet
-// descriptor, unless it names the disc anew.
+// Our own disc named with --volume-id: an append keeps the name in the primary descriptor (all
+// of it) and the Joliet one (its first sixteen characters as typed), unless it names the disc
+// anew.
 class CliAppendVolumeId : public CliTest {
   protected:
     TCliResult Run(const std::string &args) {
@@ -263,11 +264,13 @@ TEST_F(CliAppendVolumeId, AnAppendKeepsTheDiscsNameUnlessGivenOne) {
     if (!RunCommand("command -v isoinfo", &tool))
         GTEST_SKIP() << "needs isoinfo";
     WriteSourceTree(Dir / "src", {{"a.txt", 3}, {"b.txt", 4}, {"c.txt", 5}});
-    ASSERT_EQ(
-        Run("burn-files --volume-id 'My Photos 2024' " + Quote((Dir / "src/a.txt").string())).Exit,
-        0);
+    ASSERT_EQ(Run("burn-files --volume-id 'My Photos From Summer 2024' " +
+                  Quote((Dir / "src/a.txt").string()))
+                  .Exit,
+              0);
     const auto first = Names(0);
-    EXPECT_EQ(first.second, u"My Photos 2024");
+    EXPECT_EQ(first, std::make_pair(std::string("MY_PHOTOS_FROM_SUMMER_2024"),
+                                    std::u16string(u"My Photos From S")));
 
     ASSERT_EQ(Run("burn-files --append " + Quote((Dir / "src/b.txt").string())).Exit, 0);
     EXPECT_EQ(Names(LastSessionStart(Run("info").Out)), first);
