@@ -10,6 +10,7 @@
 #include "fs/iso9660_records.h"
 #include "fs/iso_layout.h"
 #include "fs/locale_text.h"
+#include "fs/qrxISO9660.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_bridge.h"
 #include "scsi/qrxSCSILib.h"
@@ -66,10 +67,21 @@ bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_
                      "would lose them.";
         return false;
     }
-    std::unique_ptr<TFsNode> root = FsNodesOfTree(Ctx->Tree);
+    // The writer's input is read afresh: the tree cannot hold all that the session records.
+    TSessionNodes earlier;
+    TImportTarget target{Ctx->Tree, Ctx->State, Ctx->WriteBuffer};
+    TPassedOver passed;
+    if (ImportSessionNodes(target, *Dev, used, &earlier, &passed) != TImportOutcome::Imported ||
+        !passed.Paths.empty()) {
+        PassedOver = passed;
+        FilesError = "The files of the disc's session could not all be read: a new session "
+                     "would lose them.";
+        return false;
+    }
+    std::unique_ptr<TFsNode> root = std::move(earlier.Root);
     if (!former.empty())
         start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge);
-    return PrepareTree(arguments, std::move(root), start, std::move(former));
+    return PrepareTree(arguments, std::move(root), start, std::move(former), earlier.VolumeId);
 }
 
 // Where a new session begins: the next writable sector of a disc written in sessions, or on a
@@ -135,7 +147,7 @@ bool TZavBurnerPro::FolderArguments(const std::string &folder,
 // The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
 bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
                                 std::unique_ptr<TFsNode> root, uint32_t start,
-                                std::vector<uint8_t> former) {
+                                std::vector<uint8_t> former, const std::u16string &discVolumeId) {
     PreparedFiles.reset();
     FilesError.clear();
     if (arguments.empty()) {
@@ -153,7 +165,7 @@ bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
         return false;
     TIsoOptions options;
     options.StartSector = start;
-    options.VolumeId = Ctx->VolumeIDWide;
+    options.VolumeId = Ctx->VolumeIDWide.empty() ? discVolumeId : Ctx->VolumeIDWide;
     options.Now = now;
     options.Joliet = Ctx->JolietFileSystem;
     options.Iso1999 = Ctx->ISO9660v1999FS;

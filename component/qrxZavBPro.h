@@ -257,7 +257,9 @@ class TZavBurnerPro {
     bool AppendTree(const std::vector<std::string> &arguments, uint8_t session);
     bool FolderArguments(const std::string &folder, std::vector<std::string> *arguments);
     // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start;
-    // with former (the disc's sector 16) a session that grows the disc in place.
+    // with former (the disc's sector 16) a session that grows the disc in place. The disc's
+    // volume identifier stays unless one is set.
     bool PrepareTree(const std::vector<std::string> &arguments, std::unique_ptr<TFsNode> root,
-                     uint32_t start, std::vector<uint8_t> former = {});
+                     uint32_t start, std::vector<uint8_t> former = {},
+                     const std::u16string &discVolumeId = {});
 };

@@ -1,7 +1,7 @@
 // The directory walk of the session import and its guards against hostile discs.
 #include "fs/directory_walk.h"
 
-#include "fs/qrxTree.h"
+#include "fs/qrxTreeTypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,23 +16,19 @@ constexpr int MaxWalkDepth = MaxPathLength / 2;
 // A record, 34 bytes at least, starts before this byte of its sector.
 constexpr size_t LastRecordStart = 2015;
 
-TFindData Describe(const std::u16string &name, uint32_t attributes, uint64_t size, uint64_t time) {
-    TFindData data{};
-    data.FileAttributes = attributes;
-    data.LastWriteTime = time;
-    data.FileSizeHigh = uint32_t(size >> 32);
-    data.FileSizeLow = uint32_t(size);
-    std::copy_n(name.begin(), std::min(name.size(), std::size(data.FileName) - 1), data.FileName);
-    return data;
+// A record's entries go on through at most this many continuation areas.
+constexpr int MaxContinuations = 32;
+
+// A Rock Ridge name names one entry of a POSIX directory.
+bool IsPosixName(std::u16string_view name) {
+    return !name.empty() && name != u"." && name != u".." &&
+           name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos;
 }
 
 } // namespace
 
-bool TDirectoryWalk::Stopped() const { return Target.Tree.FileCount >= MaxFileEntries; }
-
-void TDirectoryWalk::PassOver(const TDirNode *node, const std::u16string &name, bool named,
-                              bool directory) {
-    std::u16string path = DirectoryPath(Target.Tree, node);
+void TDirectoryWalk::PassOver(size_t dir, const std::u16string &name, bool named, bool directory) {
+    std::u16string path = Sink.PathOf(dir);
     // A name no path can hold is shown, not taken apart.
     for (char16_t unit : name)
         path += unit < 0x20 || unit == u'\\' ? u'?' : unit;
@@ -43,28 +39,70 @@ void TDirectoryWalk::PassOver(const TDirNode *node, const std::u16string &name, 
     PassedOver.Note(path);
 }
 
+bool TDirectoryWalk::DetectRockRidge(uint32_t rootSector) {
+    if (rootSector >= DiscEnd || !Read10(Dev, rootSector, 1, Target.ReadArea))
+        return false;
+    const std::vector<uint8_t> own(Target.ReadArea, Target.ReadArea + IsoSectorSize);
+    TDirectoryRecord dot;
+    const uint8_t *systemUse = nullptr;
+    size_t length = 0, skip = 0;
+    if (!DecodeDirectoryRecord(own.data(), 0, &dot) || !SystemUseOf(dot, 0, &systemUse, &length) ||
+        !SuspIndicated(systemUse, length, &skip))
+        return false;
+    TRockRidgeFacts facts;
+    ReadFacts(dot, 0, &facts);
+    RockRidge = facts.RockRidge;
+    Skip = skip;
+    return RockRidge;
+}
+
+// An area lies within one sector of the disc; each is read once per walk, so entries that
+// lead back to an area met before end there.
+bool TDirectoryWalk::ReadFacts(const TDirectoryRecord &record, size_t skip,
+                               TRockRidgeFacts *facts) {
+    const uint8_t *systemUse = nullptr;
+    size_t length = 0;
+    if (!SystemUseOf(record, skip, &systemUse, &length))
+        return true;
+    TSuspArea area;
+    bool more = DecodeSystemUse(systemUse, length, facts, &area);
+    std::vector<uint8_t> own(IsoSectorSize);
+    for (int hops = 0; more; ++hops) {
+        if (hops == MaxContinuations || area.Sector >= DiscEnd || area.Offset >= IsoSectorSize ||
+            area.Length > IsoSectorSize - area.Offset ||
+            !Areas.insert({area.Sector, area.Offset}).second ||
+            !Read10(Dev, area.Sector, 1, Target.ReadArea))
+            return false;
+        std::memcpy(own.data(), Target.ReadArea, IsoSectorSize);
+        TSuspArea next;
+        more = DecodeSystemUse(own.data() + area.Offset, area.Length, facts, &next);
+        area = next;
+    }
+    return true;
+}
+
 // A directory's sectors follow each other and belong to it alone: a sector that another
 // directory of this walk has taken, or one that holds no record, ends the extent early. With
 // the extent clamped to the disc, each sector is read at most once per walk.
-void TDirectoryWalk::Walk(TDirNode *node, uint32_t sector, uint32_t length, int depth) {
+void TDirectoryWalk::Walk(size_t dir, uint32_t sector, uint32_t length, int depth) {
     const uint64_t count =
         std::max<uint64_t>(1, (uint64_t(length) + IsoSectorSize - 1) / IsoSectorSize);
     const uint64_t end = std::min(uint64_t(sector) + count, DiscEnd);
     std::vector<uint8_t> own(IsoSectorSize);
     TPendingFile pending;
     if (end < uint64_t(sector) + count)
-        PassOver(node);
+        PassOver(dir);
     for (uint64_t lba = sector; lba < end; ++lba) {
         if (Stopped()) {
-            PassOver(node);
+            PassOver(dir);
             break;
         }
         if (!Taken.Add(uint32_t(lba))) {
-            PassOver(node);
+            PassOver(dir);
             break;
         }
         if (!Read10(Dev, uint32_t(lba), 1, Target.ReadArea)) {
-            PassOver(node);
+            PassOver(dir);
             continue;
         }
         std::memcpy(own.data(), Target.ReadArea, IsoSectorSize);
@@ -72,16 +110,16 @@ void TDirectoryWalk::Walk(TDirNode *node, uint32_t sector, uint32_t length, int 
         const bool first = lba == sector;
         if (!first && !DecodeDirectoryRecord(own.data(), 0, &probe)) {
             if (own[0] != 0)
-                PassOver(node);
+                PassOver(dir);
             break;
         }
-        WalkSector(node, own.data(), first, depth, pending);
+        WalkSector(dir, own.data(), first, depth, pending);
     }
-    Flush(node, pending);
+    Flush(dir, pending);
 }
 
 // The first sector starts with the directory itself and its parent.
-void TDirectoryWalk::WalkSector(TDirNode *node, const uint8_t *sector, bool first, int depth,
+void TDirectoryWalk::WalkSector(size_t dir, const uint8_t *sector, bool first, int depth,
                                 TPendingFile &pending) {
     int skip = first ? 2 : 0;
     TDirectoryRecord record;
@@ -89,72 +127,108 @@ void TDirectoryWalk::WalkSector(TDirNode *node, const uint8_t *sector, bool firs
         // A zero length byte ends the records; any other refused record cuts them short.
         if (!DecodeDirectoryRecord(sector, pos, &record)) {
             if (sector[pos] != 0)
-                PassOver(node);
+                PassOver(dir);
             return;
         }
         if (skip > 0) {
             --skip;
         } else if (Stopped()) {
-            PassOver(node, DecodeName(record, Coding), true,
+            PassOver(dir, DecodeName(record, Coding), true,
                      (record.Flags & RecordFlagDirectory) != 0);
             return;
         } else {
-            Take(node, record, depth, pending);
+            Take(dir, record, depth, pending);
         }
     }
 }
 
-void TDirectoryWalk::Take(TDirNode *node, const TDirectoryRecord &record, int depth,
+// With Rock Ridge, a record's NM names it, a CL record stands for a directory relocated out of
+// a hierarchy too deep for ISO 9660, and that directory itself (RE) is reached through it. An
+// entry that a new session could not record as it is (a device, a compressed file) is passed
+// over rather than changed.
+void TDirectoryWalk::Take(size_t dir, const TDirectoryRecord &record, int depth,
                           TPendingFile &pending) {
-    std::u16string name = DecodeName(record, Coding);
-    const bool directory = (record.Flags & RecordFlagDirectory) != 0;
-    if (directory || !IsImportableName(name))
-        Flush(node, pending);
-    if (!IsImportableName(name)) {
-        PassOver(node, name, true, directory);
+    TPendingFile next{true, DecodeName(record, Coding), {}, {}};
+    const bool read = !RockRidge || ReadFacts(record, Skip, &next.Facts);
+    const TRockRidgeFacts &facts = next.Facts;
+    const bool directory = (record.Flags & RecordFlagDirectory) != 0 || facts.HasChildLink;
+    std::u16string name = facts.HasName ? RockRidgeName(facts.Name) : next.Key;
+    const bool named = facts.HasName ? IsPosixName(name) : IsImportableName(next.Key);
+    const bool valid = read && !facts.NameOpen && CanBeCarried(facts) && named;
+    if (directory || !valid)
+        Flush(dir, pending);
+    if (!valid) {
+        PassOver(dir, name, true, directory);
         return;
     }
-    if (directory)
-        EnterDirectory(node, record, name, depth);
+    if ((record.Flags & RecordFlagDirectory) != 0 && facts.Relocated) {
+        Moved.push_back({dir, name, record.Extent});
+        return;
+    }
+    next.Entry = {std::move(name),
+                  directory,
+                  record.Extent,
+                  0,
+                  RecordingFileTime(record.Date),
+                  RockRidge ? &facts : nullptr};
+    if (facts.HasChildLink)
+        EnterMoved(dir, next.Entry, facts.ChildSector, depth);
+    else if (directory)
+        EnterDirectory(dir, next.Entry, record.DataLength, depth);
     else
-        AddFileExtent(node, record, std::move(name), pending);
+        AddFileExtent(dir, record, std::move(next), pending);
 }
 
-void TDirectoryWalk::AddFileExtent(TDirNode *node, const TDirectoryRecord &record,
-                                   std::u16string name, TPendingFile &pending) {
-    if (pending.Active && pending.Name != name)
-        Flush(node, pending);
+void TDirectoryWalk::AddFileExtent(size_t dir, const TDirectoryRecord &record, TPendingFile next,
+                                   TPendingFile &pending) {
+    if (pending.Active && pending.Key != next.Key)
+        Flush(dir, pending);
     if (!pending.Active)
-        pending = {true, std::move(name), record.Extent, 0, RecordingFileTime(record.Date)};
-    pending.Size += record.DataLength;
+        pending = std::move(next);
+    pending.Entry.Size += record.DataLength;
     if ((record.Flags & RecordFlagMultiExtent) == 0)
-        Flush(node, pending);
+        Flush(dir, pending);
 }
 
-void TDirectoryWalk::Flush(TDirNode *node, TPendingFile &pending) {
+void TDirectoryWalk::Flush(size_t dir, TPendingFile &pending) {
     if (!pending.Active)
         return;
     pending.Active = false;
-    if (AddEntry(Target.Tree, node,
-                 Describe(pending.Name, FileAttributeNormal, pending.Size, pending.Time),
-                 pending.Start) == nullptr)
-        PassOver(node, pending.Name, true);
+    pending.Entry.RockRidge = RockRidge ? &pending.Facts : nullptr;
+    if (!Sink.AddFile(dir, pending.Entry))
+        PassOver(dir, pending.Entry.Name, true);
 }
 
 // A directory whose first sector this walk has taken already is a cycle back into the
 // current path, or a second name for a directory read before: it is neither added nor walked
-// again. So is one whose name the tree would refuse, or that a file of the directory holds.
-void TDirectoryWalk::EnterDirectory(TDirNode *node, const TDirectoryRecord &record,
-                                    const std::u16string &name, int depth) {
-    const TFileEntry *same = FindEntry(node, name.c_str());
-    TDirNode *child = nullptr;
-    if (depth < MaxWalkDepth && name.size() <= MaxLongNameLength &&
-        !Taken.Contains(record.Extent) && (same == nullptr || same->SubDir != nullptr))
-        child =
-            AddDirectory(Target.Tree, node,
-                         Describe(name, FileAttributeDirectory, 0, RecordingFileTime(record.Date)));
-    if (child != nullptr)
-        Walk(child, record.Extent, record.DataLength, depth + 1);
+// again. So is one that the sink refuses.
+void TDirectoryWalk::EnterDirectory(size_t dir, const TWalkEntry &entry, uint32_t length,
+                                    int depth) {
+    size_t child = TWalkSink::Refused;
+    if (depth < MaxWalkDepth && !Taken.Contains(entry.Start))
+        child = Sink.AddDirectory(dir, entry);
+    if (child != TWalkSink::Refused)
+        Walk(child, entry.Start, length, depth + 1);
     else
-        PassOver(node, name, true, true);
+        PassOver(dir, entry.Name, true, true);
+}
+
+// The relocated directory's length is that of its own "." record.
+void TDirectoryWalk::EnterMoved(size_t dir, TWalkEntry entry, uint32_t sector, int depth) {
+    TDirectoryRecord dot;
+    if (sector >= DiscEnd || Taken.Contains(sector) || !Read10(Dev, sector, 1, Target.ReadArea) ||
+        !DecodeDirectoryRecord(Target.ReadArea, 0, &dot)) {
+        PassOver(dir, entry.Name, true, true);
+        return;
+    }
+    entry.Start = sector;
+    EnterDirectory(dir, entry, dot.DataLength, depth);
+}
+
+void TDirectoryWalk::SettleRelocated() {
+    for (const TMoved &moved : Moved)
+        if (!Taken.Contains(moved.Sector))
+            PassOver(moved.Dir, moved.Name, true, true);
+    for (const TMoved &moved : Moved)
+        Sink.DropIfEmpty(moved.Dir);
 }

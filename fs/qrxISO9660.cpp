@@ -2,7 +2,9 @@
 #include "fs/qrxISO9660.h"
 
 #include "fs/directory_walk.h"
+#include "fs/locale_text.h"
 #include "fs/qrxTree.h"
+#include "fs/walk_sinks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,10 +23,20 @@ uint64_t DiscEndOf(TSCSIDevice &dev) {
     return uint64_t(dev.TrackInfo.TrackStart) + dev.TrackInfo.TrackSize;
 }
 
-// The first supplementary descriptor of the sixteen, else the first primary one.
-bool FindVolume(TImportTarget &target, TSCSIDevice &dev, uint32_t trackStart,
-                TVolumeDescriptor *chosen) {
-    bool found = false;
+// The descriptors among the sixteen: the first supplementary one (else the first primary one)
+// is the hierarchy the tree shows.
+struct TSessionVolumes {
+    bool HasChosen = false;
+    TVolumeDescriptor Chosen;
+    bool HasPrimary = false;
+    TVolumeDescriptor Primary;
+    bool HasJoliet = false;
+    TVolumeDescriptor Joliet;
+};
+
+bool FindVolumes(TImportTarget &target, TSCSIDevice &dev, uint32_t trackStart,
+                 TSessionVolumes *found) {
+    bool supplementary = false;
     for (uint32_t i = 0; i < DescriptorSectors; ++i) {
         const uint64_t lba = uint64_t(trackStart) + FirstDescriptorSector + i;
         if (lba > UINT32_MAX || !Read10(dev, uint32_t(lba), 1, target.ReadArea))
@@ -32,16 +44,56 @@ bool FindVolume(TImportTarget &target, TSCSIDevice &dev, uint32_t trackStart,
         TVolumeDescriptor d;
         if (!DecodeVolumeDescriptor(target.ReadArea, &d))
             continue;
-        if (d.Type == SupplementaryVolumeDescriptor) {
-            *chosen = d;
-            return true;
+        if (d.Type == SupplementaryVolumeDescriptor && !supplementary) {
+            found->Chosen = d;
+            found->HasChosen = supplementary = true;
         }
-        if (d.Type == PrimaryVolumeDescriptor && !found) {
-            *chosen = d;
-            found = true;
+        if (d.Type == SupplementaryVolumeDescriptor && d.Ucs2Names && !found->HasJoliet) {
+            found->Joliet = d;
+            found->HasJoliet = true;
+        }
+        if (d.Type == PrimaryVolumeDescriptor && !found->HasPrimary) {
+            found->Primary = d;
+            found->HasPrimary = true;
+            if (!supplementary) {
+                found->Chosen = d;
+                found->HasChosen = true;
+            }
         }
     }
-    return found;
+    return found->HasChosen;
+}
+
+TNameCoding CodingOf(const TVolumeDescriptor &volume) {
+    return volume.Ucs2Names ? TNameCoding::Utf16BigEndian : TNameCoding::SystemCodePage;
+}
+
+// Whether the primary identifier's character is the ISO 9660 form of the Joliet one.
+bool SameInPrimary(char16_t joliet, char16_t primary) {
+    const bool letterOrDigit = (joliet >= u'a' && joliet <= u'z') ||
+                               (joliet >= u'A' && joliet <= u'Z') ||
+                               (joliet >= u'0' && joliet <= u'9');
+    if (!letterOrDigit)
+        return primary == u'_' || primary == joliet;
+    return primary == (joliet >= u'a' && joliet <= u'z' ? char16_t(joliet - 32) : joliet);
+}
+
+// Joliet's identifier keeps the case that the primary one cannot, and the primary one the
+// characters past Joliet's sixteen: where they agree, the name is both.
+std::u16string VolumeIdOf(const TSessionVolumes &volumes) {
+    const std::u16string primary = FromSystemCodePage(volumes.Primary.VolumeId);
+    if (!volumes.HasJoliet)
+        return primary;
+    const std::string &bytes = volumes.Joliet.VolumeId;
+    std::u16string id;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        id += char16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]));
+    if (id.empty())
+        return primary;
+    if (primary.size() > id.size() &&
+        std::equal(id.begin(), id.end(), primary.begin(), SameInPrimary))
+        id += primary.substr(id.size());
+    return id;
 }
 
 TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
@@ -52,14 +104,46 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16
     if (!ReadSessionTrackInformation(dev, session))
         return TImportOutcome::NoSession;
     const TTrackInfo track = dev.TrackInfo;
-    TVolumeDescriptor volume;
-    if (!FindVolume(target, dev, track.TrackStart, &volume))
+    TSessionVolumes volumes;
+    if (!FindVolumes(target, dev, track.TrackStart, &volumes))
         return TImportOutcome::NoFileSystem;
-    const TNameCoding coding =
-        volume.Ucs2Names ? TNameCoding::Utf16BigEndian : TNameCoding::SystemCodePage;
+    const TVolumeDescriptor &volume = volumes.Chosen;
     const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
-    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, coding, end,
+    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, CodingOf(volume), end,
                     passedOver);
+    return TImportOutcome::Imported;
+}
+
+// The primary hierarchy holds the Rock Ridge entries; without them the walk reads the
+// hierarchy that the tree shows.
+TImportOutcome ReadSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
+                                TSessionNodes *out, TPassedOver &passedOver) {
+    const uint64_t discEnd = DiscEndOf(dev);
+    if (!ReadSessionTrackInformation(dev, session))
+        return TImportOutcome::NoSession;
+    const TTrackInfo track = dev.TrackInfo;
+    TSessionVolumes volumes;
+    if (!FindVolumes(target, dev, track.TrackStart, &volumes))
+        return TImportOutcome::NoFileSystem;
+    const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
+    out->Root = std::make_unique<TFsNode>();
+    out->Root->Kind = TFsKind::Directory;
+    out->Root->Mode = 0755;
+    out->VolumeId = VolumeIdOf(volumes);
+    TNodeSink sink(*out->Root);
+    if (volumes.HasPrimary) {
+        const TVolumeDescriptor &primary = volumes.Primary;
+        TDirectoryWalk walk(target, sink, dev, TNameCoding::SystemCodePage, end, passedOver);
+        out->RockRidge = walk.DetectRockRidge(primary.RootExtent);
+        if (out->RockRidge) {
+            walk.Walk(0, primary.RootExtent, primary.RootLength, 0);
+            walk.SettleRelocated();
+            return TImportOutcome::Imported;
+        }
+    }
+    const TVolumeDescriptor &volume = volumes.Chosen;
+    TDirectoryWalk(target, sink, dev, CodingOf(volume), end, passedOver)
+        .Walk(0, volume.RootExtent, volume.RootLength, 0);
     return TImportOutcome::Imported;
 }
 
@@ -81,10 +165,23 @@ uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
     return chosen;
 }
 
+TImportOutcome ImportSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
+                                  TSessionNodes *out, TPassedOver *passedOver) {
+    target.State = ImportStateRunning;
+    TPassedOver ignored;
+    const uint16_t chosen = session != 0 ? session : GetSessionCount(dev);
+    const TImportOutcome outcome =
+        ReadSessionNodes(target, dev, chosen, out, passedOver != nullptr ? *passedOver : ignored);
+    target.State = ImportStateIdle;
+    return outcome;
+}
+
 void ImportDirectory(TImportTarget &target, TSCSIDevice &dev, TDirNode *node, uint32_t sector,
                      uint32_t length, TNameCoding coding, uint64_t discEnd,
                      TPassedOver *passedOver) {
     TPassedOver ignored;
-    TDirectoryWalk(target, dev, coding, discEnd, passedOver != nullptr ? *passedOver : ignored)
-        .Walk(node, sector, length, 0);
+    TTreeSink sink(target.Tree, node);
+    TDirectoryWalk(target, sink, dev, coding, discEnd,
+                   passedOver != nullptr ? *passedOver : ignored)
+        .Walk(0, sector, length, 0);
 }

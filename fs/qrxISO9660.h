@@ -1,12 +1,15 @@
 // Session import: reads the ISO 9660 directory hierarchy of one session on the disc in the
-// current drive into the imported directory tree. It runs on the caller's thread.
+// current drive into the imported directory tree, or, for an append, into the writer's input.
+// It runs on the caller's thread.
 #pragma once
+#include "fs/fs_node.h"
 #include "fs/import_target.h"
 #include "fs/iso9660_records.h"
 #include "fs/qrxTreeTypes.h"
 #include "scsi/qrxSCSILib.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The state codes the import passes through (the burn context's " IMPORTING SESSION " and
@@ -27,6 +30,23 @@ enum class TImportOutcome {
 uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                       const std::u16string &path, TImportOutcome *outcome = nullptr,
                       TPassedOver *passedOver = nullptr);
+
+// An earlier session as the writer's input of an append.
+struct TSessionNodes {
+    std::unique_ptr<TFsNode> Root;
+    // Joliet's volume identifier when the session has Joliet (it keeps the case), else the
+    // primary one.
+    std::u16string VolumeId;
+    bool RockRidge = false; // the names and attributes came from Rock Ridge
+};
+
+// Reads the session (0: the last one that is not empty) as the writer's input: from the
+// primary hierarchy with everything its Rock Ridge entries record when its root announces
+// them (relocated directories put back in place), else from the hierarchy ImportVolume reads,
+// with ISO 9660 names taken without their version. The walk's guards are those of
+// ImportVolume, and it notes what they pass over in the same way.
+TImportOutcome ImportSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
+                                  TSessionNodes *out, TPassedOver *passedOver = nullptr);
 
 // Reads one directory extent into the node and walks its subdirectories, depth first in disc
 // order. `discEnd` is the first sector past the disc; nothing at or beyond it is read.

@@ -1,44 +1,9 @@
-// The imported tree turned into writer input, and the new files merged into it.
+// The entries of an earlier session and the new files merged into them.
 #include "fs/tree_bridge.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace {
-
-int64_t UtcOfLocal(const TSystemTime &t) {
-    std::tm fields{};
-    fields.tm_year = t.Year - 1900;
-    fields.tm_mon = t.Month - 1;
-    fields.tm_mday = t.Day;
-    fields.tm_hour = t.Hour;
-    fields.tm_min = t.Minute;
-    fields.tm_sec = t.Second;
-    fields.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&fields);
-    return moment == std::time_t(-1) ? 0 : int64_t(moment);
-}
-
-void AddEntries(TFsNode &into, const TDirNode &dir) {
-    for (const TFileEntry *e = dir.FirstEntry; e; e = e->Next) {
-        auto node = std::make_unique<TFsNode>();
-        node->Name = std::u16string(e->LongName, e->LongNameLength);
-        node->Modified = UtcOfLocal(e->Modified);
-        if (e->SubDir) {
-            node->Kind = TFsKind::Directory;
-            node->Mode = 0555;
-            AddEntries(*node, *e->SubDir);
-        } else {
-            node->Kind = TFsKind::File;
-            node->Mode = 0444;
-            node->Size = e->Size;
-            // An empty file has no sector; it is still an entry of the earlier session.
-            node->OnDisc = true;
-            node->DiscSector = e->StartSector;
-        }
-        into.Children.push_back(std::move(node));
-    }
-}
 
 char16_t Folded(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 
@@ -59,15 +24,6 @@ uint32_t OnDiscEnd(const TFsNode &root) {
             end = std::max<uint64_t>(end, child->DiscSector + (child->Size + 2047) / 2048);
     }
     return uint32_t(std::min<uint64_t>(end, UINT32_MAX));
-}
-
-std::unique_ptr<TFsNode> FsNodesOfTree(const TImportedTree &tree) {
-    auto root = std::make_unique<TFsNode>();
-    root->Kind = TFsKind::Directory;
-    root->Mode = 0755;
-    if (tree.Root)
-        AddEntries(*root, *tree.Root);
-    return root;
 }
 
 bool MergeNodes(TFsNode &into, TFsNode &from, bool replace, const std::string &path,

@@ -7,10 +7,6 @@
 #include <memory>
 #include <string>
 
-// The imported tree as writer input: files that lie on the disc (never read again) and the
-// folders that hold them, which the new session records afresh.
-std::unique_ptr<TFsNode> FsNodesOfTree(const TImportedTree &tree);
-
 // The first sector past the data of every file that lies on the disc; 0 for none.
 uint32_t OnDiscEnd(const TFsNode &root);
 

@@ -1,6 +1,7 @@
 // libFuzzer target: the session import over a whole disc image given as bytes, served by the
 // virtual recorder as a pressed DVD. On any image the import must end without a fault of
-// memory or arithmetic, leave a tree that holds together, and add nothing when it runs again.
+// memory or arithmetic, leave a tree that holds together, and add nothing when it runs again;
+// the append's reading of the session as writer input must end as well.
 #include "fs/qrxISO9660.h"
 #include "fs/qrxTree.h"
 #include "scsi/qrxSCSILib.h"
@@ -85,5 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         !HoldsTogether(tree))
         __builtin_trap();
     FreeTree(tree);
+    // The append's reading of the same session, Rock Ridge and its continuation areas included.
+    TSessionNodes nodes;
+    ImportSessionNodes(target, *dev, 0, &nodes);
+    if (state != ImportStateIdle)
+        __builtin_trap();
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of the session-import fuzz target into DIR: small images that
-# genisoimage and xorriso make of a few source trees (Joliet and primary names, Rock Ridge,
-# deep nesting, long names, a directory of several sectors).
+# genisoimage and xorriso make of a few source trees (Joliet and primary names, Rock Ridge with
+# symbolic links and relocated deep folders, deep nesting, long names, a directory of several
+# sectors).
 #
 #   tests/fuzz/make-iso-seeds.sh DIR
 set -euo pipefail
@@ -28,3 +29,6 @@ genisoimage -quiet -no-pad -J -D -o "$out/genisoimage-deep.iso" "$src/deep" 2>/d
 genisoimage -quiet -no-pad -J -o "$out/genisoimage-many.iso" "$src/many" 2>/dev/null
 xorriso -as mkisofs -no-pad -J -R -o "$out/xorriso-rockridge.iso" "$src/plain" 2>/dev/null
 xorriso -as mkisofs -no-pad -J -joliet-long -o "$out/xorriso-long.iso" "$src/long" 2>/dev/null
+ln -s a.txt "$src/plain/link"
+genisoimage -quiet -no-pad -R -o "$out/genisoimage-rockridge-deep.iso" "$src/deep" 2>/dev/null
+genisoimage -quiet -no-pad -R -J -o "$out/genisoimage-rockridge-links.iso" "$src/plain" 2>/dev/null

@@ -17,7 +17,8 @@ void PutBoth32(uint8_t *p, uint32_t v) {
 }
 
 std::vector<uint8_t> Encode(const TRawRecord &r) {
-    const size_t natural = (33 + r.Id.size() + 1) & ~size_t(1);
+    const size_t padded = 33 + r.Id.size() + (r.Id.size() % 2 == 0 ? 1 : 0);
+    const size_t natural = (padded + r.SystemUse.size() + 1) & ~size_t(1);
     const size_t length = r.LengthByte >= 0 ? size_t(r.LengthByte) : natural;
     std::vector<uint8_t> bytes(std::max(natural, length), 0);
     bytes[0] = uint8_t(length);
@@ -28,6 +29,7 @@ std::vector<uint8_t> Encode(const TRawRecord &r) {
     bytes[28] = bytes[31] = 1; // volume sequence number
     bytes[32] = uint8_t(r.IdLengthByte >= 0 ? r.IdLengthByte : int(r.Id.size()));
     std::memcpy(&bytes[33], r.Id.data(), r.Id.size());
+    std::memcpy(&bytes[padded], r.SystemUse.data(), r.SystemUse.size());
     return bytes;
 }
 
@@ -81,11 +83,17 @@ size_t TIsoBuilder::Records(uint32_t lba, const std::vector<TRawRecord> &records
 }
 
 size_t TIsoBuilder::Directory(uint32_t lba, uint32_t parent, const std::vector<TRawRecord> &records,
-                              uint32_t length) {
+                              uint32_t length, const std::string &ownSystemUse) {
     std::vector<TRawRecord> all{DirRecord(std::string(1, '\0'), lba, length),
                                 DirRecord(std::string(1, '\1'), parent)};
+    all[0].SystemUse = ownSystemUse;
     all.insert(all.end(), records.begin(), records.end());
     return Records(lba, all, 0);
+}
+
+void TIsoBuilder::Put(uint32_t lba, size_t offset, const std::string &bytes) {
+    Image.at(size_t(lba) * 2048 + offset + bytes.size() - 1); // throws when it runs past
+    std::memcpy(&Image.at(size_t(lba) * 2048 + offset), bytes.data(), bytes.size());
 }
 
 void TIsoBuilder::Save(const std::filesystem::path &path) const {

@@ -15,6 +15,7 @@ struct TRawRecord {
     std::array<uint8_t, 6> Date = {121, 3, 4, 5, 6, 7}; // 2021-03-04 05:06:07
     int LengthByte = -1;                                // -1: the record's true length
     int IdLengthByte = -1;                              // -1: the identifier's true length
+    std::string SystemUse; // after the identifier and its padding byte (SUSP entries)
 };
 
 TRawRecord FileRecord(const std::string &id, uint32_t extent, uint32_t size);
@@ -32,9 +33,12 @@ class TIsoBuilder {
     // The records one after another from the offset of the sector on; returns the offset
     // after the last one.
     size_t Records(uint32_t lba, const std::vector<TRawRecord> &records, size_t offset = 0);
-    // A directory's first sector: its own record and its parent's, then the records.
+    // A directory's first sector: its own record (with that system use) and its parent's,
+    // then the records.
     size_t Directory(uint32_t lba, uint32_t parent, const std::vector<TRawRecord> &records,
-                     uint32_t length = 2048);
+                     uint32_t length = 2048, const std::string &ownSystemUse = {});
+    // Bytes put at that sector and offset (a continuation area, say).
+    void Put(uint32_t lba, size_t offset, const std::string &bytes);
 
     const std::vector<uint8_t> &Bytes() const { return Image; }
     void Save(const std::filesystem::path &path) const;
