@@ -57,6 +57,11 @@ bool PrepareDataDisc(TZavBurnerPro &burner, const TFilesSettings &s) {
     progress.Finish();
     if (!ok)
         std::cerr << "plivanto-cli: " << burner.GetFilesError() << '\n';
+    // The session to add to instead is an earlier one, which --session names.
+    const uint16_t damaged = burner.GetImportedSession();
+    if (!ok && s.Append && burner.GetDamagedFiles().Count > 0 && damaged > 1)
+        std::cerr << "plivanto-cli: to add to session " << damaged - 1
+                  << ", give --append --session " << damaged - 1 << '\n';
     return ok;
 }
 

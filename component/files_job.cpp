@@ -24,6 +24,22 @@ namespace {
 
 std::string Utf8(const std::string &systemText) { return NameText(FromSystemCodePage(systemText)); }
 
+// Why a session whose files' data the disc did not all record takes no further session.
+std::string DamagedSessionText(uint16_t session, const TDamagedFiles &damaged) {
+    const uint32_t more = damaged.Count - 1;
+    std::string text = "Session " + std::to_string(session) +
+                       " of the disc was not completely written: the data of " +
+                       NameText(damaged.Paths.front());
+    if (more > 0)
+        text += " and of " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+    text += std::string(" is not all on the disc, so a session added to it would hold ") +
+            (more > 0 ? "damaged files." : "a damaged file.");
+    if (session > 1)
+        return text + " Add to session " + std::to_string(session - 1) +
+               ", the one before it, instead.";
+    return text + " The disc holds no earlier session to add to.";
+}
+
 std::vector<std::string> Utf8Arguments(const std::vector<std::string> &paths) {
     std::vector<std::string> arguments;
     for (const std::string &p : paths)
@@ -63,6 +79,10 @@ bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_
     if (used == 0 || ImportOutcome != TImportOutcome::Imported || !PassedOver.Paths.empty()) {
         FilesError = "The files of the disc's session could not all be read: a new session "
                      "would lose them.";
+        return false;
+    }
+    if (DamagedFiles.Count > 0) {
+        FilesError = DamagedSessionText(used, DamagedFiles);
         return false;
     }
     std::unique_ptr<TFsNode> root = FsNodesOfTree(Ctx->Tree);

@@ -114,7 +114,8 @@ class TZavBurnerPro {
     // imported, and the new paths are merged into its folders (a name taken already is
     // replaced when ReplaceFile is set, refused otherwise). On a disc written in sessions the
     // new session starts at its next writable sector; a rewritable disc's one session grows in
-    // place. Either way the new directories list both.
+    // place. Either way the new directories list both. A session whose
+    // files' data the disc did not all record is refused, naming them.
     bool PrepareAppend(const std::vector<std::string> &paths, uint8_t session);
     // As PrepareFiles with every entry of the folder: its contents make the disc's root.
     bool PrepareFolderContents(const std::string &folder);
@@ -191,6 +192,10 @@ class TZavBurnerPro {
     TImportOutcome GetImportOutcome() const { return ImportOutcome; }
     // What the last ImportSession could not read or take into the tree.
     const TPassedOver &GetPassedOver() const { return PassedOver; }
+    // The files the last ImportSession took whose data the disc did not all record there.
+    const TDamagedFiles &GetDamagedFiles() const { return DamagedFiles; }
+    // The session number the last ImportSession used (0 when it refused to run).
+    uint16_t GetImportedSession() const { return ImportedSession; }
     // Empties the imported tree (a root alone). False, with nothing changed, while a job runs.
     bool ResetImportedTree();
     void Abort();
@@ -246,6 +251,8 @@ class TZavBurnerPro {
     std::unique_ptr<TMessageQueue> Window;
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
     TPassedOver PassedOver;
+    TDamagedFiles DamagedFiles;
+    uint16_t ImportedSession = 0;
     std::shared_ptr<TFilesSource> PreparedFiles;
     std::shared_ptr<const TFilesPlan> BurnedFiles; // for the read-back after the burn
     std::string FilesError;

@@ -32,6 +32,11 @@ bool TDirectoryWalk::Stopped() const { return Target.Tree.FileCount >= MaxFileEn
 
 void TDirectoryWalk::PassOver(const TDirNode *node, const std::u16string &name, bool named,
                               bool directory) {
+    PassedOver.Note(PathOf(node, name, named, directory));
+}
+
+std::u16string TDirectoryWalk::PathOf(const TDirNode *node, const std::u16string &name, bool named,
+                                      bool directory) const {
     std::u16string path = DirectoryPath(Target.Tree, node);
     // A name no path can hold is shown, not taken apart.
     for (char16_t unit : name)
@@ -40,16 +45,16 @@ void TDirectoryWalk::PassOver(const TDirNode *node, const std::u16string &name, 
         path += u'?';
     if (directory)
         path += u'\\';
-    PassedOver.Note(path);
+    return path;
 }
 
 // A directory's sectors follow each other and belong to it alone: a sector that another
 // directory of this walk has taken, or one that holds no record, ends the extent early. With
-// the extent clamped to the disc, each sector is read at most once per walk.
+// the extent clamped to the session's area, each sector is read at most once per walk.
 void TDirectoryWalk::Walk(TDirNode *node, uint32_t sector, uint32_t length, int depth) {
     const uint64_t count =
         std::max<uint64_t>(1, (uint64_t(length) + IsoSectorSize - 1) / IsoSectorSize);
-    const uint64_t end = std::min(uint64_t(sector) + count, DiscEnd);
+    const uint64_t end = std::min(uint64_t(sector) + count, Area.RunEnd(sector));
     std::vector<uint8_t> own(IsoSectorSize);
     TPendingFile pending;
     if (end < uint64_t(sector) + count)
@@ -139,6 +144,8 @@ void TDirectoryWalk::Flush(TDirNode *node, TPendingFile &pending) {
                  Describe(pending.Name, FileAttributeNormal, pending.Size, pending.Time),
                  pending.Start) == nullptr)
         PassOver(node, pending.Name, true);
+    else if (!Area.Holds(pending.Start, (pending.Size + IsoSectorSize - 1) / IsoSectorSize))
+        Damaged.Note(PathOf(node, pending.Name, true, false));
 }
 
 // A directory whose first sector this walk has taken already is a cycle back into the

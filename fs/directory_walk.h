@@ -4,15 +4,18 @@
 #include "fs/import_target.h"
 #include "fs/iso9660_records.h"
 #include "fs/sector_runs.h"
+#include "fs/session_areas.h"
 #include "scsi/qrxSCSILib.h"
 
 #include <string>
 
 class TDirectoryWalk {
   public:
-    TDirectoryWalk(TImportTarget &target, TSCSIDevice &dev, TNameCoding coding, uint64_t discEnd,
-                   TPassedOver &passedOver)
-        : Target(target), Dev(dev), Coding(coding), DiscEnd(discEnd), PassedOver(passedOver) {}
+    // Directories are read, and files' data taken to lie, inside `area` alone.
+    TDirectoryWalk(TImportTarget &target, TSCSIDevice &dev, TNameCoding coding,
+                   const TFileArea &area, TPassedOver &passedOver, TDamagedFiles &damaged)
+        : Target(target), Dev(dev), Coding(coding), Area(area), PassedOver(passedOver),
+          Damaged(damaged) {}
 
     // Reads the extent into the node, and each subdirectory at once when its record comes.
     void Walk(TDirNode *node, uint32_t sector, uint32_t length, int depth);
@@ -42,11 +45,14 @@ class TDirectoryWalk {
     // in a backslash.
     void PassOver(const TDirNode *node, const std::u16string &name = {}, bool named = false,
                   bool directory = false);
+    std::u16string PathOf(const TDirNode *node, const std::u16string &name, bool named,
+                          bool directory) const;
 
     TImportTarget &Target;
     TSCSIDevice &Dev;
     TNameCoding Coding;
-    uint64_t DiscEnd;
+    const TFileArea &Area;
     TPassedOver &PassedOver;
+    TDamagedFiles &Damaged;
     TSectorRuns Taken; // every sector this walk has read or tried to read
 };

@@ -45,8 +45,9 @@ bool FindVolume(TImportTarget &target, TSCSIDevice &dev, uint32_t trackStart,
 }
 
 TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
-                                 TDirNode *node, TPassedOver *passedOver) {
+                                 TDirNode *node, TPassedOver &passedOver, TDamagedFiles &damaged) {
     const uint64_t discEnd = DiscEndOf(dev);
+    TFileArea area(RecordedSessions(dev, GetLastTrackNumber(dev)), session);
     // The session's first track, which the drive names: a session may hold several tracks.
     // The device record keeps its track information.
     if (!ReadSessionTrackInformation(dev, session))
@@ -57,24 +58,30 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16
         return TImportOutcome::NoFileSystem;
     const TNameCoding coding =
         volume.Ucs2Names ? TNameCoding::Utf16BigEndian : TNameCoding::SystemCodePage;
-    const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
-    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, coding, end,
-                    passedOver);
+    // A drive that tells no session's area leaves the disc's end as the one bound.
+    if (area.Empty())
+        area = TFileArea::Below(std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize));
+    TDirectoryWalk(target, dev, coding, area, passedOver, damaged)
+        .Walk(node, volume.RootExtent, volume.RootLength, 0);
     return TImportOutcome::Imported;
 }
 
 } // namespace
 
 uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
-                      const std::u16string &path, TImportOutcome *outcome,
-                      TPassedOver *passedOver) {
+                      const std::u16string &path, TImportOutcome *outcome, TPassedOver *passedOver,
+                      TDamagedFiles *damaged) {
     target.State = ImportStateRunning;
     const uint16_t chosen = session != 0 ? session : GetSessionCount(dev);
     TDirNode *node = FindDirectory(target.Tree, path.c_str());
     if (node == nullptr)
         node = target.Tree.Root;
     SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, GetDiscType(dev), false);
-    const TImportOutcome result = ImportSessionTree(target, dev, chosen, node, passedOver);
+    TPassedOver passedIgnored;
+    TDamagedFiles damagedIgnored;
+    const TImportOutcome result =
+        ImportSessionTree(target, dev, chosen, node, passedOver ? *passedOver : passedIgnored,
+                          damaged ? *damaged : damagedIgnored);
     target.State = ImportStateIdle;
     if (outcome != nullptr)
         *outcome = result;
@@ -84,7 +91,10 @@ uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
 void ImportDirectory(TImportTarget &target, TSCSIDevice &dev, TDirNode *node, uint32_t sector,
                      uint32_t length, TNameCoding coding, uint64_t discEnd,
                      TPassedOver *passedOver) {
-    TPassedOver ignored;
-    TDirectoryWalk(target, dev, coding, discEnd, passedOver != nullptr ? *passedOver : ignored)
+    TPassedOver passedIgnored;
+    TDamagedFiles damaged;
+    const TFileArea area = TFileArea::Below(discEnd);
+    TDirectoryWalk(target, dev, coding, area, passedOver != nullptr ? *passedOver : passedIgnored,
+                   damaged)
         .Walk(node, sector, length, 0);
 }

@@ -23,10 +23,12 @@ enum class TImportOutcome {
 };
 
 // Imports the session (0: the last one that is not empty) below the directory that the
-// path names (the root when it names none). Returns the session number it used.
+// path names (the root when it names none). Returns the session number it used. Directories
+// are read, and files' data taken to lie, where the disc recorded that session or an earlier
+// one; *damaged names the files whose data does not.
 uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                       const std::u16string &path, TImportOutcome *outcome = nullptr,
-                      TPassedOver *passedOver = nullptr);
+                      TPassedOver *passedOver = nullptr, TDamagedFiles *damaged = nullptr);
 
 // Reads one directory extent into the node and walks its subdirectories, depth first in disc
 // order. `discEnd` is the first sector past the disc; nothing at or beyond it is read.
