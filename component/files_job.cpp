@@ -12,6 +12,7 @@
 #include "fs/locale_text.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_bridge.h"
+#include "fs/volume_recognition.h"
 #include "scsi/qrxSCSILib.h"
 #include "wire/disc_info.h"
 
@@ -66,6 +67,7 @@ bool TZavBurnerPro::PrepareFolderAppend(const std::string &folder, uint8_t sessi
 bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_t session) {
     PreparedFiles.reset();
     FilesError.clear();
+    UdfKept = false;
     if (RefuseWhileJobRuns()) {
         FilesError = GetErrorText();
         return false;
@@ -85,10 +87,13 @@ bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_
         FilesError = DamagedSessionText(used, DamagedFiles);
         return false;
     }
+    // UDF readers show the session's UDF volume: one left as it was would hide the new files.
+    const bool keepUdf =
+        ReadSessionTrackInformation(*Dev, used) && SessionHasUdf(*Dev, Dev->TrackInfo.TrackStart);
     std::unique_ptr<TFsNode> root = FsNodesOfTree(Ctx->Tree);
     if (!former.empty())
-        start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge);
-    return PrepareTree(arguments, std::move(root), start, std::move(former));
+        start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge || keepUdf);
+    return PrepareTree(arguments, std::move(root), start, std::move(former), keepUdf);
 }
 
 // Where a new session begins: the next writable sector of a disc written in sessions, or on a
@@ -159,9 +164,10 @@ bool TZavBurnerPro::FolderArguments(const std::string &folder,
 // The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
 bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
                                 std::unique_ptr<TFsNode> root, uint32_t start,
-                                std::vector<uint8_t> former) {
+                                std::vector<uint8_t> former, bool keepUdf) {
     PreparedFiles.reset();
     FilesError.clear();
+    UdfKept = keepUdf && !Ctx->UDFBridge;
     if (arguments.empty()) {
         FilesError = "No files or folders to write.";
         return false;
@@ -181,7 +187,7 @@ bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
     options.Now = now;
     options.Joliet = Ctx->JolietFileSystem;
     options.Iso1999 = Ctx->ISO9660v1999FS;
-    options.Udf = Ctx->UDFBridge;
+    options.Udf = Ctx->UDFBridge || keepUdf;
     if (!Ctx->BootImagePath.empty())
         options.BootImage = PathFromUtf8(Utf8(Ctx->BootImagePath));
     options.BootInfoTable = BootInfoTable;
