@@ -57,6 +57,14 @@ bool PrepareDataDisc(TZavBurnerPro &burner, const TFilesSettings &s) {
     progress.Finish();
     if (!ok)
         std::cerr << "plivanto-cli: " << burner.GetFilesError() << '\n';
+    // The session to add to instead is an earlier one, which --session names.
+    const uint16_t damaged = burner.GetImportedSession();
+    if (ok && burner.GetUdfKept())
+        std::cerr << "plivanto-cli: the disc has a UDF file system: it is written again with the "
+                     "new files, as --udf does, so that UDF readers see them\n";
+    if (!ok && s.Append && burner.GetDamagedFiles().Count > 0 && damaged > 1)
+        std::cerr << "plivanto-cli: to add to session " << damaged - 1
+                  << ", give --append --session " << damaged - 1 << '\n';
     return ok;
 }
 

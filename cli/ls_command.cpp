@@ -27,32 +27,53 @@ void PrintTree(const std::vector<TListedFile> &files, std::ostream &out) {
     }
 }
 
+TJson PathsJson(const TImportedPaths &paths) {
+    TJson list = TJson::array();
+    for (const std::u16string &p : paths.Paths)
+        list.push_back(LocaleText(p));
+    return list;
+}
+
 TJson FilesJson(const std::vector<TListedFile> &files, uint16_t session, const std::string &path,
-                const TPassedOver &passed) {
+                const TPassedOver &passed, const TDamagedFiles &damaged) {
     TJson entries = TJson::array();
     for (const TListedFile &file : files)
         entries.push_back({{"path", file.Path},
                            {"size", file.Size},
                            {"directory", file.Directory},
                            {"start_sector", file.Directory ? TJson() : TJson(file.StartSector)}});
-    TJson unread = TJson::array();
-    for (const std::u16string &p : passed.Paths)
-        unread.push_back(LocaleText(p));
-    return {{"type", "files"},  {"session", session},           {"path", path},
-            {"files", entries}, {"unread_count", passed.Count}, {"unread", unread}};
+    return {{"type", "files"},
+            {"session", session},
+            {"path", path},
+            {"files", entries},
+            {"unread_count", passed.Count},
+            {"unread", PathsJson(passed)},
+            {"damaged_count", damaged.Count},
+            {"damaged", PathsJson(damaged)}};
 }
 
-// The listing stands, but it is not the whole session.
-int PassedOver(const TPassedOver &passed, const std::string &which) {
-    if (passed.Count == 0)
-        return 0;
-    std::cerr << "plivanto-cli: " << passed.Count << (passed.Count == 1 ? " part" : " parts")
-              << " of the directory of " << which << " could not be read:\n";
-    for (const std::u16string &path : passed.Paths)
+// The paths, as many as the list names, then how many more it counted.
+void PrintPaths(const TImportedPaths &paths) {
+    for (const std::u16string &path : paths.Paths)
         std::cerr << "  " << LocaleText(path) << '\n';
-    if (passed.Count > passed.Paths.size())
-        std::cerr << "  and " << passed.Count - passed.Paths.size() << " more\n";
-    return 1;
+    if (paths.Count > paths.Paths.size())
+        std::cerr << "  and " << paths.Count - paths.Paths.size() << " more\n";
+}
+
+// The listing stands, but it is not the whole session, or not all of it is whole.
+int Incomplete(const TPassedOver &passed, const TDamagedFiles &damaged, const std::string &which) {
+    if (passed.Count > 0) {
+        std::cerr << "plivanto-cli: " << passed.Count << (passed.Count == 1 ? " part" : " parts")
+                  << " of the directory of " << which << " could not be read:\n";
+        PrintPaths(passed);
+    }
+    if (damaged.Count > 0) {
+        std::cerr << "plivanto-cli: " << which << " was not completely written, the data of "
+                  << (damaged.Count == 1 ? "this file" : "these files")
+                  << " is not all on the disc:\n";
+        PrintPaths(damaged);
+    }
+    return passed.Count > 0 || damaged.Count > 0 ? 1 : 0;
 }
 
 } // namespace
@@ -75,8 +96,9 @@ int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
     if (!burner.GetImportedFiles(options.Path, &files))
         return Fail("no directory '" + options.Path + "' in " + which);
     if (JsonMode())
-        EmitJson(FilesJson(files, session, options.Path, burner.GetPassedOver()));
+        EmitJson(FilesJson(files, session, options.Path, burner.GetPassedOver(),
+                           burner.GetDamagedFiles()));
     else
         PrintTree(files, std::cout);
-    return PassedOver(burner.GetPassedOver(), which);
+    return Incomplete(burner.GetPassedOver(), burner.GetDamagedFiles(), which);
 }

@@ -4,6 +4,7 @@
 #include "qrxZavBPro.h"
 
 #include "fs/iso9660_records.h"
+#include "fs/session_areas.h"
 #include "wire/disc_info.h"
 
 #include <algorithm>
@@ -21,29 +22,17 @@ TDiscStatus StatusOf(uint8_t status) {
     }
 }
 
-// The reply's bytes 3 and 33, 6 and 7.
-uint16_t SessionOf(const TTrackInfo &t) { return uint16_t(t.Bytes32To37[1] << 8 | t.Bytes2To7[1]); }
-bool IsBlank(const TTrackInfo &t) { return (t.Bytes2To7[4] & track_info::BlankBit) != 0; }
 bool NextWritableValid(const TTrackInfo &t) {
     return (t.Bytes2To7[5] & track_info::NextWritableValidBit) != 0;
 }
 
-// The tracks that hold data, by session: from the first one's start to where the last one's
-// data ends (its next writable sector while it is open).
-std::vector<TSessionExtent> RecordedSessions(TSCSIDevice &dev, uint16_t lastTrack) {
-    std::vector<TSessionExtent> sessions;
-    for (uint16_t n = 1; n <= lastTrack && ReadTrackInformation(dev, n); ++n) {
-        const TTrackInfo &t = dev.TrackInfo;
-        if (IsBlank(t))
-            continue;
-        const uint64_t end =
-            NextWritableValid(t) ? t.NextWritable : uint64_t(t.TrackStart) + t.TrackSize;
-        if (sessions.empty() || sessions.back().Number != SessionOf(t))
-            sessions.push_back({SessionOf(t), t.TrackStart, 0});
-        TSessionExtent &s = sessions.back();
-        s.Sectors = uint32_t(std::max<uint64_t>(s.Sectors, end > s.Start ? end - s.Start : 0));
-    }
-    return sessions;
+// The recorded sessions, as the front ends take them.
+std::vector<TSessionExtent> SessionExtents(TSCSIDevice &dev, uint16_t lastTrack) {
+    std::vector<TSessionExtent> extents;
+    for (const TSessionArea &s : RecordedSessions(dev, lastTrack))
+        extents.push_back(
+            {s.Number, s.Start, uint32_t(std::min<uint64_t>(s.End - s.Start, UINT32_MAX))});
+    return extents;
 }
 
 bool ReadPrimaryDescriptor(TSCSIDevice &dev, uint32_t sessionStart, TVolumeDescriptor *volume) {
@@ -74,7 +63,7 @@ TDiscLayout TZavBurnerPro::GetDiscLayout() {
     }
     layout.Status = StatusOf(disc_info::StatusOf(dev.DiscInfo));
     const uint16_t lastTrack = disc_info::LastTrackOf(dev.DiscInfo);
-    layout.Sessions = RecordedSessions(dev, lastTrack);
+    layout.Sessions = SessionExtents(dev, lastTrack);
     TVolumeDescriptor volume;
     const bool iso = !layout.Sessions.empty() &&
                      ReadPrimaryDescriptor(dev, layout.Sessions.back().Start, &volume);

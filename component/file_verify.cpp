@@ -40,6 +40,11 @@ std::string SessionProblem(TZavBurnerPro &burner, uint8_t asked, uint16_t used) 
         return std::to_string(passed.Count) + (passed.Count == 1 ? " part" : " parts") +
                " of the directory of " + which +
                " could not be read, the first: " + LocaleText(passed.Paths.front());
+    const TDamagedFiles &damaged = burner.GetDamagedFiles();
+    if (damaged.Count > 0)
+        return which + " was not completely written: the data of " + std::to_string(damaged.Count) +
+               (damaged.Count == 1 ? " file" : " files") +
+               " is not all on the disc, the first: " + LocaleText(damaged.Paths.front());
     if (!HoldsAFile(burner.Context().Tree))
         return "Nothing to verify: " + which + " of the disc holds no files";
     return {};

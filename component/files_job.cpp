@@ -13,6 +13,7 @@
 #include "fs/qrxISO9660.h"
 #include "fs/qrxTree.h"
 #include "fs/tree_bridge.h"
+#include "fs/volume_recognition.h"
 #include "scsi/qrxSCSILib.h"
 #include "wire/disc_info.h"
 
@@ -25,6 +26,22 @@ namespace {
 
 // A path the caller gives, as the writer's input takes it.
 std::string Utf8(const std::string &systemText) { return HostArgument(systemText); }
+
+// Why a session whose files' data the disc did not all record takes no further session.
+std::string DamagedSessionText(uint16_t session, const TDamagedFiles &damaged) {
+    const uint32_t more = damaged.Count - 1;
+    std::string text = "Session " + std::to_string(session) +
+                       " of the disc was not completely written: the data of " +
+                       NameText(damaged.Paths.front());
+    if (more > 0)
+        text += " and of " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+    text += std::string(" is not all on the disc, so a session added to it would hold ") +
+            (more > 0 ? "damaged files." : "a damaged file.");
+    if (session > 1)
+        return text + " Add to session " + std::to_string(session - 1) +
+               ", the one before it, instead.";
+    return text + " The disc holds no earlier session to add to.";
+}
 
 std::vector<std::string> Utf8Arguments(const std::vector<std::string> &paths) {
     std::vector<std::string> arguments;
@@ -52,6 +69,7 @@ bool TZavBurnerPro::PrepareFolderAppend(const std::string &folder, uint8_t sessi
 bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_t session) {
     PreparedFiles.reset();
     FilesError.clear();
+    UdfKept = false;
     if (RefuseWhileJobRuns()) {
         FilesError = GetErrorText();
         return false;
@@ -67,6 +85,10 @@ bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_
                      "would lose them.";
         return false;
     }
+    if (DamagedFiles.Count > 0) {
+        FilesError = DamagedSessionText(used, DamagedFiles);
+        return false;
+    }
     // The writer's input is read afresh: the tree cannot hold all that the session records.
     TSessionNodes earlier;
     TImportTarget target{Ctx->Tree, Ctx->State, Ctx->WriteBuffer};
@@ -78,10 +100,14 @@ bool TZavBurnerPro::AppendTree(const std::vector<std::string> &arguments, uint8_
                      "would lose them.";
         return false;
     }
+    // UDF readers show the session's UDF volume: one left as it was would hide the new files.
+    const bool keepUdf =
+        ReadSessionTrackInformation(*Dev, used) && SessionHasUdf(*Dev, Dev->TrackInfo.TrackStart);
     std::unique_ptr<TFsNode> root = std::move(earlier.Root);
     if (!former.empty())
-        start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge);
-    return PrepareTree(arguments, std::move(root), start, std::move(former), earlier.VolumeId);
+        start = GrowthStart(std::max(start, OnDiscEnd(*root)), Ctx->UDFBridge || keepUdf);
+    return PrepareTree(arguments, std::move(root), start, std::move(former), earlier.VolumeId,
+                       keepUdf);
 }
 
 // Where a new session begins: the next writable sector of a disc written in sessions, or on a
@@ -147,9 +173,11 @@ bool TZavBurnerPro::FolderArguments(const std::string &folder,
 // The arguments are UTF-8: the host paths, each a PATH or DEST=PATH.
 bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
                                 std::unique_ptr<TFsNode> root, uint32_t start,
-                                std::vector<uint8_t> former, const std::u16string &discVolumeId) {
+                                std::vector<uint8_t> former, const std::u16string &discVolumeId,
+                                bool keepUdf) {
     PreparedFiles.reset();
     FilesError.clear();
+    UdfKept = keepUdf && !Ctx->UDFBridge;
     if (arguments.empty()) {
         FilesError = "No files or folders to write.";
         return false;
@@ -169,7 +197,7 @@ bool TZavBurnerPro::PrepareTree(const std::vector<std::string> &arguments,
     options.Now = now;
     options.Joliet = Ctx->JolietFileSystem;
     options.Iso1999 = Ctx->ISO9660v1999FS;
-    options.Udf = Ctx->UDFBridge;
+    options.Udf = Ctx->UDFBridge || keepUdf;
     if (!Ctx->BootImagePath.empty())
         options.BootImage = PathFromUtf8(Utf8(Ctx->BootImagePath));
     options.BootInfoTable = BootInfoTable;

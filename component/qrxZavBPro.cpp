@@ -247,13 +247,17 @@ std::string TZavBurnerPro::ReadMapPath(const std::string &output) { return Rescu
 // A running job uses the drive and WriteBuffer that the import would read through.
 uint16_t TZavBurnerPro::ImportSession(uint8_t session, const std::string &path) {
     PassedOver = {};
+    DamagedFiles = {};
+    ImportedSession = 0;
     if (Ctx->JobActive) {
         ImportOutcome = TImportOutcome::RefusedJobBusy;
         return 0;
     }
     TImportTarget target{Ctx->Tree, Ctx->State, Ctx->WriteBuffer};
-    return ImportVolume(target, *Dev, session, FromSystemCodePage(path).substr(0, MaxImportPath),
-                        &ImportOutcome, &PassedOver);
+    ImportedSession =
+        ImportVolume(target, *Dev, session, FromSystemCodePage(path).substr(0, MaxImportPath),
+                     &ImportOutcome, &PassedOver, &DamagedFiles);
+    return ImportedSession;
 }
 
 // A verify walks the tree on its own thread.

@@ -114,12 +114,17 @@ class TZavBurnerPro {
     // imported, and the new paths are merged into its folders (a name taken already is
     // replaced when ReplaceFile is set, refused otherwise). On a disc written in sessions the
     // new session starts at its next writable sector; a rewritable disc's one session grows in
-    // place. Either way the new directories list both.
+    // place. Either way the new directories list both. A session that has a UDF volume gets
+    // one again (GetUdfKept), so that UDF readers see the new files too. A session whose
+    // files' data the disc did not all record is refused, naming them.
     bool PrepareAppend(const std::vector<std::string> &paths, uint8_t session);
     // As PrepareFiles with every entry of the folder: its contents make the disc's root.
     bool PrepareFolderContents(const std::string &folder);
     // As PrepareAppend with every entry of the folder.
     bool PrepareFolderAppend(const std::string &folder, uint8_t session);
+    // The last prepared addition carries a UDF bridge that UDFBridge did not ask for: the
+    // disc's session had one.
+    bool GetUdfKept() const { return UdfKept; }
     // The size of the prepared disc's data; 0 when none is prepared.
     int64_t GetPreparedBytes() const;
     // Burns the prepared disc as BurnISOImage burns an image; the preparation is used up.
@@ -191,6 +196,10 @@ class TZavBurnerPro {
     TImportOutcome GetImportOutcome() const { return ImportOutcome; }
     // What the last ImportSession could not read or take into the tree.
     const TPassedOver &GetPassedOver() const { return PassedOver; }
+    // The files the last ImportSession took whose data the disc did not all record there.
+    const TDamagedFiles &GetDamagedFiles() const { return DamagedFiles; }
+    // The session number the last ImportSession used (0 when it refused to run).
+    uint16_t GetImportedSession() const { return ImportedSession; }
     // Empties the imported tree (a root alone). False, with nothing changed, while a job runs.
     bool ResetImportedTree();
     void Abort();
@@ -246,6 +255,9 @@ class TZavBurnerPro {
     std::unique_ptr<TMessageQueue> Window;
     TImportOutcome ImportOutcome = TImportOutcome::NoSession;
     TPassedOver PassedOver;
+    TDamagedFiles DamagedFiles;
+    uint16_t ImportedSession = 0;
+    bool UdfKept = false;
     std::shared_ptr<TFilesSource> PreparedFiles;
     std::shared_ptr<const TFilesPlan> BurnedFiles; // for the read-back after the burn
     std::string FilesError;
@@ -258,8 +270,9 @@ class TZavBurnerPro {
     bool FolderArguments(const std::string &folder, std::vector<std::string> *arguments);
     // The host paths (UTF-8, PATH or DEST=PATH) merged into root, laid out from sector start;
     // with former (the disc's sector 16) a session that grows the disc in place. The disc's
-    // volume identifier stays unless one is set.
+    // volume identifier stays unless one is set; keepUdf adds the UDF bridge whatever the
+    // setting, for a disc that has one.
     bool PrepareTree(const std::vector<std::string> &arguments, std::unique_ptr<TFsNode> root,
                      uint32_t start, std::vector<uint8_t> former = {},
-                     const std::u16string &discVolumeId = {});
+                     const std::u16string &discVolumeId = {}, bool keepUdf = false);
 };

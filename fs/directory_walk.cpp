@@ -28,6 +28,11 @@ bool IsPosixName(std::u16string_view name) {
 } // namespace
 
 void TDirectoryWalk::PassOver(size_t dir, const std::u16string &name, bool named, bool directory) {
+    PassedOver.Note(PathOf(dir, name, named, directory));
+}
+
+std::u16string TDirectoryWalk::PathOf(size_t dir, const std::u16string &name, bool named,
+                                      bool directory) const {
     std::u16string path = Sink.PathOf(dir);
     // A name no path can hold is shown, not taken apart.
     for (char16_t unit : name)
@@ -36,11 +41,11 @@ void TDirectoryWalk::PassOver(size_t dir, const std::u16string &name, bool named
         path += u'?';
     if (directory)
         path += u'\\';
-    PassedOver.Note(path);
+    return path;
 }
 
 bool TDirectoryWalk::DetectRockRidge(uint32_t rootSector) {
-    if (rootSector >= DiscEnd || !Read10(Dev, rootSector, 1, Target.ReadArea))
+    if (!Area.Holds(rootSector, 1) || !Read10(Dev, rootSector, 1, Target.ReadArea))
         return false;
     const std::vector<uint8_t> own(Target.ReadArea, Target.ReadArea + IsoSectorSize);
     TDirectoryRecord dot;
@@ -68,8 +73,8 @@ bool TDirectoryWalk::ReadFacts(const TDirectoryRecord &record, size_t skip,
     bool more = DecodeSystemUse(systemUse, length, facts, &area);
     std::vector<uint8_t> own(IsoSectorSize);
     for (int hops = 0; more; ++hops) {
-        if (hops == MaxContinuations || area.Sector >= DiscEnd || area.Offset >= IsoSectorSize ||
-            area.Length > IsoSectorSize - area.Offset ||
+        if (hops == MaxContinuations || !Area.Holds(area.Sector, 1) ||
+            area.Offset >= IsoSectorSize || area.Length > IsoSectorSize - area.Offset ||
             !Areas.insert({area.Sector, area.Offset}).second ||
             !Read10(Dev, area.Sector, 1, Target.ReadArea))
             return false;
@@ -83,11 +88,11 @@ bool TDirectoryWalk::ReadFacts(const TDirectoryRecord &record, size_t skip,
 
 // A directory's sectors follow each other and belong to it alone: a sector that another
 // directory of this walk has taken, or one that holds no record, ends the extent early. With
-// the extent clamped to the disc, each sector is read at most once per walk.
+// the extent clamped to the session's area, each sector is read at most once per walk.
 void TDirectoryWalk::Walk(size_t dir, uint32_t sector, uint32_t length, int depth) {
     const uint64_t count =
         std::max<uint64_t>(1, (uint64_t(length) + IsoSectorSize - 1) / IsoSectorSize);
-    const uint64_t end = std::min(uint64_t(sector) + count, DiscEnd);
+    const uint64_t end = std::min(uint64_t(sector) + count, Area.RunEnd(sector));
     std::vector<uint8_t> own(IsoSectorSize);
     TPendingFile pending;
     if (end < uint64_t(sector) + count)
@@ -197,6 +202,9 @@ void TDirectoryWalk::Flush(size_t dir, TPendingFile &pending) {
     pending.Entry.RockRidge = RockRidge ? &pending.Facts : nullptr;
     if (!Sink.AddFile(dir, pending.Entry))
         PassOver(dir, pending.Entry.Name, true);
+    else if (!Area.Holds(pending.Entry.Start,
+                         (pending.Entry.Size + IsoSectorSize - 1) / IsoSectorSize))
+        Damaged.Note(PathOf(dir, pending.Entry.Name, true, false));
 }
 
 // A directory whose first sector this walk has taken already is a cycle back into the
@@ -216,7 +224,8 @@ void TDirectoryWalk::EnterDirectory(size_t dir, const TWalkEntry &entry, uint32_
 // The relocated directory's length is that of its own "." record.
 void TDirectoryWalk::EnterMoved(size_t dir, TWalkEntry entry, uint32_t sector, int depth) {
     TDirectoryRecord dot;
-    if (sector >= DiscEnd || Taken.Contains(sector) || !Read10(Dev, sector, 1, Target.ReadArea) ||
+    if (!Area.Holds(sector, 1) || Taken.Contains(sector) ||
+        !Read10(Dev, sector, 1, Target.ReadArea) ||
         !DecodeDirectoryRecord(Target.ReadArea, 0, &dot)) {
         PassOver(dir, entry.Name, true, true);
         return;

@@ -6,6 +6,7 @@
 #include "fs/iso9660_records.h"
 #include "fs/rock_ridge_reader.h"
 #include "fs/sector_runs.h"
+#include "fs/session_areas.h"
 #include "scsi/qrxSCSILib.h"
 
 #include <cstddef>
@@ -44,10 +45,11 @@ class TWalkSink {
 
 class TDirectoryWalk {
   public:
+    // Directories are read, and files' data taken to lie, inside `area` alone.
     TDirectoryWalk(TImportTarget &target, TWalkSink &sink, TSCSIDevice &dev, TNameCoding coding,
-                   uint64_t discEnd, TPassedOver &passedOver)
-        : Target(target), Sink(sink), Dev(dev), Coding(coding), DiscEnd(discEnd),
-          PassedOver(passedOver) {}
+                   const TFileArea &area, TPassedOver &passedOver, TDamagedFiles &damaged)
+        : Target(target), Sink(sink), Dev(dev), Coding(coding), Area(area), PassedOver(passedOver),
+          Damaged(damaged) {}
 
     // Reads Rock Ridge from here on when the root's "." record (at that sector) announces it.
     bool DetectRockRidge(uint32_t rootSector);
@@ -88,13 +90,15 @@ class TDirectoryWalk {
     // in a backslash.
     void PassOver(size_t dir, const std::u16string &name = {}, bool named = false,
                   bool directory = false);
+    std::u16string PathOf(size_t dir, const std::u16string &name, bool named, bool directory) const;
 
     TImportTarget &Target;
     TWalkSink &Sink;
     TSCSIDevice &Dev;
     TNameCoding Coding;
-    uint64_t DiscEnd;
+    const TFileArea &Area;
     TPassedOver &PassedOver;
+    TDamagedFiles &Damaged;
     TSectorRuns Taken; // every sector this walk has read or tried to read
     bool RockRidge = false;
     size_t Skip = 0;                               // SP's bytes before each record's entries

@@ -1,7 +1,7 @@
-// The list of what an import passed over.
+// The lists of paths an import reports.
 #include "fs/import_target.h"
 
-void TPassedOver::Note(const std::u16string &path) {
+void TImportedPaths::Note(const std::u16string &path) {
     // A directory that fails in several ways, or in several sectors, counts once.
     if (!Seen.insert(path).second)
         return;

@@ -19,11 +19,9 @@ struct TImportTarget {
     uint8_t *ReadArea;
 };
 
-// What an import could not take into the tree: directory sectors it could not read (past
-// the end of the disc, unreadable, another directory's), and entries its guards refused (a
-// name no path can hold, a cycle, a full table). Paths are those of the tree, a directory's
-// ending in a backslash.
-struct TPassedOver {
+// Paths of the imported tree that an import reports, each counted once; a directory's path
+// ends in a backslash.
+struct TImportedPaths {
     static constexpr size_t NamedAtMost = 100;
     uint32_t Count = 0;                // paths, each counted once
     std::vector<std::u16string> Paths; // the first NamedAtMost, in the order met
@@ -33,3 +31,14 @@ struct TPassedOver {
   private:
     std::set<std::u16string> Seen;
 };
+
+// What an import could not take into the tree: directory sectors it could not read (past
+// the end of the disc, unreadable, another directory's, outside what the disc recorded for
+// the session), and entries its guards refused (a name no path can hold, a cycle, a full
+// table).
+using TPassedOver = TImportedPaths;
+
+// Files the import took into the tree whose data is not all where the disc recorded the
+// session or an earlier one: the burn that wrote the session stopped before their data, or
+// the entry points into a later session or between sessions. Their bytes are not theirs.
+using TDamagedFiles = TImportedPaths;

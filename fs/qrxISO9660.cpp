@@ -96,9 +96,22 @@ std::u16string VolumeIdOf(const TSessionVolumes &volumes) {
     return id;
 }
 
+// Where the session's entries may point. A drive that tells no session's area leaves the
+// disc's end, or the session's track's when that lies further, as the one bound. Reads the
+// track information of every track, so it comes before the session's own.
+TFileArea SessionFileArea(TSCSIDevice &dev, uint16_t session) {
+    TFileArea area(RecordedSessions(dev, GetLastTrackNumber(dev)), session);
+    if (!area.Empty())
+        return area;
+    uint64_t end = DiscEndOf(dev);
+    if (ReadSessionTrackInformation(dev, session))
+        end = std::max(end, uint64_t(dev.TrackInfo.TrackStart) + dev.TrackInfo.TrackSize);
+    return TFileArea::Below(end);
+}
+
 TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
-                                 TDirNode *node, TPassedOver *passedOver) {
-    const uint64_t discEnd = DiscEndOf(dev);
+                                 TDirNode *node, TPassedOver &passedOver, TDamagedFiles &damaged) {
+    const TFileArea area = SessionFileArea(dev, session);
     // The session's first track, which the drive names: a session may hold several tracks.
     // The device record keeps its track information.
     if (!ReadSessionTrackInformation(dev, session))
@@ -108,9 +121,9 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16
     if (!FindVolumes(target, dev, track.TrackStart, &volumes))
         return TImportOutcome::NoFileSystem;
     const TVolumeDescriptor &volume = volumes.Chosen;
-    const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
-    ImportDirectory(target, dev, node, volume.RootExtent, volume.RootLength, CodingOf(volume), end,
-                    passedOver);
+    TTreeSink sink(target.Tree, node);
+    TDirectoryWalk(target, sink, dev, CodingOf(volume), area, passedOver, damaged)
+        .Walk(0, volume.RootExtent, volume.RootLength, 0);
     return TImportOutcome::Imported;
 }
 
@@ -118,14 +131,14 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16
 // hierarchy that the tree shows.
 TImportOutcome ReadSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                                 TSessionNodes *out, TPassedOver &passedOver) {
-    const uint64_t discEnd = DiscEndOf(dev);
+    const TFileArea area = SessionFileArea(dev, session);
     if (!ReadSessionTrackInformation(dev, session))
         return TImportOutcome::NoSession;
     const TTrackInfo track = dev.TrackInfo;
     TSessionVolumes volumes;
     if (!FindVolumes(target, dev, track.TrackStart, &volumes))
         return TImportOutcome::NoFileSystem;
-    const uint64_t end = std::max(discEnd, uint64_t(track.TrackStart) + track.TrackSize);
+    TDamagedFiles damaged; // the tree's import names them
     out->Root = std::make_unique<TFsNode>();
     out->Root->Kind = TFsKind::Directory;
     out->Root->Mode = 0755;
@@ -133,7 +146,8 @@ TImportOutcome ReadSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_
     TNodeSink sink(*out->Root);
     if (volumes.HasPrimary) {
         const TVolumeDescriptor &primary = volumes.Primary;
-        TDirectoryWalk walk(target, sink, dev, TNameCoding::SystemCodePage, end, passedOver);
+        TDirectoryWalk walk(target, sink, dev, TNameCoding::SystemCodePage, area, passedOver,
+                            damaged);
         out->RockRidge = walk.DetectRockRidge(primary.RootExtent);
         if (out->RockRidge) {
             walk.Walk(0, primary.RootExtent, primary.RootLength, 0);
@@ -142,7 +156,7 @@ TImportOutcome ReadSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_
         }
     }
     const TVolumeDescriptor &volume = volumes.Chosen;
-    TDirectoryWalk(target, sink, dev, CodingOf(volume), end, passedOver)
+    TDirectoryWalk(target, sink, dev, CodingOf(volume), area, passedOver, damaged)
         .Walk(0, volume.RootExtent, volume.RootLength, 0);
     return TImportOutcome::Imported;
 }
@@ -150,15 +164,19 @@ TImportOutcome ReadSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_
 } // namespace
 
 uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
-                      const std::u16string &path, TImportOutcome *outcome,
-                      TPassedOver *passedOver) {
+                      const std::u16string &path, TImportOutcome *outcome, TPassedOver *passedOver,
+                      TDamagedFiles *damaged) {
     target.State = ImportStateRunning;
     const uint16_t chosen = session != 0 ? session : GetSessionCount(dev);
     TDirNode *node = FindDirectory(target.Tree, path.c_str());
     if (node == nullptr)
         node = target.Tree.Root;
     SetWriteParameters(dev, dev.TestWrite, dev.BurnProof, GetDiscType(dev), false);
-    const TImportOutcome result = ImportSessionTree(target, dev, chosen, node, passedOver);
+    TPassedOver passedIgnored;
+    TDamagedFiles damagedIgnored;
+    const TImportOutcome result =
+        ImportSessionTree(target, dev, chosen, node, passedOver ? *passedOver : passedIgnored,
+                          damaged ? *damaged : damagedIgnored);
     target.State = ImportStateIdle;
     if (outcome != nullptr)
         *outcome = result;
@@ -180,8 +198,10 @@ void ImportDirectory(TImportTarget &target, TSCSIDevice &dev, TDirNode *node, ui
                      uint32_t length, TNameCoding coding, uint64_t discEnd,
                      TPassedOver *passedOver) {
     TPassedOver ignored;
+    TDamagedFiles damaged;
+    const TFileArea area = TFileArea::Below(discEnd);
     TTreeSink sink(target.Tree, node);
-    TDirectoryWalk(target, sink, dev, coding, discEnd,
-                   passedOver != nullptr ? *passedOver : ignored)
+    TDirectoryWalk(target, sink, dev, coding, area, passedOver != nullptr ? *passedOver : ignored,
+                   damaged)
         .Walk(0, sector, length, 0);
 }

@@ -26,10 +26,12 @@ enum class TImportOutcome {
 };
 
 // Imports the session (0: the last one that is not empty) below the directory that the
-// path names (the root when it names none). Returns the session number it used.
+// path names (the root when it names none). Returns the session number it used. Directories
+// are read, and files' data taken to lie, where the disc recorded that session or an earlier
+// one; *damaged names the files whose data does not.
 uint16_t ImportVolume(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                       const std::u16string &path, TImportOutcome *outcome = nullptr,
-                      TPassedOver *passedOver = nullptr);
+                      TPassedOver *passedOver = nullptr, TDamagedFiles *damaged = nullptr);
 
 // An earlier session as the writer's input of an append.
 struct TSessionNodes {

@@ -36,12 +36,19 @@ bool MergeNodes(TFsNode &into, TFsNode &from, bool replace, const std::string &p
             into.Children.push_back(std::move(child));
             continue;
         }
-        const bool bothFolders =
-            (*same)->Kind == TFsKind::Directory && child->Kind == TFsKind::Directory;
-        if (bothFolders) {
+        const bool folderOnDisc = (*same)->Kind == TFsKind::Directory;
+        if (folderOnDisc && child->Kind == TFsKind::Directory) {
             if (!MergeNodes(**same, *child, replace, name, error))
                 return false;
             continue;
+        }
+        // Replacing would drop a whole folder, or bury a file under one.
+        if (folderOnDisc != (child->Kind == TFsKind::Directory)) {
+            *error = name + (folderOnDisc ? ": the disc holds a folder of that name, and a file "
+                                            "never replaces a folder"
+                                          : ": the disc holds a file of that name, and a folder "
+                                            "never replaces a file");
+            return false;
         }
         if (!replace) {
             *error = name + ": the disc holds an entry of that name already";

@@ -11,7 +11,8 @@
 uint32_t OnDiscEnd(const TFsNode &root);
 
 // Moves every entry of `from` into `into`: folders of one name are merged; a file (or link)
-// whose name is taken replaces the entry there when `replace`, and is otherwise refused with
-// a text that names it. Names compare without regard to case, as the disc's readers do.
+// whose name a file (or link) has taken replaces it when `replace`, and is otherwise refused
+// with a text that names it. A file never replaces a folder, nor a folder a file. Names
+// compare without regard to case, as the disc's readers do.
 bool MergeNodes(TFsNode &into, TFsNode &from, bool replace, const std::string &path,
                 std::string *error);

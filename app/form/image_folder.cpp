@@ -34,6 +34,9 @@ void TImageForm::BurnFolder(const std::string &folder) {
         name = folder;
     BurnStarted(ChosenSession() < 0 ? "Writing data disc from folder " + name + " ..."
                                     : "Adding the files of folder " + name + " to the disc ...");
+    if (Burner->GetUdfKept())
+        AddMessage("The disc has a UDF file system: it is written again with the new files, so "
+                   "that UDF readers see them.");
 }
 
 // The options as the window shows them: an unchecked Boot Image box means no boot image.

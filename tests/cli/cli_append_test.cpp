@@ -35,7 +35,21 @@ TEST_P(CliAppend, WhatCannotBeAppendedIsRefusedBeforeAnyWrite) {
     EXPECT_NE(taken.Err.find("/A/one.txt: the disc holds an entry of that name already"),
               std::string::npos)
         << taken.Err;
-    for (const TCliResult &refused : {blank, taken})
+    // --replace takes a file for a file: a folder of the disc and its files stay.
+    auto fileForFolder = Run("burn-files --append --replace a=" + Path("B/one.txt"));
+    EXPECT_EQ(fileForFolder.Exit, 1);
+    EXPECT_NE(fileForFolder.Err.find(
+                  "/a: the disc holds a folder of that name, and a file never replaces a folder"),
+              std::string::npos)
+        << fileForFolder.Err;
+    auto folderForFile = Run("burn-files --append --replace A/one.txt=" + Path("B"));
+    EXPECT_EQ(folderForFile.Exit, 1);
+    EXPECT_NE(
+        folderForFile.Err.find(
+            "/A/one.txt: the disc holds a file of that name, and a folder never replaces a file"),
+        std::string::npos)
+        << folderForFile.Err;
+    for (const TCliResult &refused : {blank, taken, fileForFolder, folderForFile})
         EXPECT_EQ(refused.Err.find("scsi: WRITE(10)"), std::string::npos) << refused.Err;
 }
 

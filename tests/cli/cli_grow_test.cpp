@@ -128,6 +128,41 @@ TEST_F(CliTest, AGrownUdfBridgeIsFoundAtItsFirstAnchor) {
     EXPECT_EQ(udf.find("Anchor Volume Descriptor Pointer not found"), std::string::npos) << udf;
 }
 
+// A disc with a UDF bridge, added to without --udf: UDF readers (Windows among them) would go on
+// showing the former files alone. The addition writes the UDF bridge again and says so; udfinfo
+// reads the volume of the disc's last session.
+class CliUdfKept : public CliAddFiles {};
+
+TEST_P(CliUdfKept, AnAdditionToADiscWithUdfWritesUdfAgain) {
+    std::string out;
+    if (!RunCommand("command -v udfinfo", &out))
+        GTEST_SKIP() << "udfinfo is not installed (tools/install-deps.sh)";
+    ASSERT_EQ(Run("burn-files --udf " + Path("A")).Exit, 0);
+    const TCliResult r = Run("burn-files --append " + Path("B"));
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find("plivanto-cli: the disc has a UDF file system: it is written again with "
+                         "the new files, as --udf does, so that UDF readers see them"),
+              std::string::npos)
+        << r.Err;
+
+    const std::string info = Run("info").Out;
+    const size_t last = info.rfind("start ");
+    ASSERT_NE(last, std::string::npos) << info;
+    const std::string start = info.substr(last + 6, info.find(',', last) - last - 6);
+    ASSERT_TRUE(RunCommand("(udfinfo --startblock=" + start + " " +
+                               Quote((Dir / "disc.img").string()) + " 2>&1)",
+                           &out));
+    EXPECT_NE(out.find("numfiles=4\n"), std::string::npos) << "A's two files and B's two\n" << out;
+    // The one session of a rewritable disc reads as an image of its own.
+    if (start == "0" && RunCommand("command -v 7zz", &out)) {
+        ASSERT_TRUE(RunCommand("7zz l -tudf " + Quote((Dir / "disc.img").string()), &out));
+        EXPECT_NE(out.find("B/two.txt"), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliUdfKept, ::testing::Values("dvd+rw", "bd-re", "bd-r", "dvd+r"),
+                         MediumTestName);
+
 // Each is refused before the drive sees a WRITE, in words that say why.
 TEST_F(CliTest, WhatCannotGrowInPlaceIsRefusedBeforeAnyWrite) {
     WriteSourceTree(Dir / "A", {{"big.bin", 1 << 20}});

@@ -70,4 +70,16 @@ TEST_F(ComponentGrow, ADiscChangedSinceTheLayoutIsRefused) {
     EXPECT_TRUE(Writes().empty());
 }
 
+// The window's Import Session with a folder: its file named as a folder of the disc would drop
+// that folder and its files.
+TEST_F(ComponentGrow, AFolderOfTheDiscIsNeverReplacedByAFile) {
+    WriteSourceTree(Dir / "F", {{"a", 3}});
+    Burner->SetReplaceFile(true);
+    EXPECT_FALSE(Burner->PrepareFolderAppend((Dir / "F").string(), 0));
+    EXPECT_NE(Burner->GetFilesError().find(
+                  "/a: the disc holds a folder of that name, and a file never replaces a folder"),
+              std::string::npos)
+        << Burner->GetFilesError();
+}
+
 } // namespace

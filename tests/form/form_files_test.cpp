@@ -117,6 +117,30 @@ TEST_F(FormFiles, WithImportSessionAFolderIsAddedToTheDisc) {
     EXPECT_EQ(Extract("/docs/notes.txt"), ReadAll(Dir / "src/docs/notes.txt"));
 }
 
+// The disc's UDF bridge is written again though UDF Bridge is off: UDF readers see the added
+// files, and the memo says why the disc has UDF.
+TEST_F(FormFiles, AFolderAddedToADiscWithUdfKeepsItsUdf) {
+    std::string udf;
+    if (!RunCommand("command -v udfinfo", &udf))
+        GTEST_SKIP() << "udfinfo is not installed (tools/install-deps.sh)";
+    WriteSourceTree(Dir / "more", {{"added.txt", 300}});
+    Attach("dvd+rw");
+    Open();
+    V().Click(C::UDFBridgeCheckBox);
+    BurnFolder(Dir / "src");
+    V().Click(C::UDFBridgeCheckBox);
+    V().Click(C::ImportSessionCheckBox);
+    V().SetText(C::ImageEdit, (Dir / "more").string());
+    V().Click(C::BurnButton);
+    EXPECT_EQ(Joined(MemoLines()),
+              "Adding the files of folder more to the disc ...|The disc has a UDF file system: it "
+              "is written again with the new files, so that UDF readers see them.");
+    ASSERT_TRUE(WaitForMemoLine("Write done.")) << Joined(MemoLines());
+    DiscBytes();
+    ASSERT_TRUE(RunCommand("udfinfo " + Quote(DiscPath().string()) + " 2>/dev/null", &udf));
+    EXPECT_NE(udf.find("numfiles=5\n"), std::string::npos) << udf;
+}
+
 struct TOptionsCase {
     const char *Name;
     std::function<void(TFakeFormView &, const fs::path &dir)> Set;

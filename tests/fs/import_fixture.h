@@ -31,7 +31,8 @@ class ImportTest : public VirtualDriveTest {
     std::atomic<uint16_t> State{0};
     std::vector<uint8_t> Area = std::vector<uint8_t>(65536);
     TImportOutcome Outcome = TImportOutcome::RefusedJobBusy;
-    TPassedOver Passed; // what the last Import passed over
+    TPassedOver Passed;    // what the last Import passed over
+    TDamagedFiles Damaged; // the files it found not all recorded
 
     void SetUp() override {
         VirtualDriveTest::SetUp();
@@ -73,16 +74,18 @@ class ImportTest : public VirtualDriveTest {
     uint16_t Import(uint16_t session = 0, const std::u16string &path = u"\\") {
         TImportTarget target{Tree, State, Area.data()};
         Passed = {};
-        return ImportVolume(target, *Dev, session, path, &Outcome, &Passed);
+        Damaged = {};
+        return ImportVolume(target, *Dev, session, path, &Outcome, &Passed, &Damaged);
     }
 
-    // The paths passed over, as ASCII.
-    std::vector<std::string> PassedPaths() const {
+    // The paths of the list, as ASCII.
+    static std::vector<std::string> Narrowed(const TImportedPaths &list) {
         std::vector<std::string> paths;
-        for (const std::u16string &path : Passed.Paths)
+        for (const std::u16string &path : list.Paths)
             paths.push_back(Narrow(path));
         return paths;
     }
+    std::vector<std::string> PassedPaths() const { return Narrowed(Passed); }
 
     // "\Dir\", "\Dir\name<TAB>size<TAB>start" as `ls` prints them; "-" for a directory.
     std::vector<std::string> Lines(const std::u16string &below = u"\\") const {

@@ -142,6 +142,85 @@ TEST_F(TwoSessions, SessionsBeyondTheRecordedOnesAddNothing) {
     EXPECT_EQ(Tree.FileCount, 0);
 }
 
+// A first session whose burn stopped after `recorded` sectors, with the tool's second session at
+// `second`: behind the first one's full size (a gap between them), or where the first one's
+// recording stopped (a second session written over the missing data). The first session's
+// files lie from sector 33 on (big.bin to 81, one.txt and a.txt after it).
+class CutSession : public ImportTest {
+  protected:
+    static constexpr uint32_t Recorded = 48;
+
+    void MakeDisc(bool secondAtCut) {
+        if (!HaveTool(TIsoTool::Genisoimage))
+            GTEST_SKIP() << "genisoimage is not installed (tools/install-deps.sh)";
+        WriteSourceTree(Dir / "first", {{"big.bin", 100000}, {"one.txt", 4}, {"Shared/a.txt", 2}});
+        WriteSourceTree(Dir / "second", {{"two.txt", 4}});
+        std::string error;
+        ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, "-J -R", Dir / "first", Dir / "s1.iso", &error))
+            << error;
+        const uint32_t second = secondAtCut ? Recorded : Aligned(SectorsOfFile(Dir / "s1.iso"));
+        const std::string multi =
+            "-J -R -C 0," + std::to_string(second) + " -M " + (Dir / "s1.iso").string();
+        ASSERT_TRUE(MakeIso(TIsoTool::Genisoimage, multi, Dir / "second", Dir / "s2.iso", &error))
+            << error;
+        const uint32_t sectors = SectorsOfFile(Dir / "s2.iso");
+        std::ofstream disc(DiscFile(), std::ios::binary);
+        disc << std::ifstream(Dir / "s1.iso", std::ios::binary).rdbuf();
+        disc.seekp(std::streamoff(second) * 2048);
+        disc << std::ifstream(Dir / "s2.iso", std::ios::binary).rdbuf();
+        disc.close();
+        std::ofstream(DiscFile().string() + ".state")
+            << "plivanto-virtual-disc 1\nmedium dvd+r\nfinalized no\n"
+            << "session closed\ntrack 0 " << Recorded << " closed size=" << Recorded << "\n"
+            << "session closed\ntrack " << second << " " << sectors
+            << " closed size=" << Aligned(sectors) << "\n";
+        Insert("dvd+r");
+    }
+};
+
+const std::vector<std::string> FirstFiles = {"\\Shared\\a.txt", "\\big.bin", "\\one.txt"};
+
+// Each session's listing stands, with the files whose data the disc does not hold named.
+TEST_F(CutSession, FilesPastTheRecordingOrBetweenSessionsAreDamaged) {
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(false));
+    if (IsSkipped())
+        return;
+    for (uint16_t session : {uint16_t(1), uint16_t(2)}) {
+        EXPECT_EQ(Import(session), session);
+        EXPECT_EQ(Outcome, TImportOutcome::Imported);
+        EXPECT_TRUE(Passed.Paths.empty()) << session;
+        std::vector<std::string> damaged = Narrowed(Damaged);
+        std::sort(damaged.begin(), damaged.end());
+        EXPECT_EQ(damaged, FirstFiles) << "session " << session;
+        ResetTree(Tree);
+    }
+}
+
+// A file of an earlier session lies in one session: its extent does not run on into the next.
+TEST_F(CutSession, AFileThatRunsIntoTheNextSessionIsDamaged) {
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(true));
+    if (IsSkipped())
+        return;
+    Import(1);
+    std::vector<std::string> damaged = Narrowed(Damaged);
+    std::sort(damaged.begin(), damaged.end());
+    EXPECT_EQ(damaged, FirstFiles);
+    ResetTree(Tree);
+    Import(2);
+    EXPECT_EQ(Narrowed(Damaged), std::vector<std::string>{"\\big.bin"});
+}
+
+// The tool's sessions as they are: the second one's files of the first lie in the first.
+TEST_F(TwoSessions, EveryFileOfWholeSessionsIsOnTheDisc) {
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(TIsoTool::Genisoimage));
+    if (IsSkipped())
+        return;
+    for (uint16_t session : {uint16_t(1), uint16_t(2)}) {
+        Import(session);
+        EXPECT_EQ(Damaged.Count, 0u) << session;
+    }
+}
+
 // A drive played through the transport hook, for counts no recorder reaches: its disc
 // information counts 300 sessions and 300 tracks (both bytes of each count); every other
 // command fails, and the READ TRACK INFORMATION commands are kept.
