@@ -78,5 +78,8 @@ int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
         EmitJson(FilesJson(files, session, options.Path, burner.GetPassedOver()));
     else
         PrintTree(files, std::cout);
+    // Its directory may list files whose data was never recorded.
+    if (burner.GetIncompleteSession() == session)
+        return Fail(TZavBurnerPro::IncompleteSessionNote(session));
     return PassedOver(burner.GetPassedOver(), which);
 }

@@ -7,6 +7,7 @@
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
 #include "engine/qrxRead.h"
+#include "engine/session_close.h"
 #include "fs/qrxISO9660.h"
 
 #include <functional>
@@ -84,6 +85,14 @@ class TZavBurnerPro {
     // Status, sessions, free space and volume label, asked of the drive (disc_layout.cpp);
     // the status NoDisc while a job runs.
     TDiscLayout GetDiscLayout();
+    // The number of the disc's last session when a burn stopped before closing it (the
+    // program killed, the power lost), 0 when it is not incomplete or a job runs; and the
+    // line that says so (disc_close.cpp).
+    uint16_t GetIncompleteSession();
+    static std::string IncompleteSessionNote(uint16_t session);
+    // Closes that session on this thread with the disc type's closing sequence, as the burn
+    // would have; finalize closes the disc as well. A job running: DriveInUse.
+    TCloseResult CloseSession(bool finalize);
 
     // Progress.
     uint16_t GetState();
