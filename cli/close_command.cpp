@@ -56,9 +56,9 @@ int RunClose(TZavBurnerPro &burner, bool finalize) {
     switch (r.Outcome) {
     case TCloseOutcome::DriveInUse: return Fail(r.Error);
     case TCloseOutcome::LeftOpen:
-        return Fail(finalize && !r.Session ? "the drive did not finalize " + disc
-                                           : "the drive left " + Session(r.Session) + " of " +
-                                                 disc + " incomplete");
+        return Fail(finalize && !r.Session
+                        ? "the drive did not finalize " + disc
+                        : "the drive left " + Session(r.Session) + " of " + disc + " incomplete");
     case TCloseOutcome::DriveLost:
         return Fail("the drive was lost, or did not become ready again, while it closed " + disc);
     default: break;

@@ -1,6 +1,8 @@
 // A session that a stopped burn left incomplete: finding it, and closing it.
 #include "qrxZavBPro.h"
 
+#include "engine/burn_checks.h"
+
 uint16_t TZavBurnerPro::GetIncompleteSession() {
     return JobRunning() ? 0 : IncompleteSession(*Dev);
 }
@@ -11,6 +13,9 @@ std::string TZavBurnerPro::IncompleteSessionNote(uint16_t session) {
 
 TCloseResult TZavBurnerPro::CloseSession(bool finalize) {
     if (RefuseWhileJobRuns())
-        return {TCloseOutcome::DriveInUse, 0, GetErrorText()};
-    return CloseOpenSession(*Dev, finalize);
+        return {TCloseOutcome::DriveInUse, 0, 0, GetErrorText()};
+    TCloseResult result = CloseOpenSession(*Dev, finalize);
+    if (result.Outcome == TCloseOutcome::DriveInUse)
+        result.Error = DriveInUseText(result.OsError);
+    return result;
 }

@@ -1,7 +1,6 @@
 // Closing a session that a stopped burn left incomplete.
 #include "session_close.h"
 
-#include "burn_checks.h"
 #include "closing_sequence.h"
 
 #include "wire/disc_info.h"
@@ -61,16 +60,14 @@ TCloseResult CloseOpenSession(TSCSIDevice &dev, bool finalize) {
     TCloseResult result;
     const uint8_t t = GetDiscType(dev);
     result.Session = IncompleteSession(dev);
-    const bool appendable = result.Session == 0 && t != dtUnknown &&
-                            !DiscTraits(t).Overwritable && ReadInfo(dev) &&
+    const bool appendable = result.Session == 0 && t != dtUnknown && !DiscTraits(t).Overwritable &&
+                            ReadInfo(dev) &&
                             disc_info::StatusOf(dev.DiscInfo) == disc_info::Appendable &&
                             disc_info::SessionCountOf(dev.DiscInfo) > 1;
     if (result.Session == 0 && !(finalize && appendable))
         return result;
-    int osError = 0;
-    if (IsDeviceInUse(dev, &osError)) {
+    if (IsDeviceInUse(dev, &result.OsError)) {
         result.Outcome = TCloseOutcome::DriveInUse;
-        result.Error = DriveInUseText(osError);
         return result;
     }
     const uint16_t before = result.Session ? uint16_t(result.Session - 1) : GetSessionCount(dev);
@@ -88,7 +85,7 @@ TCloseResult CloseOpenSession(TSCSIDevice &dev, bool finalize) {
         (finalize && status != disc_info::Complete))
         result.Outcome = TCloseOutcome::LeftOpen;
     else
-        result.Outcome = status == disc_info::Complete ? TCloseOutcome::Finalized
-                                                       : TCloseOutcome::Closed;
+        result.Outcome =
+            status == disc_info::Complete ? TCloseOutcome::Finalized : TCloseOutcome::Closed;
     return result;
 }

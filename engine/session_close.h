@@ -19,7 +19,8 @@ enum class TCloseOutcome : uint8_t {
 struct TCloseResult {
     TCloseOutcome Outcome = TCloseOutcome::NothingToClose;
     uint16_t Session = 0; // the session that was incomplete, 0 when none was
-    std::string Error;    // DriveInUse: the one-line reason
+    int OsError = 0;      // DriveInUse: the system's reason for the refused open
+    std::string Error;    // DriveInUse: the one-line reason, given by the caller
 };
 
 // The number of the disc's incomplete last session, 0 when it has none (and on media

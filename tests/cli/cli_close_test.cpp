@@ -86,16 +86,16 @@ TEST_P(CliClose, CloseLeavesADiscThatTakesTheNextSession) {
     const TCliResult close = Run(c.Finalize ? "close --finalize" : "close");
     ASSERT_EQ(close.Exit, 0) << close.Out << close.Err;
     const std::string disc = "the " + std::string(c.Name) + " disc";
-    EXPECT_EQ(close.Out, "Closed session 2 of " + disc +
-                             (c.Finalize ? " and finalized it.\n" : "; it takes further sessions.\n"));
+    EXPECT_EQ(close.Out,
+              "Closed session 2 of " + disc +
+                  (c.Finalize ? " and finalized it.\n" : "; it takes further sessions.\n"));
     EXPECT_NE(close.Err.find(std::string("scsi: CLOSE TRACK/SESSION ") + c.CloseCdb),
               std::string::npos)
         << close.Err;
     EXPECT_EQ(close.Err.find("scsi: WRITE(10)"), std::string::npos) << close.Err;
     EXPECT_EQ(ReadAll(Dir / "disc.img.state").find("session open"), std::string::npos);
     const TCliResult info = Run("info");
-    EXPECT_NE(info.Out.find(std::string("disc status: ") + c.StatusAfter + "\n"),
-              std::string::npos)
+    EXPECT_NE(info.Out.find(std::string("disc status: ") + c.StatusAfter + "\n"), std::string::npos)
         << info.Out;
     EXPECT_EQ(info.Err.find("incomplete"), std::string::npos) << info.Err;
     EXPECT_NE(Run("ls --session 1").Out.find("\\one.txt"), std::string::npos);
@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TCloseCase> &p) {
         std::string name;
         for (const char *m = p.param.Medium; *m; ++m)
-            name += *m == '+' ? "Plus" : std::isalnum(static_cast<unsigned char>(*m)) ? std::string(1, *m) : "";
+            name += *m == '+'                                      ? "Plus"
+                    : std::isalnum(static_cast<unsigned char>(*m)) ? std::string(1, *m)
+                                                                   : "";
         return name + (p.param.Finalize ? "Finalized" : "");
     });
