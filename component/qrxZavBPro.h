@@ -178,10 +178,10 @@ class TZavBurnerPro {
     // ISO 9660 primary descriptor at sector 16, else up to the end of the last session's
     // first track; 0 when the disc tells neither or a job runs.
     int64_t GetDiscDataBytes();
-    // The disc read. Starts copying the disc's last session's data track (session N, or with
-    // Whole every recorded sector) into the image file of the request, with the map of what
-    // could not be read beside it (ReadMapPath). False, with GetErrorText saying why, when a
-    // job runs, the disc holds nothing to read or the output may not be written; else the
+    // The disc read. Starts copying the disc from sector 0 to the end of its last session
+    // (session N, or with Whole every recorded sector) into the image file of the request, with the
+    // map of what could not be read beside it (ReadMapPath). False, with GetErrorText saying why,
+    // when a job runs, the disc holds nothing to read or the output may not be written; else the
     // outcome arrives with OnReadDone, which says failed only for a read that stopped
     // (aborted, the drive lost, the output unwritable): unreadable sectors are counted.
     TReadDoneEvent OnReadDone;
