@@ -23,6 +23,7 @@ const char *OutcomeName(TCloseOutcome outcome) {
     case TCloseOutcome::Closed: return "closed";
     case TCloseOutcome::Finalized: return "finalized";
     case TCloseOutcome::NothingToClose: return "nothing to close";
+    case TCloseOutcome::NeedsASession: return "needs a session";
     case TCloseOutcome::LeftOpen: return "left open";
     case TCloseOutcome::DriveLost: return "drive lost";
     case TCloseOutcome::DriveInUse: break;
@@ -60,6 +61,9 @@ int RunClose(TZavBurnerPro &burner, bool finalize) {
         return Fail(finalize && !r.Session
                         ? "the drive did not finalize " + disc
                         : "the drive left " + Session(r.Session) + " of " + disc + " incomplete");
+    case TCloseOutcome::NeedsASession:
+        return Fail(disc + " is finalized only by closing a session, and its sessions are all "
+                           "closed: burn the next one with --finalize");
     case TCloseOutcome::DriveLost:
         return Fail("the drive was lost, or did not become ready again, while it closed " + disc);
     default: break;

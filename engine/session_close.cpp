@@ -66,6 +66,11 @@ TCloseResult CloseOpenSession(TSCSIDevice &dev, bool finalize) {
                             disc_info::SessionCountOf(dev.DiscInfo) > 1;
     if (result.Session == 0 && !(finalize && appendable))
         return result;
+    // A CD or DVD-R is finalized by the closing of a session; its last one is closed already.
+    if (result.Session == 0 && !DiscTraits(t).Finalizable) {
+        result.Outcome = TCloseOutcome::NeedsASession;
+        return result;
+    }
     if (IsDeviceInUse(dev, &result.OsError)) {
         result.Outcome = TCloseOutcome::DriveInUse;
         return result;

@@ -11,6 +11,7 @@ enum class TCloseOutcome : uint8_t {
     Closed,         // the incomplete session is closed; the disc takes further sessions
     Finalized,      // the session (if any was open) and the disc are closed
     NothingToClose, // no incomplete session, and no finalizing asked for or possible
+    NeedsASession,  // finalizing asked for a disc (CD, DVD-R) that closes only with a session
     LeftOpen,       // the drive took the commands but the session is still incomplete
     DriveLost,      // the drive vanished, or never became ready again
     DriveInUse,     // the system (a mounted disc) or another program holds the drive

@@ -124,3 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
                                                                    : "";
         return name + (p.param.Finalize ? "Finalized" : "");
     });
+
+// Finalizing a disc whose sessions are all closed: DVD+R and BD-R have a close function for
+// it; a CD or DVD-R is finalized only by closing a session, so nothing is sent to it.
+TEST_F(CliTest, FinalizingAClosedDiscAsTheMediumAllows) {
+    WriteSourceTree(Dir / "A", {{"one.txt", 4}});
+    const struct {
+        const char *Medium;
+        int Exit;
+        const char *Said;
+        bool Closes;
+    } cases[] = {
+        {"dvd+r", 0, "Finalized the DVD+R disc.\n", true},
+        {"bd-r", 0, "Finalized the BD-R disc.\n", true},
+        {"cd-r", 1, "the CD-R disc is finalized only by closing a session", false},
+        {"dvd-r", 1, "the DVD-R disc is finalized only by closing a session", false},
+    };
+    for (const auto &c : cases) {
+        const std::string drive = "--trace --drive " + Quote(Disc(c.Medium, c.Medium)) + " ";
+        ASSERT_EQ(RunCli(drive + "burn-files " + Quote((Dir / "A").string()), Dir).Exit, 0);
+        const TCliResult r = RunCli(drive + "close --finalize", Dir);
+        EXPECT_EQ(r.Exit, c.Exit) << c.Medium << r.Err;
+        EXPECT_NE((r.Out + r.Err).find(c.Said), std::string::npos) << c.Medium << r.Out << r.Err;
+        EXPECT_EQ(r.Err.find("scsi: CLOSE TRACK/SESSION 5b 0") != std::string::npos, c.Closes)
+            << c.Medium;
+        const std::string status = RunCli(drive + "info", Dir).Out;
+        EXPECT_NE(status.find(c.Closes ? "disc status: complete" : "disc status: appendable"),
+                  std::string::npos)
+            << c.Medium << status;
+    }
+}
