@@ -119,9 +119,10 @@ TJson InfoJson(TZavBurnerPro &burner) {
     info["disc_status"] = StatusName(layout.Status);
     info["sessions"] = TJson::array();
     for (const TSessionExtent &s : layout.Sessions)
-        info["sessions"].push_back(
-            {{"number", s.Number}, {"start", s.Start}, {"sectors", s.Sectors},
-             {"incomplete", s.Incomplete}});
+        info["sessions"].push_back({{"number", s.Number},
+                                    {"start", s.Start},
+                                    {"sectors", s.Sectors},
+                                    {"incomplete", s.Incomplete}});
     const bool known = layout.FreeSectors >= 0;
     info["free_sectors"] = known ? TJson(layout.FreeSectors) : TJson();
     info["free_mb"] = known ? TJson(Megabytes(layout.FreeSectors)) : TJson();

@@ -74,8 +74,7 @@ TDiscLayout TZavBurnerPro::GetDiscLayout() {
     }
     layout.Status = StatusOf(disc_info::StatusOf(dev.DiscInfo));
     const uint16_t lastTrack = disc_info::LastTrackOf(dev.DiscInfo);
-    const bool incomplete =
-        disc_info::LastSessionOf(dev.DiscInfo) == disc_info::IncompleteSession;
+    const bool incomplete = disc_info::LastSessionOf(dev.DiscInfo) == disc_info::IncompleteSession;
     layout.Sessions = RecordedSessions(dev, lastTrack);
     const TDiscTypeTraits &traits = DiscTraits(type);
     if (!traits.Overwritable && incomplete && !layout.Sessions.empty()) {

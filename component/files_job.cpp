@@ -100,8 +100,8 @@ bool TZavBurnerPro::AppendableAt(uint32_t *start, std::vector<uint8_t> *former) 
         return true;
     }
     if (const uint16_t open = IncompleteSession(*Dev)) {
-        FilesError = "Cannot append a session to " + named + ": its " +
-                     IncompleteSessionText(open) + ".";
+        FilesError =
+            "Cannot append a session to " + named + ": its " + IncompleteSessionText(open) + ".";
         return false;
     }
     if (!ReadDiscInformation(*Dev, Dev->DiscInfo, 64) ||

@@ -33,8 +33,8 @@ enum class TDiscStatus { NoDisc, Blank, Appendable, Incomplete, Complete, Other 
 
 struct TSessionExtent {
     uint16_t Number = 0;
-    uint32_t Start = 0;   // the first sector of its first track
-    uint32_t Sectors = 0; // to the end of its last track (a rewritable disc: its volume)
+    uint32_t Start = 0;      // the first sector of its first track
+    uint32_t Sectors = 0;    // to the end of its last track (a rewritable disc: its volume)
     bool Incomplete = false; // a burn stopped before closing it
 };
 

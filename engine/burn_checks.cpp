@@ -71,8 +71,8 @@ int64_t FreeSectors(TSCSIDevice &dev, const TDiscTypeTraits &t) {
 // A disc whose last session a stopped burn left open takes nothing until it is closed.
 bool RefuseIncomplete(TBurnContext &ctx, const std::string &head, TSCSIDevice &dev) {
     return Refuse(ctx, beNotWritable,
-                  head + ": its " +
-                      IncompleteSessionText(disc_info::SessionCountOf(dev.DiscInfo)) + ".");
+                  head + ": its " + IncompleteSessionText(disc_info::SessionCountOf(dev.DiscInfo)) +
+                      ".");
 }
 
 bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {

@@ -167,9 +167,7 @@ TEST(StateFile, UnreadableSectorsFailTheReadsThatTouchThemUntilTheLineIsRemoved)
 // does not count; a drive keeps every block it took, so the open track reaches the file's end
 // (never less than the state says) and its session stays incomplete until it is closed.
 TEST(StateFile, AKilledWritersLastWritesStayInItsOpenTrack) {
-    const struct {
-        uint32_t FileBlocks, Nwa;
-    } cases[] = {{112, 112}, {40, 48}};
+    const struct { uint32_t FileBlocks, Nwa; } cases[] = {{112, 112}, {40, 48}};
     for (const auto &c : cases) {
         fs::path file = MakeTestDir() / "disc.img";
         std::ofstream(file.string() + ".state", std::ios::binary)
