@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -23,6 +24,7 @@ const char *StatusName(TDiscStatus status) {
     case TDiscStatus::NoDisc: return "none";
     case TDiscStatus::Blank: return "blank";
     case TDiscStatus::Appendable: return "appendable";
+    case TDiscStatus::Incomplete: return "incomplete";
     case TDiscStatus::Complete: return "complete";
     case TDiscStatus::Other: break;
     }
@@ -72,10 +74,14 @@ void PrintInfo(TZavBurnerPro &burner, std::ostream &out) {
     TDiscLayout layout = burner.GetDiscLayout();
     out << "disc status: " << StatusName(layout.Status) << '\n';
     for (const TSessionExtent &s : layout.Sessions)
-        out << "session " << s.Number << ": start " << s.Start << ", " << s.Sectors << " sectors\n";
+        out << "session " << s.Number << ": start " << s.Start << ", " << s.Sectors << " sectors"
+            << (s.Incomplete ? " (incomplete)" : "") << '\n';
     out << "free space: " << FreeSpace(layout.FreeSectors) << '\n';
     if (!layout.VolumeLabel.empty())
         out << "volume label: " << layout.VolumeLabel << '\n';
+    if (layout.Status == TDiscStatus::Incomplete)
+        std::cerr << "plivanto-cli: "
+                  << TZavBurnerPro::IncompleteSessionNote(layout.Sessions.back().Number) << '\n';
 }
 
 void PrintSpeeds(TZavBurnerPro &burner, std::ostream &out) {
@@ -113,8 +119,10 @@ TJson InfoJson(TZavBurnerPro &burner) {
     info["disc_status"] = StatusName(layout.Status);
     info["sessions"] = TJson::array();
     for (const TSessionExtent &s : layout.Sessions)
-        info["sessions"].push_back(
-            {{"number", s.Number}, {"start", s.Start}, {"sectors", s.Sectors}});
+        info["sessions"].push_back({{"number", s.Number},
+                                    {"start", s.Start},
+                                    {"sectors", s.Sectors},
+                                    {"incomplete", s.Incomplete}});
     const bool known = layout.FreeSectors >= 0;
     info["free_sectors"] = known ? TJson(layout.FreeSectors) : TJson();
     info["free_mb"] = known ? TJson(Megabytes(layout.FreeSectors)) : TJson();

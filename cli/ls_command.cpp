@@ -100,5 +100,9 @@ int RunLs(TZavBurnerPro &burner, const TLsOptions &options) {
                            burner.GetDamagedFiles()));
     else
         PrintTree(files, std::cout);
-    return Incomplete(burner.GetPassedOver(), burner.GetDamagedFiles(), which);
+    const int damaged = Incomplete(burner.GetPassedOver(), burner.GetDamagedFiles(), which);
+    // Its directory may list files whose data was never recorded.
+    if (burner.GetIncompleteSession() == session)
+        return Fail(TZavBurnerPro::IncompleteSessionNote(session));
+    return damaged;
 }

@@ -3,6 +3,7 @@
 // bad usage.
 #include "burn_command.h"
 #include "burn_options.h"
+#include "close_command.h"
 #include "drive_choice.h"
 #include "erase_command.h"
 #include "files_command.h"
@@ -175,6 +176,11 @@ int main(int argc, char **argv) {
     CLI::App *read = app.add_subcommand("read", "Read the disc into an image file");
     TReadSettings readSettings;
     AddReadOptions(read, readSettings);
+    CLI::App *close = app.add_subcommand(
+        "close", "Close the session a stopped burn left incomplete, as the burn would have");
+    bool finalizeOnClose = false;
+    close->add_flag("--finalize", finalizeOnClose,
+                    "Close the disc too, so that nothing can be added to it");
 
     // With --json stdout holds JSON alone: help goes to stderr.
     std::ostream &helpOut = JsonMode() ? std::cerr : std::cout;
@@ -240,5 +246,7 @@ int main(int argc, char **argv) {
         code = RunRead(*burner, readSettings);
     if (ls->parsed())
         code = RunLs(*burner, lsOptions);
+    if (close->parsed())
+        code = RunClose(*burner, finalizeOnClose);
     return FinishJson(command, code);
 }

@@ -43,8 +43,8 @@ bool ReadPrimaryDescriptor(TSCSIDevice &dev, uint32_t sessionStart, TVolumeDescr
 
 // A disc written in sessions takes a new one in its last (invisible) track.
 int64_t SequentialFree(TSCSIDevice &dev, TDiscStatus status, uint16_t lastTrack) {
-    if (status == TDiscStatus::Complete)
-        return 0;
+    if (status == TDiscStatus::Complete || status == TDiscStatus::Incomplete)
+        return 0; // an incomplete session takes no other until it is closed
     if (!ReadTrackInformation(dev, lastTrack))
         return -1;
     return NextWritableValid(dev.TrackInfo) ? int64_t(dev.TrackInfo.FreeBlocks) : 0;
@@ -63,13 +63,18 @@ TDiscLayout TZavBurnerPro::GetDiscLayout() {
     }
     layout.Status = StatusOf(disc_info::StatusOf(dev.DiscInfo));
     const uint16_t lastTrack = disc_info::LastTrackOf(dev.DiscInfo);
+    const bool incomplete = disc_info::LastSessionOf(dev.DiscInfo) == disc_info::IncompleteSession;
     layout.Sessions = SessionExtents(dev, lastTrack);
+    const TDiscTypeTraits &traits = DiscTraits(type);
+    if (!traits.Overwritable && incomplete && !layout.Sessions.empty()) {
+        layout.Status = TDiscStatus::Incomplete;
+        layout.Sessions.back().Incomplete = true;
+    }
     TVolumeDescriptor volume;
     const bool iso = !layout.Sessions.empty() &&
                      ReadPrimaryDescriptor(dev, layout.Sessions.back().Start, &volume);
     if (iso)
         layout.VolumeLabel = volume.VolumeId;
-    const TDiscTypeTraits &traits = DiscTraits(type);
     if (traits.ReadOnly) {
         layout.FreeSectors = 0;
     } else if (!traits.Overwritable) {

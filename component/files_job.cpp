@@ -138,6 +138,11 @@ bool TZavBurnerPro::AppendableAt(uint32_t *start, std::vector<uint8_t> *former) 
         *start = primary.VolumeSpaceSize;
         return true;
     }
+    if (const uint16_t open = IncompleteSession(*Dev)) {
+        FilesError =
+            "Cannot append a session to " + named + ": its " + IncompleteSessionText(open) + ".";
+        return false;
+    }
     if (!ReadDiscInformation(*Dev, Dev->DiscInfo, 64) ||
         disc_info::StatusOf(Dev->DiscInfo) != disc_info::Appendable ||
         !ReadTrackInformation(*Dev, ::GetLastTrackNumber(*Dev))) {

@@ -28,12 +28,14 @@ struct TListedFile {
 std::string LocaleText(std::u16string_view text);
 
 // The disc as a user asks about it: its status, its sessions and the room left.
-enum class TDiscStatus { NoDisc, Blank, Appendable, Complete, Other };
+// Incomplete: appendable in the drive's words, but its last session was never closed.
+enum class TDiscStatus { NoDisc, Blank, Appendable, Incomplete, Complete, Other };
 
 struct TSessionExtent {
     uint16_t Number = 0;
-    uint32_t Start = 0;   // the first sector of its first track
-    uint32_t Sectors = 0; // to the end of its last track (a rewritable disc: its volume)
+    uint32_t Start = 0;      // the first sector of its first track
+    uint32_t Sectors = 0;    // to the end of its last track (a rewritable disc: its volume)
+    bool Incomplete = false; // a burn stopped before closing it
 };
 
 struct TDiscLayout {

@@ -7,6 +7,7 @@
 #include "engine/burn_status.h"
 #include "engine/qrxCDBurner.h"
 #include "engine/qrxRead.h"
+#include "engine/session_close.h"
 #include "fs/qrxISO9660.h"
 
 #include <functional>
@@ -84,6 +85,14 @@ class TZavBurnerPro {
     // Status, sessions, free space and volume label, asked of the drive (disc_layout.cpp);
     // the status NoDisc while a job runs.
     TDiscLayout GetDiscLayout();
+    // The number of the disc's last session when a burn stopped before closing it (the
+    // program killed, the power lost), 0 when it is not incomplete or a job runs; and the
+    // line that says so (disc_close.cpp).
+    uint16_t GetIncompleteSession();
+    static std::string IncompleteSessionNote(uint16_t session);
+    // Closes that session on this thread with the disc type's closing sequence, as the burn
+    // would have; finalize closes the disc as well. A job running: DriveInUse.
+    TCloseResult CloseSession(bool finalize);
 
     // Progress.
     uint16_t GetState();
@@ -174,10 +183,10 @@ class TZavBurnerPro {
     // ISO 9660 primary descriptor at sector 16, else up to the end of the last session's
     // first track; 0 when the disc tells neither or a job runs.
     int64_t GetDiscDataBytes();
-    // The disc read. Starts copying the disc's last session's data track (session N, or with
-    // Whole every recorded sector) into the image file of the request, with the map of what
-    // could not be read beside it (ReadMapPath). False, with GetErrorText saying why, when a
-    // job runs, the disc holds nothing to read or the output may not be written; else the
+    // The disc read. Starts copying the disc from sector 0 to the end of its last session
+    // (session N, or with Whole every recorded sector) into the image file of the request, with the
+    // map of what could not be read beside it (ReadMapPath). False, with GetErrorText saying why,
+    // when a job runs, the disc holds nothing to read or the output may not be written; else the
     // outcome arrives with OnReadDone, which says failed only for a read that stopped
     // (aborted, the drive lost, the output unwritable): unreadable sectors are counted.
     TReadDoneEvent OnReadDone;

@@ -2,6 +2,7 @@
 #include "burn_checks.h"
 
 #include "burn_status.h"
+#include "session_close.h"
 
 #include "scsi/transport.h"
 #include "wire/disc_info.h"
@@ -67,6 +68,13 @@ int64_t FreeSectors(TSCSIDevice &dev, const TDiscTypeTraits &t) {
     return t.Overwritable ? int64_t(dev.TrackInfo.TrackSize) : int64_t(dev.TrackInfo.FreeBlocks);
 }
 
+// A disc whose last session a stopped burn left open takes nothing until it is closed.
+bool RefuseIncomplete(TBurnContext &ctx, const std::string &head, TSCSIDevice &dev) {
+    return Refuse(ctx, beNotWritable,
+                  head + ": its " + IncompleteSessionText(disc_info::SessionCountOf(dev.DiscInfo)) +
+                      ".");
+}
+
 bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
     const TDiscTypeTraits &traits = DiscTraits(t);
     if (traits.Overwritable || !ReadDiscInformation(dev, dev.DiscInfo, 64))
@@ -77,6 +85,8 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
     if (traits.WriteOnce && status == disc_info::Complete)
         return Refuse(ctx, beNotWritable,
                       "Cannot write " + Named(t) + ": it is closed (complete).");
+    if (disc_info::LastSessionOf(dev.DiscInfo) == disc_info::IncompleteSession)
+        return RefuseIncomplete(ctx, "Cannot write " + Named(t), dev);
     std::string sessions = std::to_string(GetSessionCount(dev));
     if (traits.WriteOnce)
         return Refuse(ctx, beNotBlank,
@@ -91,8 +101,10 @@ bool CheckDiscState(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t) {
 // The free sectors counted are that track's.
 bool CheckNextWritable(TBurnContext &ctx, TSCSIDevice &dev, uint8_t t, uint32_t start,
                        int64_t *free) {
-    if (!ReadDiscInformation(dev, dev.DiscInfo, 64) ||
-        disc_info::StatusOf(dev.DiscInfo) != disc_info::Appendable ||
+    const bool known = ReadDiscInformation(dev, dev.DiscInfo, 64);
+    if (known && disc_info::LastSessionOf(dev.DiscInfo) == disc_info::IncompleteSession)
+        return RefuseIncomplete(ctx, "Cannot append a session to " + Named(t), dev);
+    if (!known || disc_info::StatusOf(dev.DiscInfo) != disc_info::Appendable ||
         disc_info::LastSessionOf(dev.DiscInfo) != disc_info::EmptySession)
         return Refuse(ctx, beNotWritable,
                       "Cannot append a session to " + Named(t) + ": it takes no further session.");

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -77,8 +78,12 @@ class TDiscReadThread {
         for (int64_t done = 0; done < run.Count;) {
             if (Context.AbortRequested)
                 return StopOnAbort();
-            uint32_t n = uint32_t(std::min<int64_t>(SectorsPerRead, run.Count - done));
-            if (!ReadPiece(run.Start + done, n))
+            const int64_t at = run.Start + done, left = run.Count - done;
+            const TSectorGap *gap = GapAt(at);
+            const int64_t n =
+                gap ? std::min(left, gap->Start + gap->Count - at)
+                    : std::min({int64_t(SectorsPerRead), left, NextGapStart(at) - at});
+            if (gap ? !PassGap(at, n) : !ReadPiece(at, uint32_t(n)))
                 return false;
             done += n;
             if (std::chrono::steady_clock::now() - LastSaved >= MapInterval)
@@ -93,8 +98,10 @@ class TDiscReadThread {
         TPatientRead r = Read(lba, n);
         for (int retry = 0; r == TPatientRead::Refused && n == 1 && retry < S.Retries; ++retry)
             r = Read(lba, n);
-        if (r == TPatientRead::Done)
+        if (r == TPatientRead::Done) {
+            PutLastDescriptors(index, n);
             return Store(index, n, Buffer.data(), TSectorStatus::Finished);
+        }
         if (r == TPatientRead::Refused && n > 1)
             return ReadPiece(index, n / 2) && ReadPiece(index + n / 2, n - n / 2);
         if (r == TPatientRead::Refused) {
@@ -111,6 +118,45 @@ class TDiscReadThread {
             return false;
         }
         return Fail(UnreadableSectorText(Device, lba));
+    }
+
+    // The read sectors from index on that fall on sector 16 and the ones after it get the
+    // last session's volume descriptors.
+    void PutLastDescriptors(int64_t index, uint32_t n) {
+        constexpr int64_t First = 16;
+        const std::vector<uint8_t> &set = S.Extent.Descriptors;
+        const int64_t count = int64_t(set.size() / SectorSize);
+        for (int64_t i = std::max(index, First); i < std::min(index + n, First + count); ++i)
+            std::copy_n(set.begin() + (i - First) * SectorSize, SectorSize,
+                        Buffer.begin() + (i - index) * SectorSize);
+    }
+
+    const TSectorGap *GapAt(int64_t index) const {
+        for (const TSectorGap &g : S.Extent.Gaps)
+            if (index >= g.Start && index < g.Start + g.Count)
+                return &g;
+        return nullptr;
+    }
+
+    int64_t NextGapStart(int64_t index) const {
+        for (const TSectorGap &g : S.Extent.Gaps)
+            if (g.Start > index)
+                return g.Start;
+        return INT64_MAX;
+    }
+
+    // Between sessions there is nothing to read: the image keeps the zeros it was sized
+    // with, and the map calls the sectors finished, so that a resume never asks for them.
+    bool PassGap(int64_t index, int64_t n) {
+        for (int64_t left = n; Digest && left > 0;) {
+            const int64_t part = std::min<int64_t>(left, SectorsPerRead);
+            Digest->Add(ZeroBlock.data(), size_t(part) * SectorSize);
+            left -= part;
+        }
+        S.Map.Mark(index, n, TSectorStatus::Finished);
+        Position = index + n;
+        Context.ReadDoneSectors += n;
+        return true;
     }
 
     TPatientRead Read(uint32_t lba, uint32_t n) {
@@ -189,6 +235,7 @@ class TDiscReadThread {
     TSetup S;
     std::vector<uint8_t> Buffer = std::vector<uint8_t>(SectorsPerRead * SectorSize);
     const std::vector<uint8_t> Zeros = std::vector<uint8_t>(SectorSize, 0);
+    const std::vector<uint8_t> ZeroBlock = std::vector<uint8_t>(SectorsPerRead * SectorSize, 0);
     std::unique_ptr<TDigestPipe> Digest;
     std::chrono::steady_clock::time_point LastSaved{};
     int64_t Position = 0;

@@ -1,6 +1,6 @@
-// The disc read: copies a session's data track (or every recorded sector) into an image file
-// on a thread of its own, keeps the map of what could not be read beside it, and reports the
-// end with message 1128.
+// The disc read: copies the disc up to the end of a session (or every recorded sector) into
+// an image file on a thread of its own, keeps the map of what could not be read beside it,
+// and reports the end with message 1128.
 #pragma once
 #include "burn_context.h"
 #include "scsi/qrxSCSILib.h"

@@ -318,6 +318,17 @@ void FinishCdTrack(TDisc &d) {
         CloseOne(d, t);
 }
 
+void TakeUnsavedWrites(TDisc &d, uint64_t fileBlocks) {
+    TSession *s = OpenSession(d);
+    if (!s || !Sequential(d))
+        return;
+    TTrack &t = s->Tracks.back();
+    if (t.Closed || t.Reserved || fileBlocks <= t.Nwa())
+        return;
+    const uint64_t reach = std::min<uint64_t>(fileBlocks, t.Nwa() + Room(d, t.Start, t.Nwa()));
+    t.Written = uint32_t(reach - t.Start);
+}
+
 TSenseCode CloseTrack(TDisc &d, uint32_t number) {
     auto views = Tracks(d);
     if (number == 0 || number > views.back().Number)

@@ -86,6 +86,10 @@ bool HitsUnreadable(const TDisc &d, uint32_t lba, uint32_t blocks);
 
 // CD track at once: SYNCHRONIZE CACHE writes the run-out of the track being written.
 void FinishCdTrack(TDisc &d);
+// A writer that died between two saves of the state leaves its last WRITEs in the disc file
+// alone: an incomplete track that the file's data (fileBlocks long) reaches past is taken to
+// hold them, as a drive holds every block it took.
+void TakeUnsavedWrites(TDisc &d, uint64_t fileBlocks);
 TSenseCode CloseTrack(TDisc &d, uint32_t number);
 // keepOpen: the disc stays appendable after the session is closed.
 TSenseCode CloseSession(TDisc &d, bool keepOpen);

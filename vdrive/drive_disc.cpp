@@ -56,8 +56,11 @@ bool TDrive::ReadDisc(std::string *error) {
         return false;
     }
     std::error_code ec;
+    const uintmax_t bytes = fs::file_size(File, ec);
     if (!exists && !InfoOf(Named).Sequential)
-        disc.Written = fs::file_size(File, ec) > 0 && !ec;
+        disc.Written = bytes > 0 && !ec;
+    if (!ec)
+        TakeUnsavedWrites(disc, bytes / 2048);
     Disc = disc;
     StateText = text;
     Stamp = stamp;

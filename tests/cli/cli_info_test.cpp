@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"NoCommand", "", 2, "subcommand"},
         TErrorCase{"UnknownCommand", "burnx", 2,
                    "plivanto-cli: unknown command 'burnx' (one of drives, info, speeds, eject, "
-                   "burn, burn-files, mkiso, erase, verify, ls, read)"},
+                   "burn, burn-files, mkiso, erase, verify, ls, read, close)"},
         TErrorCase{"UnknownCommandBeforeAKnownOne", "burnx info", 2, "unknown command 'burnx'"},
         TErrorCase{"BadEnvironmentMedium", "info", 2,
                    "plivanto-cli: PLIVANTO_VIRTUAL_DRIVE: unknown medium 'dvd-x'",

@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "verify", 0, ""},
         TCommandCase{"Read", "dvd+r", "--drive {disc} burn {img}",
                      "--drive {disc} read {dir}/copy.iso", "read", 0, ""},
+        TCommandCase{"Close", "dvd+r", "--drive {disc} burn {img}", "--drive {disc} close", "close",
+                     0, "close"},
         TCommandCase{"Ls", "cd-r", "--drive {disc} burn-files {tree}", "--drive {disc} ls", "ls", 0,
                      "files"},
         TCommandCase{"BurnMissingImage", "dvd+r", "", "--drive {disc} burn {dir}/no.iso", "burn", 1,

@@ -224,8 +224,8 @@ TEST_F(CliRead, InterruptedReadLeavesAMapThatResumeCompletes) {
     ExpectOutputIsTheImage(resumed);
 }
 
-// The last session by default, another by number, or every recorded sector: each the part
-// of the whole disc that the state file places it at.
+// The last session by default, another by number, or every recorded sector: each the disc
+// from sector 0 to that session's end, as the state file places it.
 TEST_F(CliRead, SessionsAndTheWholeDiscCoverTheirOwnSectors) {
     WriteSourceTree(Dir / "more", {{"three.bin", 300000}});
     ASSERT_EQ(Run("dvd+r", "burn-files " + Quote((Dir / "tree").string())).Exit, 0);
@@ -249,9 +249,59 @@ TEST_F(CliRead, SessionsAndTheWholeDiscCoverTheirOwnSectors) {
                 two = read(" --session 2");
     ASSERT_EQ(whole.size(), end * Sector);
     EXPECT_EQ(one, whole.substr(0, first * Sector));
-    EXPECT_EQ(last, whole.substr(second * Sector, secondWritten * Sector));
+    ASSERT_EQ(last.size(), (second + secondWritten) * Sector);
+    // Sector 16 on: the second session's volume descriptors, where readers look for them.
+    EXPECT_EQ(last.substr(16 * Sector, 2 * Sector),
+              whole.substr((second + 16) * Sector, 2 * Sector));
+    EXPECT_EQ(last.substr(0, 16 * Sector), whole.substr(0, 16 * Sector));
+    EXPECT_EQ(last.substr(first * Sector),
+              whole.substr(first * Sector, last.size() - first * Sector));
     EXPECT_EQ(two, last);
 }
+
+// A disc of two sessions: the default read is an image that readers no one here wrote list
+// whole, with every file's bytes, and the space between the sessions is neither read nor
+// counted as unreadable, so that a resume has nothing more to do there.
+class CliReadSessions : public CliRead, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(CliReadSessions, TheImageHoldsEverySessionAndTheGapsAreNoDamage) {
+    const std::string medium = GetParam();
+    WriteSourceTree(Dir / "more", {{"three.bin", 70000}});
+    ASSERT_EQ(Run(medium, "burn-files " + Quote((Dir / "tree").string())).Exit, 0);
+    ASSERT_EQ(Run(medium, "burn-files --append " + Quote((Dir / "more").string())).Exit, 0);
+    auto r = Read(medium);
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    std::string listing;
+    ASSERT_TRUE(RunCommand("isoinfo -R -f -i " + Quote(Output.string()), &listing));
+    for (const char *file : {"/tree/a/one.bin", "/tree/two.bin", "/more/three.bin"})
+        EXPECT_NE(listing.find(std::string(file) + "\n"), std::string::npos) << file << listing;
+    const fs::path out = Dir / "extracted";
+    ASSERT_TRUE(RunCommand("osirrox -indev " + Quote(Output.string()) + " -extract / " +
+                               Quote(out.string()) + " 2>&1",
+                           &listing))
+        << listing;
+    for (const char *file : {"tree/a/one.bin", "tree/two.bin", "more/three.bin"})
+        EXPECT_EQ(ReadAll(out / file), ReadAll(Dir / file)) << file;
+
+    SetUnreadable({{20, 1, '-'}});
+    auto whole = Read(medium, " --whole --force");
+    EXPECT_NE(whole.Out.find("Unreadable sectors: 1 "), std::string::npos) << whole.Out;
+    const std::vector<TRun> map = ParseMap(ReadAll(MapFile()));
+    EXPECT_EQ(
+        std::count_if(map.begin(), map.end(), [](const TRun &run) { return run.Status != '+'; }), 1)
+        << ReadAll(MapFile());
+    SetUnreadable({});
+    auto resumed = Read(medium, " --whole --resume");
+    ASSERT_EQ(resumed.Exit, 0) << resumed.Out << resumed.Err;
+    const std::vector<std::pair<uint32_t, uint32_t>> wanted{{20, 1}};
+    EXPECT_EQ(ReadsSent(resumed.Err), wanted) << resumed.Err;
+    EXPECT_FALSE(fs::exists(MapFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliReadSessions, ::testing::Values("cd-r", "dvd+r"),
+                         [](const ::testing::TestParamInfo<const char *> &p) {
+                             return std::string(p.param[0] == 'c' ? "CdR" : "DvdPlusR");
+                         });
 
 // Each refusal comes before any sector is read, and an existing file stays as it was.
 TEST_F(CliRead, RefusesWhatItCannotReadOrWrite) {

@@ -41,7 +41,7 @@ case_() {
 
 std=$' \t\n"\'><=;|&(:'
 plain=$' \t\n"\'><=;|&('
-case_ "commands" "$std" "drives info speeds eject burn burn-files mkiso erase verify ls read" \
+case_ "commands" "$std" "drives info speeds eject burn burn-files mkiso erase verify ls read close" \
   "--drive" -- ""
 case_ "a command's start" "$std" "burn burn-files" "drives mkiso" -- bu
 case_ "the program's options" "$std" "--drive --trace --version --help" "--speed --append" -- --
@@ -58,6 +58,7 @@ case_ "a disc file after the medium" "$std" "$dir/disc.img" "$dir/sums.txt" \
   -- --drive virtual : bd-re : "$dir/di"
 case_ "a file for --sha256" "$std" "$dir/sums.txt" "--speed" -- verify --sha256 "$dir/su"
 case_ "speeds" "$std" "max 8x" "--verify" -- burn --speed ""
+case_ "close's option" "$std" "--finalize" "--speed --whole" -- close --
 
 [ $failed -eq 0 ] && echo "completion: ok"
 exit $failed

@@ -162,3 +162,32 @@ TEST(StateFile, UnreadableSectorsFailTheReadsThatTouchThemUntilTheLineIsRemoved)
 }
 
 } // namespace
+
+// A writer killed between two saves of the state leaves WRITEs in the disc file that the state
+// does not count; a drive keeps every block it took, so the open track reaches the file's end
+// (never less than the state says) and its session stays incomplete until it is closed.
+TEST(StateFile, AKilledWritersLastWritesStayInItsOpenTrack) {
+    const struct { uint32_t FileBlocks, Nwa; } cases[] = {{112, 112}, {40, 48}};
+    for (const auto &c : cases) {
+        fs::path file = MakeTestDir() / "disc.img";
+        std::ofstream(file.string() + ".state", std::ios::binary)
+            << "plivanto-virtual-disc 1\nmedium dvd+r\nsession closed\ntrack 0 16 closed\n"
+               "session open\ntrack 16 32\n";
+        std::ofstream(file, std::ios::binary).close();
+        fs::resize_file(file, uint64_t(c.FileBlocks) * 2048);
+        vtest::TDrive d("dvd+r", file);
+        auto info = d.DiscInfo();
+        ASSERT_TRUE(info.Good());
+        EXPECT_EQ(info.Data[2], 0x05) << "incomplete last session, appendable disc";
+        auto track = d.TrackInfo(1, 2);
+        ASSERT_TRUE(track.Good());
+        EXPECT_EQ(track.Data[7] & 0x01, 1) << "next writable address valid";
+        EXPECT_EQ(GetBE32(&track.Data[12]), c.Nwa) << c.FileBlocks;
+        EXPECT_TRUE(d.Read(16, c.Nwa - 16).Good()) << c.FileBlocks;
+        ASSERT_TRUE(d.Close(2).Good());
+        EXPECT_EQ(d.DiscInfo().Data[2] & 0x0C, 0) << "the closed disc's next session is empty";
+        EXPECT_NE(ReadAll(file.string() + ".state")
+                      .find("track 16 " + std::to_string(c.Nwa - 16) + " closed"),
+                  std::string::npos);
+    }
+}
