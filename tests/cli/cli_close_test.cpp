@@ -19,6 +19,9 @@ struct TCloseCase {
     bool Finalize;
     const char *CloseCdb; // the CLOSE TRACK/SESSION that ends the session, as the trace shows it
     const char *StatusAfter;
+    // The closed session still shows where its data ends. A DVD-R's track is reserved for
+    // the whole session, and the drive pads what the killed burn left of it when it closes.
+    bool EndShows = true;
 };
 void PrintTo(const TCloseCase &c, std::ostream *os) { *os << c.Medium; }
 
@@ -101,7 +104,19 @@ TEST_P(CliClose, CloseLeavesADiscThatTakesTheNextSession) {
     EXPECT_NE(Run("ls --session 1").Out.find("\\one.txt"), std::string::npos);
     if (c.Finalize)
         return;
-    const TCliResult append = Run("burn-files --append " + Path("later"));
+    // The closed session lists the killed file whole, though only part of it was recorded:
+    // an append builds on the session before it.
+    const TCliResult refused = Run("burn-files --append " + Path("later"));
+    if (c.EndShows) {
+        EXPECT_EQ(refused.Exit, 1);
+        EXPECT_NE(refused.Err.find("Session 2 of the disc was not completely written: the data "
+                                   "of \\big\\big.bin is not all on the disc"),
+                  std::string::npos)
+            << refused.Err;
+        EXPECT_EQ(refused.Err.find("scsi: WRITE(10)"), std::string::npos);
+    }
+    const TCliResult append =
+        c.EndShows ? Run("burn-files --append --session 1 " + Path("later")) : refused;
     ASSERT_EQ(append.Exit, 0) << append.Out << append.Err;
     const TCliResult ls = Run("ls");
     EXPECT_NE(ls.Out.find("\\later.txt\t7000\t"), std::string::npos) << ls.Out;
@@ -115,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCloseCase{"dvd+r", "DVD+R", false, "5b 00 02 00 00 ff ", "appendable"},
                       TCloseCase{"cd-r", "CD-R", false, "5b 01 02 ", "appendable"},
                       TCloseCase{"bd-r", "BD-R", true, "5b 01 06 ", "complete"},
-                      TCloseCase{"dvd-r", "DVD-R", false, "5b 00 02 ", "appendable"}),
+                      TCloseCase{"dvd-r", "DVD-R", false, "5b 00 02 ", "appendable", false}),
     [](const ::testing::TestParamInfo<TCloseCase> &p) {
         std::string name;
         for (const char *m = p.param.Medium; *m; ++m)
