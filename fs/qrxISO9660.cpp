@@ -109,17 +109,24 @@ TFileArea SessionFileArea(TSCSIDevice &dev, uint16_t session) {
     return TFileArea::Below(end);
 }
 
+// The session's volume descriptors, found from its first track, which the drive names (a
+// session may hold several tracks). The device record keeps that track's information.
+TImportOutcome LocateSession(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
+                             TSessionVolumes *volumes) {
+    if (!ReadSessionTrackInformation(dev, session))
+        return TImportOutcome::NoSession;
+    if (!FindVolumes(target, dev, dev.TrackInfo.TrackStart, volumes))
+        return TImportOutcome::NoFileSystem;
+    return TImportOutcome::Imported;
+}
+
 TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                                  TDirNode *node, TPassedOver &passedOver, TDamagedFiles &damaged) {
     const TFileArea area = SessionFileArea(dev, session);
-    // The session's first track, which the drive names: a session may hold several tracks.
-    // The device record keeps its track information.
-    if (!ReadSessionTrackInformation(dev, session))
-        return TImportOutcome::NoSession;
-    const TTrackInfo track = dev.TrackInfo;
     TSessionVolumes volumes;
-    if (!FindVolumes(target, dev, track.TrackStart, &volumes))
-        return TImportOutcome::NoFileSystem;
+    if (const TImportOutcome located = LocateSession(target, dev, session, &volumes);
+        located != TImportOutcome::Imported)
+        return located;
     const TVolumeDescriptor &volume = volumes.Chosen;
     TTreeSink sink(target.Tree, node);
     TDirectoryWalk(target, sink, dev, CodingOf(volume), area, passedOver, damaged)
@@ -132,12 +139,10 @@ TImportOutcome ImportSessionTree(TImportTarget &target, TSCSIDevice &dev, uint16
 TImportOutcome ReadSessionNodes(TImportTarget &target, TSCSIDevice &dev, uint16_t session,
                                 TSessionNodes *out, TPassedOver &passedOver) {
     const TFileArea area = SessionFileArea(dev, session);
-    if (!ReadSessionTrackInformation(dev, session))
-        return TImportOutcome::NoSession;
-    const TTrackInfo track = dev.TrackInfo;
     TSessionVolumes volumes;
-    if (!FindVolumes(target, dev, track.TrackStart, &volumes))
-        return TImportOutcome::NoFileSystem;
+    if (const TImportOutcome located = LocateSession(target, dev, session, &volumes);
+        located != TImportOutcome::Imported)
+        return located;
     TDamagedFiles damaged; // the tree's import names them
     out->Root = std::make_unique<TFsNode>();
     out->Root->Kind = TFsKind::Directory;

@@ -56,6 +56,8 @@ class TEncoder {
     void Tree() {
         FileSet();
         for (size_t n = 0; n < U.Nodes.size(); ++n) {
+            if (U.Nodes[n].SameAs >= 0)
+                continue; // its entry is the first name's
             Entry(U.Nodes[n], n ? FirstUniqueId + n - 1 : 0);
             if (U.Nodes[n].Node->Kind == TFsKind::Directory)
                 Directory(U.Nodes[n]);
@@ -209,7 +211,7 @@ class TEncoder {
         PutLE32(d + 36, UINT32_MAX);                                    // owner and group unknown
         PutLE32(d + 40, UINT32_MAX);
         PutLE32(d + 44, Permissions(node));
-        uint16_t links = 1;
+        uint16_t links = directory ? 1 : n.Names;
         for (int c : n.Children)
             links += U.Nodes[size_t(c)].Node->Kind == TFsKind::Directory;
         PutLE16(d + 48, links);

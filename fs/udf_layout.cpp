@@ -4,7 +4,9 @@
 
 #include "fs/udf_records.h"
 
+#include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -67,11 +69,30 @@ bool Collect(TUdfLayout &udf, std::string *error) {
     return true;
 }
 
-// File entries with each directory's identifiers and each link's target behind its entry.
+// The first node of the host file that a further name of it stands for, or -1.
+int FirstName(const TUdfLayout &udf, std::map<std::pair<uint64_t, uint64_t>, int> &firsts, int n) {
+    const TFsNode &node = *udf.Nodes[size_t(n)].Node;
+    if (node.Kind != TFsKind::File || node.HostFileId == 0 || node.OnDisc)
+        return -1;
+    const auto [at, added] = firsts.emplace(std::pair(node.HostDevice, node.HostFileId), n);
+    return added ? -1 : at->second;
+}
+
+// File entries with each directory's identifiers and each link's target behind its entry. The
+// names of one host file share the first one's entry, which counts them.
 void PlaceTree(TUdfLayout &udf, uint64_t &next) {
     udf.FileSet = uint32_t(next);
     next += 2;
-    for (TUdfNode &n : udf.Nodes) {
+    std::map<std::pair<uint64_t, uint64_t>, int> firsts;
+    for (size_t i = 0; i < udf.Nodes.size(); ++i) {
+        TUdfNode &n = udf.Nodes[i];
+        n.SameAs = FirstName(udf, firsts, int(i));
+        if (n.SameAs >= 0) {
+            TUdfNode &first = udf.Nodes[size_t(n.SameAs)];
+            n.Entry = first.Entry;
+            ++first.Names;
+            continue;
+        }
         n.Entry = uint32_t(next++);
         size_t bytes = n.Link.size();
         if (n.Node->Kind == TFsKind::Directory) {

@@ -20,6 +20,10 @@ struct TUdfNode {
     uint32_t Data = 0;  // a directory's identifiers or a link's target from this sector on
     uint32_t DataBytes = 0;
     std::string Link; // a symbolic link's target as path components
+    // A further name of a host file with several: the entry is that of node SameAs, whose
+    // Names counts them all.
+    int SameAs = -1;
+    uint16_t Names = 1;
 };
 
 struct TUdfLayout {

@@ -3,6 +3,7 @@
 // they continue outside it.
 #include "files.h"
 #include "fs/iso9660_records.h"
+#include "udf_reader.h"
 #include "writer_fixture.h"
 
 #include <algorithm>
@@ -100,6 +101,17 @@ TEST_F(WriterTest, HardLinksShareOneExtentAndCountTheirNames) {
           "' 2>/dev/null");
     for (const char *name : {"a.bin", "sub/b.bin", "c.bin"})
         EXPECT_EQ(ReadAll(out / name), ReadAll(W.Source / "H/a.bin")) << name;
+    // UDF: the three names lead to one file entry that counts them.
+    TUdfReader reader(W.Image, 0);
+    ASSERT_TRUE(reader.Mount(256));
+    const TUdfFile root = reader.File(reader.Root);
+    const TUdfFile h = reader.File(root.Children.at(UdfCs0(u"H")));
+    const TUdfFile sub = reader.File(h.Children.at(UdfCs0(u"sub")));
+    const uint32_t entry = h.Children.at(UdfCs0(u"a.bin"));
+    EXPECT_EQ(h.Children.at(UdfCs0(u"c.bin")), entry);
+    EXPECT_EQ(sub.Children.at(UdfCs0(u"b.bin")), entry);
+    EXPECT_EQ(reader.File(entry).Links, 3);
+    EXPECT_EQ(reader.File(h.Children.at(UdfCs0(u"single.txt"))).Links, 1);
     std::string udf;
     if (RunCommand("7zz e -tudf -so '" + W.Image.string() + "' H/sub/b.bin", &udf))
         EXPECT_EQ(udf, ReadAll(W.Source / "H/a.bin"));
