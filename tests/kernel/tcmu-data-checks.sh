@@ -74,4 +74,44 @@ for way in "iso9660" "iso9660 -o norock" "iso9660 -o norock,nojoliet" "udf"; do
     umount /mnt/disc
 done
 unserve >/dev/null
+
+# The two-session CD-R read back: the image holds both sessions in place, so the kernel mounts
+# it as a file and finds every file; the space between the sessions is no damage.
+serve cd-r /root/cd-r.img || exit 1
+run read-sessions cli read /root/cd-r-read.iso
+run read-whole cli read --whole /root/cd-r-whole.iso
+unserve >/dev/null
+run read-mount sh -c 'mount -t iso9660 -o loop,ro /root/cd-r-read.iso /mnt/disc &&
+    cmp /root/new-one.txt /mnt/disc/A/one.txt &&
+    cmp /root/A/sub/deeper/data.bin /mnt/disc/A/sub/deeper/data.bin &&
+    cmp /root/B/two.bin /mnt/disc/B/two.bin && echo "the read image holds both sessions"'
+umount /mnt/disc
+
+# A session stopped part way (SIGTERM once its first sectors reached the disc) lists a file
+# whose data the disc does not hold: ls names it, an append refuses the session, and one added
+# to the session before it is what the kernel mounts.
+mkdir -p /root/C/a
+dd if=/dev/urandom of=/root/C/a/big.bin bs=1000 count=8000 2>/dev/null
+serve dvd+r /root/cut.img || exit 1
+run cut-first cli burn-files /root/A
+plivanto-cli --trace --drive "$sr" burn-files --append --speed 1x /root/C >/root/cut.out 2>&1 &
+burn=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q 'scsi: WRITE(10)' /root/cut.out; do
+    sleep 0.1
+    i=$((i + 1))
+done
+kill -TERM $burn
+wait $burn
+run cut-stopped grep -h 'Aborted by user' /root/cut.out
+run cut-ls cli ls
+run cut-append cli burn-files --append /root/B
+run cut-earlier cli burn-files --append --session 1 --verify /root/B
+unserve >/dev/null
+serve dvd+r /root/cut.img || exit 1
+run cut-mount sh -c 'mount -t iso9660 -o ro '"$sr"' /mnt/disc && cmp /root/A/one.txt /mnt/disc/A/one.txt &&
+    cmp /root/B/two.bin /mnt/disc/B/two.bin && ! [ -e /mnt/disc/C ] &&
+    echo "session 1 and the added files read back"'
+umount /mnt/disc
+unserve >/dev/null
 true

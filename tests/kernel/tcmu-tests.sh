@@ -119,7 +119,7 @@ fi
 
 # Data discs from folders: the kernel mounts what plivanto-cli burned.
 out="$work/data"
-if boot_served "$out" --module udf --file "$cli:/bin/plivanto-cli" \
+if boot_served "$out" --module udf --module loop --file "$cli:/bin/plivanto-cli" \
     --file "$here/tcmu-data-checks.sh:/root/checks.sh"; then
     for medium in dvd+r cd-r dvd+rw bd-re-udf; do
         check "burn-files of a folder on $medium" "$out" "data-$medium" 0 -x "Write done."
@@ -136,6 +136,19 @@ if boot_served "$out" --module udf --file "$cli:/bin/plivanto-cli" \
         check "the files read back through $way" "$out" "same-$way" 0 \
             -x "the mounted files equal their sources"
     done
+    check "read of the two-session CD-R" "$out" read-sessions 0 -e .
+    check "read --whole of the two-session CD-R finds no damage" "$out" read-whole 0 -e .
+    check "the kernel mounts the read image with both sessions' files" "$out" read-mount 0 \
+        -x "the read image holds both sessions"
+    check "a burn-files --append stopped by SIGTERM" "$out" cut-stopped 0 -e "Aborted by user"
+    check "ls names the file the stopped session does not hold" "$out" cut-ls 1 \
+        -e "not completely written"
+    check "an append refuses the stopped session" "$out" cut-append 1 \
+        -e "give --append --session 1"
+    check "an append to session 1 instead verifies" "$out" cut-earlier 0 \
+        -x "Verifying done, all files okay."
+    check "the kernel mounts session 1 with the added files" "$out" cut-mount 0 \
+        -x "session 1 and the added files read back"
 fi
 
 # Other burning programs, with their shared libraries, against the same served recorder.
