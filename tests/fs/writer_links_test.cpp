@@ -167,12 +167,12 @@ TEST_F(WriterTest, NamesAndTargetsFillTheRecordBeforeTheyContinue) {
     EXPECT_NE(bsdtar.find("D/" + name + "\n"), std::string::npos) << bsdtar;
 }
 
-class WriterSlowRockRidge : public WriterTest {};
+class WriterKernelRockRidge : public WriterTest {};
 
 // Debian's kernel under QEMU mounts the image and finds what the host has: a folder nine levels
 // deep, link targets with every slash, hard links with their count, times at the Unix epoch.
 // (Its Rock Ridge reader takes no long TF form: times past 2155 are left out here.)
-TEST_F(WriterSlowRockRidge, TheKernelReadsWhatTheHostHas) {
+TEST_F(WriterKernelRockRidge, TheKernelReadsWhatTheHostHas) {
     std::string out;
     if (!RunCommand("command -v qemu-system-x86_64 && ls /boot/vmlinuz-*", &out))
         GTEST_SKIP() << "QEMU or Debian's kernel is not installed";
