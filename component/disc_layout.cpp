@@ -22,10 +22,6 @@ TDiscStatus StatusOf(uint8_t status) {
     }
 }
 
-bool NextWritableValid(const TTrackInfo &t) {
-    return (t.Bytes2To7[5] & track_info::NextWritableValidBit) != 0;
-}
-
 // The recorded sessions, as the front ends take them.
 std::vector<TSessionExtent> SessionExtents(TSCSIDevice &dev, uint16_t lastTrack) {
     std::vector<TSessionExtent> extents;

@@ -8,18 +8,6 @@
 namespace {
 constexpr uint32_t VolumeDescriptorSector = 16;
 
-// The first sector past what the track holds recorded; 0 for a blank track.
-uint64_t RecordedEnd(const TTrackInfo &t) {
-    const bool blank = t.Bytes2To7[4] & 0x40;
-    const bool nwaValid = t.Bytes2To7[5] & 0x01;
-    if (blank)
-        return 0;
-    const uint64_t end = uint64_t(t.TrackStart) + t.TrackSize;
-    if (nwaValid && t.NextWritable > t.TrackStart && t.NextWritable < end)
-        return t.NextWritable;
-    return end;
-}
-
 uint32_t Le32(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -47,7 +35,7 @@ std::vector<TSectorGap> RecordedTracks(TSCSIDevice &dev) {
     for (uint16_t n = 1; n <= last; ++n) {
         if (!ReadTrackInformation(dev, n))
             continue;
-        const uint64_t end = RecordedEnd(dev.TrackInfo);
+        const uint64_t end = RecordedTrackEnd(dev.TrackInfo);
         if (end > dev.TrackInfo.TrackStart)
             tracks.push_back({dev.TrackInfo.TrackStart, int64_t(end - dev.TrackInfo.TrackStart)});
     }
@@ -119,7 +107,7 @@ bool FindReadExtent(TSCSIDevice &dev, int session, bool whole, TReadExtent *exte
     if (!ReadSessionTrackInformation(dev, uint16_t(chosen)))
         return Refuse(why, "The drive did not describe session " + std::to_string(chosen));
     const TTrackInfo track = dev.TrackInfo;
-    const uint64_t end = RecordedEnd(track);
+    const uint64_t end = RecordedTrackEnd(track);
     if (end <= track.TrackStart)
         return Refuse(why, "Session " + std::to_string(chosen) + " holds nothing recorded");
     const int64_t sectors = int64_t(VolumeEnd(dev, track.TrackStart, end));

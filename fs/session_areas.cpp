@@ -9,10 +9,6 @@ namespace {
 
 // The reply's bytes 3 and 33, 6 and 7.
 uint16_t SessionOf(const TTrackInfo &t) { return uint16_t(t.Bytes32To37[1] << 8 | t.Bytes2To7[1]); }
-bool IsBlank(const TTrackInfo &t) { return (t.Bytes2To7[4] & track_info::BlankBit) != 0; }
-bool NextWritableValid(const TTrackInfo &t) {
-    return (t.Bytes2To7[5] & track_info::NextWritableValidBit) != 0;
-}
 
 } // namespace
 
@@ -20,10 +16,9 @@ std::vector<TSessionArea> RecordedSessions(TSCSIDevice &dev, uint16_t lastTrack)
     std::vector<TSessionArea> sessions;
     for (uint16_t n = 1; n <= lastTrack && ReadTrackInformation(dev, n); ++n) {
         const TTrackInfo &t = dev.TrackInfo;
-        if (IsBlank(t))
+        const uint64_t end = RecordedTrackEnd(t);
+        if (end == 0)
             continue;
-        const uint64_t end =
-            NextWritableValid(t) ? t.NextWritable : uint64_t(t.TrackStart) + t.TrackSize;
         if (sessions.empty() || sessions.back().Number != SessionOf(t))
             sessions.push_back({SessionOf(t), t.TrackStart, t.TrackStart});
         TSessionArea &s = sessions.back();

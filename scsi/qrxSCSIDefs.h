@@ -97,6 +97,24 @@ static_assert(offsetof(TTrackInfo, LastRecorded) == track_info::LastRecorded);
 static_assert(offsetof(TTrackInfo, Bytes32To37) == track_info::TrackHigh);
 constexpr uint32_t TrackInfoReplySize = 38;
 
+// What the reply's bytes 6 and 7 say of the track.
+inline bool TrackIsBlank(const TTrackInfo &t) {
+    return (t.Bytes2To7[4] & track_info::BlankBit) != 0;
+}
+inline bool NextWritableValid(const TTrackInfo &t) {
+    return (t.Bytes2To7[5] & track_info::NextWritableValidBit) != 0;
+}
+// The first sector past what the track holds recorded: its next writable sector while that
+// lies inside it, else its end; 0 for a blank track.
+inline uint64_t RecordedTrackEnd(const TTrackInfo &t) {
+    if (TrackIsBlank(t))
+        return 0;
+    const uint64_t end = uint64_t(t.TrackStart) + t.TrackSize;
+    if (NextWritableValid(t) && t.NextWritable > t.TrackStart && t.NextWritable < end)
+        return t.NextWritable;
+    return end;
+}
+
 // A field of a plain record that threads share: every access is atomic, and assigning the
 // whole record copies the value. The copy is not one atomic step: a record is assigned
 // only while no job uses it.
