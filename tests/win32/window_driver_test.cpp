@@ -64,6 +64,9 @@ TEST_F(Win32WindowTest, DvdRwBurnedFromTheWindowHoldsTheImageAndVerifies) {
     window.Click(TControl::BurnButton);
     TSeen seen;
     ASSERT_TRUE(window.WaitForMemoLine(L"Write done.", 180, Watch, &seen)) << window.Memo();
+    // The completion handler writes its line, then enables the commands.
+    for (int poll = 0; poll < 100 && !IsWindowEnabled(window.Control(TControl::BurnButton)); ++poll)
+        Sleep(50);
     EXPECT_EQ(window.MemoLines().front(), L"Writing ISO image to disc ... ") << window.Memo();
     EXPECT_GT(seen.BarPosition, 0);
     EXPECT_TRUE(seen.Amount) << "no amount in the second status field";
